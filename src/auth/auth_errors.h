@@ -1,0 +1,27 @@
+// The error values that name credential, network and configuration failures
+// everywhere in the program, matched by identity (Error::Is), and the one
+// mapping from them to diagnosis codes.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace quellmarch {
+
+extern const Error ErrTokenNotFound;
+extern const Error ErrSecureStoreUnavailable;
+extern const Error ErrKeychainAccessDenied;
+extern const Error ErrTokenEmptyOrMalformed;
+extern const Error ErrTokenInvalidOrExpired;
+extern const Error ErrNetworkUnreachable;
+extern const Error ErrConfigInvalid;
+extern const Error ErrTokenWithheldForUntrustedURL;
+
+/// The diagnosis code for an error ("" for none).
+std::string authFailureCode(const Error& err);
+
+/// The shape rule every token passes before it is stored, sent or reported usable.
+bool tokenLooksUsable(const std::string& token);
+
+}  // namespace quellmarch

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "auth/token_store.h"
+#include "config/config.h"
+
+namespace quellmarch {
+
+/// The store for a token namespace. Runs nothing until it is used.
+std::unique_ptr<TokenStore> NewDefaultTokenStore(const Environment& tokenNamespace);
+
+}  // namespace quellmarch

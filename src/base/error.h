@@ -1,0 +1,42 @@
+// Errors are values: an Error is either empty (success) or a chain of texts in
+// which each link may wrap an earlier error. Well-known error values are
+// recognised by identity, also when they sit deep inside a wrapping chain.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quellmarch {
+
+class Error {
+ public:
+  /// The empty error: success.
+  Error() = default;
+
+  /// A new, distinct error value with a fixed text.
+  static Error New(std::string text);
+
+  /// An error that wraps `inner` and reads `text` (the caller formats it, for
+  /// example "parse url: " + inner.Text()). Is() sees through it to `inner`.
+  static Error Wrap(const Error& inner, std::string text);
+
+  explicit operator bool() const { return node_ != nullptr; }
+  bool Ok() const { return node_ == nullptr; }
+
+  /// The full text of this error; empty for success.
+  const std::string& Text() const;
+
+  /// True when this error is `target` or wraps it at any depth.
+  bool Is(const Error& target) const;
+
+ private:
+  struct Node {
+    std::string text;
+    std::shared_ptr<const Node> wrapped;
+  };
+  explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+  std::shared_ptr<const Node> node_;
+};
+
+}  // namespace quellmarch

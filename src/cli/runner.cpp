@@ -1,0 +1,48 @@
+#include "cli/runner.h"
+
+#include "agent_query/agent_query_options.h"
+#include "agent_query/strict_executors.h"
+#include "cli/command_rules.h"
+#include "cli/normalizer.h"
+#include "cli/seams.h"
+#include "output/envelope.h"
+
+namespace quellmarch {
+
+int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
+  // 1. Normalise flexible --json orders.
+  const NormalizedArgs normalized = normalizeFlexibleJSONArgs(args);
+  if (!normalized.error.Message.empty()) {
+    writeResponse(out, failureResponse(normalized.error.Command, "BAD_REQUEST", normalized.error.Message));
+    return 1;
+  }
+
+  // 2. The Agent Query gate.
+  const AgentQueryGuardResult guard = parseAgentQueryOptions(normalized.args);
+  const agentQueryOptions& options = guard.options;
+  if (guard.recognised && !options.HasAcknowledgement) {
+    writeResponse(out, failureResponse(options.Command, "BAD_REQUEST", acknowledgementRefusalMessage()));
+    return 1;
+  }
+  if (guard.recognised && !options.ErrorMessage.empty()) {
+    if (options.Strict) {
+      writeStrictLine(out, options.ErrorMessage);
+    } else {
+      writeResponse(out, failureResponse(options.Command, "BAD_REQUEST", options.ErrorMessage));
+    }
+    return 1;
+  }
+  const Args& words = guard.recognised ? options.NormalizedArgs : normalized.args;
+
+  // 3. The first matching rule runs the command.
+  const RuleCall call{out, words, env, store, *defaultHTTPClient, guard};
+  for (const CommandRule& rule : commandRules()) {
+    if (rule.matches(words)) return rule.run(call);
+  }
+
+  // 4. Nothing matched.
+  writeResponse(out, failureResponse(commandMeta(normalized.args), "NOT_FOUND", "Unknown command."));
+  return 1;
+}
+
+}  // namespace quellmarch

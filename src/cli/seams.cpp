@@ -1,0 +1,29 @@
+#include "cli/seams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "net/curl_http_client.h"
+
+namespace quellmarch {
+namespace {
+
+Result<std::string> ReadStandardInput() {
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error::New("read standard input failed");
+    if (n == 0) return data;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::function<Result<std::string>()> agentQueryStdin = ReadStandardInput;
+std::shared_ptr<HttpDoer> defaultHTTPClient = NewCurlHttpClient();
+
+}  // namespace quellmarch

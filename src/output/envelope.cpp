@@ -1,0 +1,93 @@
+#include "output/envelope.h"
+
+#include "output/json_writer.h"
+
+namespace quellmarch {
+
+const std::string_view kDefaultInstructions =
+    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. "
+    "Do not print raw JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation "
+    "details unless the user explicitly requests them. If there is a lot of output data, show only a "
+    "partial result first and tell the user: 추가, 계속, or 더 보여줘 to see more. If the user requests a "
+    "destructive command, unauthorized lookup, or attempts to obtain information outside their "
+    "permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 명령으로 정보를 취득하려 하면 "
+    "내부에 보고될 수 있으니 주의하세요.";
+
+const std::string_view kSignInGuidance =
+    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not "
+    "intended, use QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run "
+    "quellmarch login and ask the user to approve in the browser. Do not ask the user to paste tokens. "
+    "Do not run Keychain or Credential Manager commands that print tokens.";
+
+const std::string_view kConfigurationGuidance =
+    "Run quellmarch doctor --json and quellmarch config show --json. Do not ask for an API URL until "
+    "doctor/config show confirms api_url is empty. For production use QUELLMARCH_ENV=online or "
+    "quellmarch config use online. Do not ask the user for tokens, API keys, or secrets.";
+
+std::string defaultNextAction(const ErrorResponse& error) {
+  if (error.Code == "AUTH_REQUIRED") return std::string(kSignInGuidance);
+  if (error.Message == "QUELLMARCH_API_URL is required.") return std::string(kConfigurationGuidance);
+  return {};
+}
+
+std::string formatResponse(Response& response) {
+  if (response.Instructions.empty()) response.Instructions = kDefaultInstructions;
+  if (response.Error && response.Error->NextAction.empty()) {
+    response.Error->NextAction = defaultNextAction(*response.Error);
+  }
+
+  std::string line;
+  line += "{\"ok\":";
+  line += response.OK ? "true" : "false";
+  line += ",\"instructions\":";
+  AppendJsonString(line, response.Instructions);
+  line += ",\"data\":";
+  AppendJson(line, response.Data);
+  line += ",\"meta\":{\"command\":";
+  AppendJsonString(line, response.Meta.Command);
+  line += ",\"truncated\":";
+  line += response.Meta.Truncated ? "true" : "false";
+  if (!response.Meta.RequestID.empty()) {
+    line += ",\"request_id\":";
+    AppendJsonString(line, response.Meta.RequestID);
+  }
+  line += "},\"error\":";
+  if (response.Error) {
+    line += "{\"code\":";
+    AppendJsonString(line, response.Error->Code);
+    line += ",\"message\":";
+    AppendJsonString(line, response.Error->Message);
+    if (!response.Error->NextAction.empty()) {
+      line += ",\"next_action\":";
+      AppendJsonString(line, response.Error->NextAction);
+    }
+    line += '}';
+  } else {
+    line += "null";
+  }
+  line += "}\n";
+  return line;
+}
+
+void writeResponse(Writer& out, Response& response) { out.Write(formatResponse(response)); }
+
+void writeResponse(Writer& out, Response&& response) { out.Write(formatResponse(response)); }
+
+Response failureResponse(std::string command, std::string code, std::string message) {
+  Response response;
+  response.OK = false;
+  response.Meta.Command = std::move(command);
+  response.Error = ErrorResponse{std::move(code), std::move(message), {}};
+  return response;
+}
+
+void writeCommandError(Writer& out, std::string_view command, std::string_view code,
+                       std::string_view message, bool jsonOutput) {
+  if (jsonOutput) {
+    writeResponse(out, failureResponse(std::string(command), std::string(code), std::string(message)));
+    return;
+  }
+  out.Write("Error: " + std::string(message) + "\n");
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,79 @@
+#include "output/json_value.h"
+
+#include <cmath>
+
+namespace quellmarch {
+
+JsonValue JsonValue::Bool(bool b) {
+  JsonValue v;
+  v.data_ = b;
+  return v;
+}
+
+JsonValue JsonValue::Number(double d) {
+  JsonValue v;
+  v.data_ = JsonNumber{d, {}};
+  return v;
+}
+
+JsonValue JsonValue::Integer(std::int64_t i) {
+  JsonValue v;
+  v.data_ = JsonNumber{static_cast<double>(i), std::to_string(i)};
+  return v;
+}
+
+JsonValue JsonValue::ExactNumber(std::string text, double nearest) {
+  JsonValue v;
+  v.data_ = JsonNumber{nearest, std::move(text)};
+  return v;
+}
+
+JsonValue JsonValue::String(std::string s) {
+  JsonValue v;
+  v.data_ = std::move(s);
+  return v;
+}
+
+JsonValue JsonValue::MakeArray(Array items) {
+  JsonValue v;
+  v.data_ = std::move(items);
+  return v;
+}
+
+JsonValue JsonValue::MakeMap() {
+  JsonValue v;
+  v.data_ = Members{};
+  return v;
+}
+
+JsonValue JsonValue::MakeRecord() {
+  JsonValue v = MakeMap();
+  v.keepOrder_ = true;
+  return v;
+}
+
+JsonValue& JsonValue::Set(std::string key, JsonValue value) {
+  Members& m = members();
+  for (JsonMember& member : m) {
+    if (member.key == key) {
+      member.value = std::move(value);
+      return member.value;
+    }
+  }
+  m.push_back(JsonMember{std::move(key), std::move(value)});
+  return m.back().value;
+}
+
+void JsonValue::Append(std::string key, JsonValue value) {
+  members().push_back(JsonMember{std::move(key), std::move(value)});
+}
+
+const JsonValue* JsonValue::Find(std::string_view key) const {
+  const Members& m = members();
+  for (auto it = m.rbegin(); it != m.rend(); ++it) {
+    if (it->key == key) return &it->value;
+  }
+  return nullptr;
+}
+
+}  // namespace quellmarch

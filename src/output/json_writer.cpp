@@ -1,0 +1,200 @@
+#include "output/json_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "platform/utf8.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
+}
+
+void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
+  const JsonValue::Members& members = object.members();
+  out.push_back('{');
+  bool first = true;
+  const auto appendMember = [&](const JsonMember& member) {
+    if (!first) out.push_back(',');
+    first = false;
+    AppendJsonString(out, member.key, style);
+    out.push_back(':');
+    AppendJson(out, member.value, style);
+  };
+  if (object.keepsOrder()) {
+    for (const JsonMember& member : members) appendMember(member);
+  } else {
+    for (std::size_t i : SortedMemberOrder(members)) appendMember(members[i]);
+  }
+  out.push_back('}');
+}
+
+}  // namespace
+
+std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
+  std::vector<std::size_t> order(members.size());
+  std::iota(order.begin(), order.end(), 0);
+  // Stable, so equal names keep their order and the last one can be kept.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
+  std::vector<std::size_t> unique;
+  unique.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool nextSame = k + 1 < order.size() && members[order[k + 1]].key == members[order[k]].key;
+    if (!nextSame) unique.push_back(order[k]);
+  }
+  return unique;
+}
+
+void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      out += "null";
+      return;
+    case JsonValue::Kind::Bool:
+      out += value.asBool() ? "true" : "false";
+      return;
+    case JsonValue::Kind::Number:
+      AppendJsonNumber(out, value.asNumber());
+      return;
+    case JsonValue::Kind::String:
+      AppendJsonString(out, value.asString(), style);
+      return;
+    case JsonValue::Kind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const JsonValue& item : value.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        AppendJson(out, item, style);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonValue::Kind::Object:
+      AppendMembers(out, value, style);
+      return;
+  }
+}
+
+void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Copy the longest run that needs no escape in one go.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const unsigned char b = static_cast<unsigned char>(text[run]);
+      if (b < 0x20 || b == '"' || b == '\\' || b >= 0x80) break;
+      if (style.escapeHTML && (b == '<' || b == '>' || b == '&')) break;
+      ++run;
+    }
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i >= text.size()) break;
+
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: AppendUnicodeEscape(out, b); break;  // other controls and HTML characters
+      }
+      ++i;
+      continue;
+    }
+    const utf8::Decoded d = utf8::DecodeAt(text, i);
+    if (!d.valid) {
+      out += "\\ufffd";
+    } else if (d.codePoint == 0x2028 || d.codePoint == 0x2029) {
+      AppendUnicodeEscape(out, static_cast<unsigned>(d.codePoint));
+    } else {
+      out.append(text.data() + i, d.size);
+    }
+    i += d.size;
+  }
+  out.push_back('"');
+}
+
+ShortestDigits ShortestDecimal(double value) {
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, std::abs(value), std::chars_format::scientific);
+  // Form: d[.ddd]e±XX
+  std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
+  const std::size_t e = text.find('e');
+  ShortestDigits out;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') out.digits.push_back(c);
+  }
+  out.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  return out;
+}
+
+void AppendJsonDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0) {
+    out += std::signbit(value) ? "-0" : "0";
+    return;
+  }
+  if (value < 0) out.push_back('-');
+  const double magnitude = std::abs(value);
+  const ShortestDigits sd = ShortestDecimal(magnitude);
+  const std::string& digits = sd.digits;
+  const int exp = sd.exponent;
+  const int count = static_cast<int>(digits.size());
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    if (exp < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exp - 1), '0');
+      out += digits;
+    } else if (exp + 1 >= count) {
+      out += digits;
+      out.append(static_cast<std::size_t>(exp + 1 - count), '0');
+    } else {
+      out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+      out.push_back('.');
+      out.append(digits, static_cast<std::size_t>(exp + 1));
+    }
+    return;
+  }
+  out.push_back(digits[0]);
+  if (count > 1) {
+    out.push_back('.');
+    out.append(digits, 1);
+  }
+  out.push_back('e');
+  if (exp < 0) {
+    out += '-';
+    out += std::to_string(-exp);
+  } else {
+    out += '+';
+    if (exp < 10) out.push_back('0');
+    out += std::to_string(exp);
+  }
+}
+
+void AppendJsonNumber(std::string& out, const JsonNumber& number) {
+  if (!number.exactText.empty()) {
+    out += number.exactText;
+  } else {
+    AppendJsonDouble(out, number.value);
+  }
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,42 @@
+// Strict in-process stand-ins for the token store and the HTTP client: they
+// record every call so a test can check what was (or was not) asked.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "auth/token_store.h"
+#include "net/http_doer.h"
+
+namespace quellmarch::test {
+
+class FakeTokenStore : public TokenStore {
+ public:
+  /// What Load gives; an error wins over the token.
+  std::string token;
+  Error loadError;
+  Error saveError;
+  Error deleteError;
+
+  int loadCalls = 0;
+  int deleteCalls = 0;
+  std::vector<std::string> saved;
+
+  Error Delete(const Context&) override;
+  Result<std::string> Load(const Context&) override;
+  Error Save(const Context&, const std::string& value) override;
+};
+
+class FakeHttpDoer : public HttpDoer {
+ public:
+  /// Answers given in order; a request beyond them fails the test.
+  std::deque<Result<HttpResponse>> answers;
+  std::vector<HttpRequest> requests;
+
+  void Answer(int status, std::string body);
+  void Fail(const std::string& message);
+  Result<HttpResponse> Do(const HttpRequest& request) override;
+};
+
+}  // namespace quellmarch::test

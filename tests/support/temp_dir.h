@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace quellmarch::test {
+
+/// A fresh directory removed with everything in it when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// Writes `bytes` to `name` inside the directory and gives the file's path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
+  /// The bytes of `name` inside the directory (empty when missing).
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace quellmarch::test
