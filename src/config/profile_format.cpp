@@ -128,8 +128,9 @@ std::string encodeProfileFile(const ProfileFile& pf) {
   if (!pf.Profiles.empty()) {
     members.emplace_back("profiles", [&pf](std::string& out, int depth) {
       std::vector<MemberWriter> entries;
-      for (const auto& [name, profile] : pf.Profiles) {
-        entries.emplace_back(name, [&profile](std::string& o, int d) { AppendProfile(o, d, profile); });
+      for (const auto& entry : pf.Profiles) {
+        const Profile& profile = entry.second;
+        entries.emplace_back(entry.first, [&profile](std::string& o, int d) { AppendProfile(o, d, profile); });
       }
       AppendObject(out, depth, entries);
     });
