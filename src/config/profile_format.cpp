@@ -16,10 +16,12 @@ constexpr JsonStyle kFileStyle{true};
 
 void AppendIndent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
 
-/// Writes `{`, the members given as (name, writer) pairs, and `}` in the
-/// indented form; an object without members is "{}".
-template <typename Member>
-void AppendObject(std::string& out, int depth, const std::vector<Member>& members) {
+/// A member's name and the function that appends its value at a depth.
+using MemberWriter = std::pair<std::string_view, std::function<void(std::string&, int)>>;
+
+/// Writes `{`, the members, and `}` in the indented form; an object without
+/// members is "{}".
+void AppendObject(std::string& out, int depth, const std::vector<MemberWriter>& members) {
   if (members.empty()) {
     out += "{}";
     return;
@@ -36,8 +38,6 @@ void AppendObject(std::string& out, int depth, const std::vector<Member>& member
   AppendIndent(out, depth);
   out += "}";
 }
-
-using MemberWriter = std::pair<std::string_view, std::function<void(std::string&, int)>>;
 
 std::function<void(std::string&, int)> TextMember(const std::string& text) {
   return [&text](std::string& out, int) { AppendJsonString(out, text, kFileStyle); };
