@@ -1,0 +1,92 @@
+// The profile file's reader and writer. Any text the reader accepts gives a
+// record that, written and read again, is the same record; and a record built
+// from arbitrary fields reads back as written (text that is not valid UTF-8
+// is repaired on writing, so it only has to settle after one round).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/profile_format.h"
+#include "platform/utf8.h"
+
+using namespace quellmarch;
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
+  if (a.ActiveEnvironment != b.ActiveEnvironment || a.Profiles.size() != b.Profiles.size()) return false;
+  for (auto i = a.Profiles.begin(), j = b.Profiles.begin(); i != a.Profiles.end(); ++i, ++j) {
+    if (i->first != j->first || i->second.URL != j->second.URL || i->second.DeviceID != j->second.DeviceID) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool allTextValid(const ProfileFile& pf) {
+  if (!utf8::IsValid(pf.ActiveEnvironment)) return false;
+  for (const auto& entry : pf.Profiles) {
+    if (!utf8::IsValid(entry.first) || !utf8::IsValid(entry.second.URL) || !utf8::IsValid(entry.second.DeviceID)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Writes `pf`, reads the text back (which must succeed) and gives the record.
+ProfileFile writeAndRead(const ProfileFile& pf, std::string& text) {
+  text = encodeProfileFile(pf);
+  require(utf8::IsValid(text));
+  Result<ProfileFile> read = decodeProfileFileText(text);
+  require(read.ok());
+  return read.value;
+}
+
+void checkRoundTrip(const ProfileFile& pf) {
+  std::string first;
+  const ProfileFile once = writeAndRead(pf, first);
+  if (allTextValid(pf)) require(sameRecord(once, pf));
+  std::string second;
+  const ProfileFile twice = writeAndRead(once, second);
+  require(sameRecord(twice, once));
+  // A settled record is written the same way every time.
+  require(encodeProfileFile(twice) == second);
+}
+
+/// Fields separated by NUL bytes: the active environment, then triples of
+/// profile name, URL and device identifier.
+ProfileFile recordFromFields(std::string_view bytes) {
+  std::vector<std::string> fields(1);
+  for (char c : bytes) {
+    if (c == '\0') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
+  ProfileFile pf;
+  pf.ActiveEnvironment = fields[0];
+  for (std::size_t i = 1; i < fields.size(); i += 3) {
+    Profile& profile = pf.Profiles[fields[i]];
+    if (i + 1 < fields.size()) profile.URL = fields[i + 1];
+    if (i + 2 < fields.size()) profile.DeviceID = fields[i + 2];
+  }
+  return pf;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // A text with a type mismatch still gives the members that fit.
+  const Result<ProfileFile> read = decodeProfileFileText(bytes);
+  checkRoundTrip(read.value);
+  checkRoundTrip(recordFromFields(bytes));
+  return 0;
+}

@@ -1,0 +1,64 @@
+// URL validation on arbitrary text. The online rule is what keeps the stored
+// token away from other servers, so a URL it accepts must be one that libcurl
+// (which sends the request, with its own URL parser) would send over https to
+// the production host; and the rules must agree with each other.
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "build_info.h"
+#include "config/url_rules.h"
+#include "net/request_path.h"
+#include "platform/unicode_text.h"
+
+using namespace quellmarch;
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+struct CurlUrlFree {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlTextFree {
+  void operator()(char* p) const { curl_free(p); }
+};
+
+/// The part libcurl reads from `url`, or nothing when it does not parse it.
+std::unique_ptr<char, CurlTextFree> curlPart(const std::string& url, CURLUPart part) {
+  std::unique_ptr<CURLU, CurlUrlFree> handle(curl_url());
+  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+  char* text = nullptr;
+  if (curl_url_get(handle.get(), part, &text, 0) != CURLUE_OK) return nullptr;
+  return std::unique_ptr<char, CurlTextFree>(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+  const bool valid = !validateProfileURL(raw);
+  const bool validLocal = !validateProfileURLForEnvironment("local", raw);
+  const bool validOnline = !validateProfileURLForEnvironment("online", raw);
+
+  require(validLocal == valid);
+  require(!validOnline || valid);
+  require(validStoredProfileURL("local", raw) == validLocal);
+  require(validStoredProfileURL("online", raw) == validOnline);
+  if (!validOnline) return 0;
+
+  // The request the client would make with this URL.
+  const std::string endpoint = buildEndpoint(raw, "/api/cli/me", nullptr);
+  if (!endpointParses(endpoint)) return 0;
+  const auto scheme = curlPart(endpoint, CURLUPART_SCHEME);
+  const auto host = curlPart(endpoint, CURLUPART_HOST);
+  if (!scheme || !host) return 0;  // libcurl refuses it: nothing is sent
+  require(std::string(scheme.get()) == "https");
+  require(EqualFoldText(host.get(), ProductionHost));
+  return 0;
+}
