@@ -1,0 +1,129 @@
+// The fuzz corpus of server answers replayed through the built program: a
+// loopback server answers `me` with each entry, and every line the client
+// prints is checked by Python's JSON reader, which shares no code with ours.
+// Served back to the client, each printed line must come out unchanged.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "support/config_envelopes.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = fs::path(QUELLMARCH_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_answer_envelope";
+const fs::path kChecker = fs::path(QUELLMARCH_SOURCE_DIR) / "tests" / "support" / "hardening_check_envelopes.py";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+/// python3 from the system directories, else from this process's PATH.
+std::string FindPython() {
+  std::string dirs = "/usr/bin:/bin";
+  if (const char* path = std::getenv("PATH")) dirs += std::string(":") + path;
+  std::stringstream split(dirs);
+  for (std::string dir; std::getline(split, dir, ':');) {
+    const std::string candidate = dir + "/python3";
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+/// Answers GET /api/cli/me with whatever body is set last.
+class AnswerServer {
+ public:
+  AnswerServer() {
+    server_.Get("/api/cli/me", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      res.set_content(body_, "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~AnswerServer() {
+    server_.stop();
+    thread_.join();
+  }
+  void Answer(std::string body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    body_ = std::move(body);
+  }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  std::mutex mutex_;
+  std::string body_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
+  AnswerServer server;
+  TempDir home;
+  auto env = CleanEnvironment(home.path());
+  env["QUELLMARCH_ENV"] = "local";
+  env["QUELLMARCH_CONFIG_FILE"] =
+      home.Write("profile.json", "{\"profiles\":{\"local\":{\"url\":\"" + server.URL() + "\"}}}");
+  env["QUELLMARCH_TEST_KEYCHAIN"] = home.Write(
+      "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-replay-1"}])j");
+
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  ASSERT_FALSE(entries.empty()) << kCorpus;
+
+  const auto runMe = [&](const std::string& answer, const std::string& what) {
+    server.Answer(answer);
+    const ProcessResult r = RunClient({"me", "--json"}, env);
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << what << ": status " << r.exitCode;
+    return r.out;
+  };
+
+  std::string printed;
+  for (const fs::path& entry : entries) {
+    const std::string name = entry.filename().string();
+    const std::string line = runMe(ReadFile(entry), name);
+    ASSERT_FALSE(line.empty()) << name;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << name << ": " << line;
+    EXPECT_EQ(runMe(line, name + " served back"), line) << name;
+    printed += line;
+
+    // Two entries with known lines show the answers really reach the client.
+    if (name == "full") {
+      EXPECT_EQ(line,
+                "{\"ok\":true,\"instructions\":\"i\",\"data\":{\"n\":1},\"meta\":{\"command\":\"c\","
+                "\"truncated\":true,\"request_id\":\"r\"},\"error\":null}\n");
+    } else if (name == "html") {
+      EXPECT_EQ(line, ConfigFailureLine("quellmarch me", "SERVER_ERROR", "Invalid response from Quellmarch CLI API."));
+    }
+  }
+
+  const std::string python = FindPython();
+  ASSERT_FALSE(python.empty()) << "python3 is needed to check the lines";
+  const std::string linesFile = home.Write("lines.jsonl", printed);
+  const ProcessResult check = RunProgram(python, {kChecker.string(), linesFile}, {{"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace quellmarch::test
