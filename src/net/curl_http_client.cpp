@@ -288,7 +288,9 @@ bool BuildHeaderList(const Hop& hop, HeaderList& list) {
 class CurlHttpClient final : public HttpDoer {
  public:
   Result<HttpResponse> Do(const HttpRequest& request) override {
-    Hop hop{request.method, request.url, request.headers, !request.body.empty()};
+    // Methods made for a body announce an empty one rather than none.
+    const bool bodyMethod = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    Hop hop{request.method, request.url, request.headers, bodyMethod || !request.body.empty()};
     if (!IsToken(hop.method)) return Error::New("invalid request method");
     for (const auto& [name, value] : request.headers) {
       if (!IsToken(name) || !IsSafeHeaderValue(value)) return Error::New("invalid request header");

@@ -48,7 +48,7 @@ bool IsServerNote(std::string_view name) {
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
-// Threads that answer requests; kept connections each hold one while idle.
+// Threads that answer requests at the same time.
 constexpr std::size_t kServerThreads = 16;
 
 }  // namespace
@@ -88,6 +88,7 @@ struct FakeApiServer::Impl {
 
   void Serve(const httplib::Request& raw, httplib::Response& res);
   FakeAnswer Unscripted(const FakeRequest& request);
+  void WaitUntilStopped(std::chrono::milliseconds atMost);
 
   FakeApiOptions options;
   SampleApi sample;
@@ -104,10 +105,7 @@ struct FakeApiServer::Impl {
 
 FakeAnswer FakeApiServer::Impl::Unscripted(const FakeRequest& request) {
   if (options.sampleApi) return sample.Answer(request);
-  FakeAnswer answer;
-  answer.status = 404;
-  answer.body = FailureEnvelope("", "NOT_FOUND", "No scripted answer.");
-  return answer;
+  return Reply(404, FailureEnvelope("", "NOT_FOUND", "No scripted answer."));
 }
 
 void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& res) {
@@ -129,10 +127,7 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
   }
   FakeAnswer answer = handler ? handler(request) : Unscripted(request);
 
-  if (answer.delay.count() > 0) {
-    std::unique_lock<std::mutex> lock(mutex);
-    stopping.wait_for(lock, answer.delay, [&] { return stopped; });
-  }
+  if (answer.delay.count() > 0) WaitUntilStopped(answer.delay);
 
   res.status = answer.status;
   std::string contentType = "application/json";
@@ -143,18 +138,40 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
       res.set_header(name, value);
     }
   }
-  if (answer.closeAfterBodyBytes) {
-    auto body = std::make_shared<const std::string>(std::move(answer.body));
-    const std::size_t cut = std::min(*answer.closeAfterBodyBytes, body->size());
-    // Announces the whole length, sends the first `cut` bytes, then gives
-    // up, which makes httplib close the connection.
-    res.set_content_provider(body->size(), contentType, [body, cut](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-      if (offset < cut) sink.write(body->data() + offset, cut - offset);
-      return false;
-    });
-  } else {
-    res.set_content(answer.body, contentType);
+  if (answer.body.empty()) {
+    res.set_content("", contentType);
+    return;
   }
+  // Bodies go out through a provider: httplib then neither copies nor
+  // compresses them, and it can stop part-way.
+  auto body = std::make_shared<const std::string>(std::move(answer.body));
+  const bool stall = answer.stallAfterBodyBytes.has_value();
+  const std::size_t cut =
+      std::min({answer.closeAfterBodyBytes.value_or(body->size()), answer.stallAfterBodyBytes.value_or(body->size()),
+                body->size()});
+  res.set_content_provider(body->size(), contentType,
+                           [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (offset >= cut) {
+                               if (stall) WaitUntilStopped(std::chrono::hours(1));
+                               // Giving up makes httplib close the connection
+                               // with the announced length not reached.
+                               return false;
+                             }
+                             return sink.write(body->data() + offset, std::min(length, cut - offset));
+                           });
+}
+
+void FakeApiServer::Impl::WaitUntilStopped(std::chrono::milliseconds atMost) {
+  std::unique_lock<std::mutex> lock(mutex);
+  stopping.wait_for(lock, atMost, [&] { return stopped; });
+}
+
+FakeAnswer Reply(int status, std::string body, FakeHeaders headers) {
+  FakeAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  answer.headers = std::move(headers);
+  return answer;
 }
 
 FakeApiServer::FakeApiServer(FakeApiOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -165,6 +182,9 @@ bool FakeApiServer::Start() {
   Impl& impl = *impl_;
   if (impl.thread.joinable()) return true;
   impl.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  // httplib notices a stop only between connections, so an idle kept
+  // connection would hold Stop() for the whole keep-alive time.
+  impl.server.set_keep_alive_max_count(1);
   const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
   impl.server.Get(".*", serve);  // HEAD comes here too
   impl.server.Post(".*", serve);

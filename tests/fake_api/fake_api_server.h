@@ -5,8 +5,8 @@
 //
 //   FakeApiServer server;
 //   ASSERT_TRUE(server.Start());
-//   server.Answer("GET", "/api/cli/me", {.status = 200, .body = R"({"ok":true})"});
-//   server.Handle("POST", "/api/cli/auth/token", [](const FakeRequest& r) { ... return FakeAnswer{...}; });
+//   server.Answer("GET", "/api/cli/me", Reply(200, R"({"ok":true})"));
+//   server.Handle("POST", "/api/cli/auth/token", [](const FakeRequest& r) { ...; return Reply(...); });
 //   ... run the client against server.url() ...
 //   EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer t0k");
 //
@@ -58,7 +58,14 @@ struct FakeAnswer {
   /// When set, the answer announces the whole body's length, sends only this
   /// many body bytes and then closes the connection.
   std::optional<std::size_t> closeAfterBodyBytes;
+  /// When set, the answer announces the whole body's length, sends only this
+  /// many body bytes and then goes quiet until the server stops.
+  std::optional<std::size_t> stallAfterBodyBytes;
 };
+
+/// An answer with `status`, `body` and extra `headers`; set `delay` or
+/// `closeAfterBodyBytes` on the result when needed.
+FakeAnswer Reply(int status, std::string body, FakeHeaders headers = {});
 
 using FakeHandler = std::function<FakeAnswer(const FakeRequest&)>;
 

@@ -185,12 +185,7 @@ int CountOf(const std::optional<std::string>& text, int fallback, int maximum) {
   return value < 1 ? fallback : std::min(value, maximum);
 }
 
-FakeAnswer Json(int status, std::string body) {
-  FakeAnswer answer;
-  answer.status = status;
-  answer.body = std::move(body);
-  return answer;
-}
+FakeAnswer Json(int status, std::string body) { return Reply(status, std::move(body)); }
 
 std::string ListData(std::string_view member, const std::vector<std::string_view>& records, int limit) {
   std::string data = "{" + JsonQuoted(member) + ":[";
