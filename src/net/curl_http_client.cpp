@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -109,6 +110,18 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 bool HasHeader(const HttpHeaders& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
                      [&](const auto& header) { return EqualsIgnoringAsciiCase(header.first, name); });
+}
+
+// Proxies come from the environment as libcurl reads them, except that
+// loopback addresses are always reached directly, as other HTTP clients do:
+// a local server is never meant to be reached through a proxy.
+std::string NoProxyList() {
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (fromEnvironment == nullptr || fromEnvironment[0] == '\0') fromEnvironment = std::getenv("NO_PROXY");
+  std::string list = fromEnvironment != nullptr ? fromEnvironment : "";
+  if (list == "*") return list;
+  if (!list.empty()) list += ',';
+  return list + "localhost,127.0.0.0/8,::1";
 }
 
 // An HTTP token: what a method or a header name may consist of.
@@ -227,10 +240,10 @@ std::string CurlMessage(CURLcode code, const char* detail) {
   return detail != nullptr && detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
-// Sets every option of one hop on a freshly reset handle. The header list
-// and the body must outlive the transfer.
-CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const HeaderList& headers, Exchange& exchange,
-                   char* errorBuffer) {
+// Sets every option of one hop on a freshly reset handle. The header list,
+// the body and the proxy exceptions must outlive the transfer.
+CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const HeaderList& headers,
+                   const std::string& noProxy, Exchange& exchange, char* errorBuffer) {
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) code = curl_easy_setopt(handle, option, value);
@@ -238,6 +251,7 @@ CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_URL, hop.url.c_str());
   set(CURLOPT_ERRORBUFFER, errorBuffer);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOPROXY, noProxy.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_ACCEPT_ENCODING, "");
   static const std::string userAgent = "quellmarch/" + std::string(Version);
@@ -298,6 +312,7 @@ class CurlHttpClient final : public HttpDoer {
     if (const CURLcode code = GlobalInit(); code != CURLE_OK) {
       return Error::New(std::string("http client start failed: ") + curl_easy_strerror(code));
     }
+    const std::string noProxy = NoProxyList();
     PooledHandle handle;
     if (handle.get() == nullptr) return Error::New("http client start failed");
 
@@ -311,7 +326,7 @@ class CurlHttpClient final : public HttpDoer {
       exchange.context = &request.context;
       char errorBuffer[CURL_ERROR_SIZE] = {};
       curl_easy_reset(handle.get());
-      if (const CURLcode code = Configure(handle.get(), hop, request.body, headers, exchange, errorBuffer);
+      if (const CURLcode code = Configure(handle.get(), hop, request.body, headers, noProxy, exchange, errorBuffer);
           code != CURLE_OK) {
         return SendFailure(hop, request.context, curl_easy_strerror(code));
       }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fake_api/sample_api.h"
+#include "fake_api/self_signed_certificate.h"
 
 namespace quellmarch::test {
 namespace {
@@ -84,7 +85,14 @@ std::optional<std::string> FakeRequest::QueryValue(std::string_view key) const {
 }
 
 struct FakeApiServer::Impl {
-  explicit Impl(FakeApiOptions opts) : options(opts), sample(std::move(opts)) {}
+  explicit Impl(FakeApiOptions opts) : options(opts), sample(std::move(opts)), server(MakeServer(options)) {}
+
+  static std::unique_ptr<httplib::Server> MakeServer(const FakeApiOptions& options) {
+    if (!options.selfSignedTls) return std::make_unique<httplib::Server>();
+    const SelfSignedCertificate made = MakeSelfSignedCertificate();
+    // The server takes its own references to both.
+    return std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get());
+  }
 
   void Serve(const httplib::Request& raw, httplib::Response& res);
   FakeAnswer Unscripted(const FakeRequest& request);
@@ -92,7 +100,7 @@ struct FakeApiServer::Impl {
 
   FakeApiOptions options;
   SampleApi sample;
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = -1;
 
@@ -181,27 +189,28 @@ FakeApiServer::~FakeApiServer() { Stop(); }
 bool FakeApiServer::Start() {
   Impl& impl = *impl_;
   if (impl.thread.joinable()) return true;
-  impl.server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  if (!impl.server->is_valid()) return false;
+  impl.server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   // httplib notices a stop only between connections, so an idle kept
   // connection would hold Stop() for the whole keep-alive time.
-  impl.server.set_keep_alive_max_count(1);
+  impl.server->set_keep_alive_max_count(1);
   const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
-  impl.server.Get(".*", serve);  // HEAD comes here too
-  impl.server.Post(".*", serve);
-  impl.server.Put(".*", serve);
-  impl.server.Patch(".*", serve);
-  impl.server.Delete(".*", serve);
-  impl.server.Options(".*", serve);
+  impl.server->Get(".*", serve);  // HEAD comes here too
+  impl.server->Post(".*", serve);
+  impl.server->Put(".*", serve);
+  impl.server->Patch(".*", serve);
+  impl.server->Delete(".*", serve);
+  impl.server->Options(".*", serve);
 
   if (impl.options.port == 0) {
-    impl.port = impl.server.bind_to_any_port(impl.options.host);
+    impl.port = impl.server->bind_to_any_port(impl.options.host);
   } else {
-    impl.port = impl.server.bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
+    impl.port = impl.server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
   }
   if (impl.port <= 0) return false;
-  impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+  impl.thread = std::thread([&impl] { impl.server->listen_after_bind(); });
   // stop() only works on a running server, so Start returns once it runs.
-  for (int waited = 0; !impl.server.is_running(); ++waited) {
+  for (int waited = 0; !impl.server->is_running(); ++waited) {
     if (waited == 5000) {
       Stop();
       return false;
@@ -219,14 +228,17 @@ void FakeApiServer::Stop() {
   }
   impl.stopping.notify_all();
   if (impl.thread.joinable()) {
-    impl.server.stop();
+    impl.server->stop();
     impl.thread.join();
   }
 }
 
 int FakeApiServer::port() const { return impl_->port; }
 
-std::string FakeApiServer::url() const { return "http://" + impl_->options.host + ":" + std::to_string(impl_->port); }
+std::string FakeApiServer::url() const {
+  return (impl_->options.selfSignedTls ? "https://" : "http://") + impl_->options.host + ":" +
+         std::to_string(impl_->port);
+}
 
 void FakeApiServer::Answer(const std::string& method, const std::string& path, FakeAnswer answer) {
   Handle(method, path, [answer = std::move(answer)](const FakeRequest&) { return answer; });

@@ -84,6 +84,9 @@ struct FakeApiOptions {
   std::size_t largeLeadsBytes = 0;
   /// The "cli_version" of the download manifest.
   std::string manifestVersion = "0.2.17";
+  /// Speak TLS with a throwaway self-signed certificate; url() then begins
+  /// with "https://". Clients that check certificates refuse it.
+  bool selfSignedTls = false;
 };
 
 class FakeApiServer {
@@ -99,7 +102,7 @@ class FakeApiServer {
   void Stop();
 
   int port() const;
-  /// "http://127.0.0.1:PORT"
+  /// "http://127.0.0.1:PORT" ("https://..." with `selfSignedTls`)
   std::string url() const;
 
   /// Answers every `method` request on `path` (query aside) with `answer`;

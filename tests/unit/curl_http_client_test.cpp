@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,75 @@ TEST_F(CurlHttpClientTest, FailsWithoutSendingWhenNoAnswerCanCome) {
   EXPECT_TRUE(server.Requests().empty()) << "no request may reach the server";
   EXPECT_TRUE(client->Do(Get(server.url() + "/x", ended)).error.Is(ErrDeadlineExceeded));
   EXPECT_TRUE(client->Do(Get(server.url() + "/x", cancelled)).error.Is(ErrContextCanceled));
+}
+
+TEST_F(CurlHttpClientTest, UntrustedCertificateIsASendFailure) {
+  FakeApiOptions options = ScriptedOnly();
+  options.selfSignedTls = true;
+  FakeApiServer tls(options);
+  ASSERT_TRUE(tls.Start());
+  tls.Answer("GET", "/api/cli/me", Reply(200, "{}"));
+
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    const Result<HttpResponse> result = client->Do(Get("https://" + host + ":" + std::to_string(tls.port()) + "/api/cli/me"));
+    EXPECT_FALSE(result.ok());
+  }
+  EXPECT_TRUE(tls.Requests().empty());
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void Set(const std::string& name, const std::string& value) {
+    Remember(name);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  void Unset(const std::string& name) {
+    Remember(name);
+    ::unsetenv(name.c_str());
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        ::unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  void Remember(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(CurlHttpClientTest, ProxyFromTheEnvironmentExceptForLoopback) {
+  ScopedEnvironment environment;
+  environment.Set("http_proxy", server.url());
+  environment.Unset("no_proxy");
+  environment.Unset("NO_PROXY");
+  environment.Unset("all_proxy");
+  environment.Unset("ALL_PROXY");
+  server.Answer("GET", "http://api.quellmarch.invalid/api/cli/me", Reply(200, "via proxy"));
+  server.Answer("GET", "/direct", Reply(200, "direct"));
+
+  const Result<HttpResponse> proxied = client->Do(Get("http://api.quellmarch.invalid/api/cli/me"));
+  ASSERT_TRUE(proxied.ok()) << proxied.error.Text();
+  EXPECT_EQ(proxied.value.body, "via proxy");
+  EXPECT_EQ(server.Requests().back().Header("Host"), "api.quellmarch.invalid");
+
+  // The proxy would answer 404 for a path it does not know in absolute form.
+  for (const std::string host : {"127.0.0.1", "localhost", "api.localhost"}) {
+    SCOPED_TRACE(host);
+    const Result<HttpResponse> direct = client->Do(Get("http://" + host + ":" + std::to_string(server.port()) + "/direct"));
+    ASSERT_TRUE(direct.ok()) << direct.error.Text();
+    EXPECT_EQ(direct.value.body, "direct");
+    EXPECT_EQ(server.Requests().back().path, "/direct");
+  }
 }
 
 TEST_F(CurlHttpClientTest, DeadlineEndsASlowAnswer) {
