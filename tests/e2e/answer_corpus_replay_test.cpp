@@ -3,16 +3,14 @@
 // prints is checked by Python's JSON reader, which shares no code with ours.
 // Served back to the client, each printed line must come out unchanged.
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
+#include "fake_api/fake_api_server.h"
 #include "support/config_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -44,43 +42,14 @@ std::string FindPython() {
   return {};
 }
 
-/// Answers GET /api/cli/me with whatever body is set last.
-class AnswerServer {
- public:
-  AnswerServer() {
-    server_.Get("/api/cli/me", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      res.set_content(body_, "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
-  }
-  ~AnswerServer() {
-    server_.stop();
-    thread_.join();
-  }
-  void Answer(std::string body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    body_ = std::move(body);
-  }
-  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  std::mutex mutex_;
-  std::string body_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
-  AnswerServer server;
+  FakeApiServer server;
+  ASSERT_TRUE(server.Start());
   TempDir home;
   auto env = CleanEnvironment(home.path());
   env["QUELLMARCH_ENV"] = "local";
   env["QUELLMARCH_CONFIG_FILE"] =
-      home.Write("profile.json", "{\"profiles\":{\"local\":{\"url\":\"" + server.URL() + "\"}}}");
+      home.Write("profile.json", "{\"profiles\":{\"local\":{\"url\":\"" + server.url() + "\"}}}");
   env["QUELLMARCH_TEST_KEYCHAIN"] = home.Write(
       "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-replay-1"}])j");
 
@@ -90,7 +59,7 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
   ASSERT_FALSE(entries.empty()) << kCorpus;
 
   const auto runMe = [&](const std::string& answer, const std::string& what) {
-    server.Answer(answer);
+    server.Answer("GET", "/api/cli/me", Reply(200, answer));
     const ProcessResult r = RunClient({"me", "--json"}, env);
     EXPECT_EQ(r.err, "") << what;
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << what << ": status " << r.exitCode;
