@@ -3,6 +3,57 @@
 #include <cmath>
 
 namespace quellmarch {
+namespace {
+
+bool isNonEmptyContainer(const JsonValue& v) {
+  if (v.kind() == JsonValue::Kind::Array) return !v.items().empty();
+  if (v.kind() == JsonValue::Kind::Object) return !v.members().empty();
+  return false;
+}
+
+bool hasNonEmptyContainerChild(const JsonValue& v) {
+  if (v.kind() == JsonValue::Kind::Array) {
+    for (const JsonValue& item : v.items()) {
+      if (isNonEmptyContainer(item)) return true;
+    }
+  } else if (v.kind() == JsonValue::Kind::Object) {
+    for (const JsonMember& member : v.members()) {
+      if (isNonEmptyContainer(member.value)) return true;
+    }
+  }
+  return false;
+}
+
+/// Moves the children of `v` that hold values of their own onto `pending`,
+/// leaving `v` with leaves and empty containers only.
+void detachNestedChildren(JsonValue& v, std::vector<JsonValue>& pending) {
+  if (v.kind() == JsonValue::Kind::Array) {
+    for (JsonValue& item : v.items()) {
+      if (isNonEmptyContainer(item)) pending.push_back(std::move(item));
+    }
+  } else if (v.kind() == JsonValue::Kind::Object) {
+    for (JsonMember& member : v.members()) {
+      if (isNonEmptyContainer(member.value)) pending.push_back(std::move(member.value));
+    }
+  }
+}
+
+}  // namespace
+
+// The default destructor would recurse once per level of nesting, and a
+// server answer may nest thousands of levels deep (the reader allows 10000):
+// how much stack that takes depends on the compiler and its options. Values
+// without nested containers, by far the most, are destroyed as usual.
+JsonValue::~JsonValue() {
+  if (!hasNonEmptyContainerChild(*this)) return;
+  std::vector<JsonValue> pending;
+  detachNestedChildren(*this, pending);
+  while (!pending.empty()) {
+    JsonValue next = std::move(pending.back());
+    pending.pop_back();
+    detachNestedChildren(next, pending);
+  }
+}
 
 JsonValue JsonValue::Bool(bool b) {
   JsonValue v;

@@ -33,6 +33,8 @@ class JsonValue {
   JsonValue(JsonValue&&) noexcept;
   JsonValue& operator=(const JsonValue&);
   JsonValue& operator=(JsonValue&&) noexcept;
+  /// Takes nested values apart level by level, so that destroying a value
+  /// needs the same stack however deep it nests.
   ~JsonValue();
 
   static JsonValue Bool(bool b);
@@ -83,6 +85,5 @@ inline JsonValue::JsonValue(const JsonValue&) = default;
 inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
 inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
 inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
-inline JsonValue::~JsonValue() = default;
 
 }  // namespace quellmarch
