@@ -182,8 +182,9 @@ TEST(StrictRows, TablesAndMetadata) {
       {"non-objects skipped", "{\"ok\":true,\"data\":{\"rows\":[1,\"a\",null,[2],{\"b\":2}]}}",
        kReceived + "b\n2\nmetadata: rows_displayed=1\n"},
       {"union of keys in byte order",
-       "{\"ok\":true,\"data\":{\"rows\":[{\"b\":1,\"a\":\"x\",\"token\":\"t\"},{\"A\":true,\"c\":null},{}]}}",
-       kReceived + "A\ta\tb\tc\n\tx\t1\t\ntrue\t\t\t\n\t\t\t\nmetadata: rows_displayed=3\n"},
+       "{\"ok\":true,\"data\":{\"rows\":[{\"b\":1,\"a\":\"x\",\"token\":\"t\"},{\"\u00e9\":2,\"A\":true,\"c\":null},"
+       "{}]}}",
+       kReceived + "A\ta\tb\tc\t\u00e9\n\tx\t1\t\t\ntrue\t\t\t\t2\n\t\t\t\t\nmetadata: rows_displayed=3\n"},
       {"nested and flattened values",
        "{\"ok\":true,\"data\":{\"rows\":[{\"name\":\"Kim\\tLee\\r\\nPark\\n\",\"tags\":[\"a\"],\"owner\":{\"id\":7},"
        "\"amount\":1500000,\"ratio\":0.25,\"big\":12345678901234567890123}]}}",
