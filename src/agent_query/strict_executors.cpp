@@ -1,7 +1,5 @@
 #include "agent_query/strict_executors.h"
 
-#include <boost/url/parse.hpp>
-
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "config/config.h"
@@ -24,44 +22,6 @@ constexpr const char* kSchemaCatalogPath = "/api/cli/schema/catalog";
 constexpr const char* kSchemaTablesPath = "/api/cli/schema/tables";
 constexpr const char* kQuerySQLPath = "/api/cli/query/sql";
 
-/// Form encoding of one key or value: unreserved bytes as they are, a blank as
-/// "+", every other byte as %XX.
-void AppendFormEscaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '_' ||
-        b == '.' || b == '~') {
-      out.push_back(c);
-    } else if (b == ' ') {
-      out.push_back('+');
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 0x0F]);
-    }
-  }
-}
-
-/// The API URL without trailing "/", the path, and the query when there is one.
-std::string StrictEndpoint(std::string_view apiURL, std::string_view path, const QueryValues* values) {
-  while (!apiURL.empty() && apiURL.back() == '/') apiURL.remove_suffix(1);
-  std::string endpoint(apiURL);
-  endpoint += path;
-  if (values == nullptr || values->empty()) return endpoint;
-  char separator = '?';
-  for (const auto& [key, list] : *values) {  // std::map: keys in ascending byte order
-    for (const std::string& value : list) {
-      endpoint.push_back(separator);
-      separator = '&';
-      AppendFormEscaped(endpoint, key);
-      endpoint.push_back('=');
-      AppendFormEscaped(endpoint, value);
-    }
-  }
-  return endpoint;
-}
-
 bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /// The answer must be exactly one JSON value: text after it means the body is
@@ -73,7 +33,7 @@ Result<Response> DecodeWholeAnswer(std::string_view body) {
   for (std::size_t i = end; i < body.size(); ++i) {
     if (!IsJsonWhiteSpace(body[i])) return Error::New("text after the JSON value");
   }
-  return decodeAnswer(body);
+  return decodeAnswerValue(std::move(first.value));
 }
 
 int Fail(Writer& out, std::string_view line) {
@@ -121,8 +81,8 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
 
   HttpRequest request;
   request.method = method;
-  request.url = StrictEndpoint(config.APIURL, path, values);
-  if (!boost::urls::parse_uri_reference(request.url)) return Fail(out, kBuildFailed);
+  request.url = buildEndpoint(config.APIURL, path, values);
+  if (!endpointParses(request.url)) return Fail(out, kBuildFailed);
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
   if (body != nullptr) {
     AppendJson(request.body, *body, JsonStyle{.escapeHTML = true});
