@@ -13,8 +13,8 @@ namespace {
 /// Column names that contain any of these (after lower-casing) may hold
 /// credentials or the query itself, so they are never printed.
 constexpr std::string_view kSensitiveFragments[] = {
-    "token",         "secret",  "key",     "password",       "credential",
-    "cookie",        "authorization", "raw_sql", "sql_b64", "request_body",
+    "token",  "secret",        "key",     "password", "credential",
+    "cookie", "authorization", "raw_sql", "sql_b64",  "request_body",
 };
 
 /// The members of `data` that describe the result, in the order printed.
