@@ -3,6 +3,7 @@
 #include <cmath>
 
 namespace quellmarch {
+
 namespace {
 
 bool isNonEmptyContainer(const JsonValue& v) {
@@ -11,48 +12,37 @@ bool isNonEmptyContainer(const JsonValue& v) {
   return false;
 }
 
-bool hasNonEmptyContainerChild(const JsonValue& v) {
+/// Moves the direct children of `v` onto `pending`, leaving `v` empty.
+void moveChildren(JsonValue& v, std::vector<JsonValue>& pending) {
   if (v.kind() == JsonValue::Kind::Array) {
-    for (const JsonValue& item : v.items()) {
-      if (isNonEmptyContainer(item)) return true;
-    }
+    for (JsonValue& item : v.items()) pending.push_back(std::move(item));
+    v.items().clear();
   } else if (v.kind() == JsonValue::Kind::Object) {
-    for (const JsonMember& member : v.members()) {
-      if (isNonEmptyContainer(member.value)) return true;
-    }
-  }
-  return false;
-}
-
-/// Moves the children of `v` that hold values of their own onto `pending`,
-/// leaving `v` with leaves and empty containers only.
-void detachNestedChildren(JsonValue& v, std::vector<JsonValue>& pending) {
-  if (v.kind() == JsonValue::Kind::Array) {
-    for (JsonValue& item : v.items()) {
-      if (isNonEmptyContainer(item)) pending.push_back(std::move(item));
-    }
-  } else if (v.kind() == JsonValue::Kind::Object) {
-    for (JsonMember& member : v.members()) {
-      if (isNonEmptyContainer(member.value)) pending.push_back(std::move(member.value));
-    }
+    for (JsonMember& member : v.members()) pending.push_back(std::move(member.value));
+    v.members().clear();
   }
 }
 
 }  // namespace
 
-// The default destructor would recurse once per level of nesting, and a
-// server answer may nest thousands of levels deep (the reader allows 10000):
-// how much stack that takes depends on the compiler and its options. Values
-// without nested containers, by far the most, are destroyed as usual.
-JsonValue::~JsonValue() {
-  if (!hasNonEmptyContainerChild(*this)) return;
+JsonValue::~JsonValue() { releaseNestedValues(); }
+
+void JsonValue::releaseNestedValues() noexcept {
+  // Flat containers (the common case) are destroyed as they are.
+  bool nested = false;
+  if (kind() == Kind::Array) {
+    for (const JsonValue& item : items()) nested = nested || isNonEmptyContainer(item);
+  } else if (kind() == Kind::Object) {
+    for (const JsonMember& member : members()) nested = nested || isNonEmptyContainer(member.value);
+  }
+  if (!nested) return;
   std::vector<JsonValue> pending;
-  detachNestedChildren(*this, pending);
+  moveChildren(*this, pending);
   while (!pending.empty()) {
     JsonValue next = std::move(pending.back());
     pending.pop_back();
-    detachNestedChildren(next, pending);
-  }
+    moveChildren(next, pending);
+  }  // `next` holds no children when it is destroyed here
 }
 
 JsonValue JsonValue::Bool(bool b) {

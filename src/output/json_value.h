@@ -33,8 +33,6 @@ class JsonValue {
   JsonValue(JsonValue&&) noexcept;
   JsonValue& operator=(const JsonValue&);
   JsonValue& operator=(JsonValue&&) noexcept;
-  /// Takes nested values apart level by level, so that destroying a value
-  /// needs the same stack however deep it nests.
   ~JsonValue();
 
   static JsonValue Bool(bool b);
@@ -72,6 +70,10 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
+  /// Empties nested containers level by level, so that destroying a deeply
+  /// nested value never recurses once per level.
+  void releaseNestedValues() noexcept;
+
   std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members> data_;
   bool keepOrder_ = false;
 };
