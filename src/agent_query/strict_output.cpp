@@ -51,7 +51,8 @@ std::string strictSafeErrorMessage(const ErrorResponse* errResp) {
   if (errResp->Code == "AUTH_REQUIRED") return std::string(kStrictSignInRequired);
   std::string code = TrimWhiteSpace(errResp->Code);
   if (code.empty()) return "SERVER_ERROR";
-  return code;
+  // A line break inside the code would print a second line of the server's choosing.
+  return strictFlatString(code);
 }
 
 std::vector<const JsonValue*> strictRowsFromResponse(const Response& response) {
@@ -186,7 +187,12 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
   const std::vector<std::string> columns = strictVisibleColumns(rows);
   writeStrictLine(out, kStrictResultReceived);
   if (!columns.empty()) {
-    writeStrictLine(out, JoinTabs(columns));
+    // Names are flattened like cells: a tab or line break inside one would
+    // split the header into more fields or lines than the rows have.
+    std::vector<std::string> header;
+    header.reserve(columns.size());
+    for (const std::string& name : columns) header.push_back(strictFlatString(name));
+    writeStrictLine(out, JoinTabs(header));
     std::vector<std::string> fields(columns.size());
     for (const JsonValue* row : rows) {
       for (std::size_t i = 0; i < columns.size(); ++i) fields[i] = strictCellString(row->Find(columns[i]));

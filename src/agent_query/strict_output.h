@@ -26,9 +26,9 @@ inline constexpr std::string_view kStrictSignInRequired = "로그인이 필요�
 /// One message and a line feed, in one write: the form of every strict-mode line.
 void writeStrictLine(Writer& out, std::string_view message);
 
-/// The one line for a failed answer: only the error code (trimmed) ever
-/// reaches the user, "SERVER_ERROR" when there is none, and the sign-in line
-/// for exactly "AUTH_REQUIRED". `errResp` may be null.
+/// The one line for a failed answer: only the error code (trimmed, then
+/// flattened) ever reaches the user, "SERVER_ERROR" when there is none, and
+/// the sign-in line for exactly "AUTH_REQUIRED". `errResp` may be null.
 std::string strictSafeErrorMessage(const ErrorResponse* errResp);
 
 /// The elements of `data.rows` that are objects, in order; none when `data`
@@ -52,7 +52,8 @@ std::string strictFlatString(std::string_view text);
 /// like 1e+06; an integer sent beyond 2^53 keeps its digits as sent.
 std::string strictNumberString(const JsonNumber& number);
 
-/// The confirmation line, the header and one line per row, then the metadata line.
+/// The confirmation line, the header (names flattened) and one line per row,
+/// then the metadata line.
 void writeStrictQueryRows(Writer& out, const Response& response);
 /// "metadata: rows_displayed=N" and the whitelisted keys of `data` and the request id.
 void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t rowsDisplayed);

@@ -1,0 +1,81 @@
+// Server answers through the strict Agent Query printer. Whatever the answer
+// holds, the user sees whole lines only: each write is one line, the table's
+// lines all have the same number of fields, no sensitive column shows, the
+// last line is the metadata line with the number of rows, and a failure is
+// one line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent_query/strict_output.h"
+#include "net/answer_reader.h"
+#include "platform/utf8.h"
+
+using namespace quellmarch;
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+/// Keeps every write apart.
+class LineRecorder final : public Writer {
+ public:
+  void Write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::vector<std::string> writes;
+};
+
+/// One line: a single line feed at the end, no carriage return, valid UTF-8.
+void requireOneLine(std::string_view line) {
+  require(!line.empty() && line.back() == '\n');
+  require(line.find('\n') == line.size() - 1);
+  require(line.find('\r') == std::string_view::npos);
+  require(utf8::IsValid(line));
+}
+
+std::vector<std::string_view> splitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+void checkRows(const Response& response) {
+  LineRecorder out;
+  writeStrictQueryRows(out, response);
+  const std::vector<std::string>& lines = out.writes;
+  require(lines.size() >= 2);
+  for (const std::string& line : lines) requireOneLine(line);
+
+  const std::size_t rows = strictRowsFromResponse(response).size();
+  const std::string metadata = "metadata: rows_displayed=" + std::to_string(rows);
+  require(lines.back().compare(0, metadata.size(), metadata) == 0);
+  if (rows == 0 || lines.size() == 2) return;  // no table
+
+  // Confirmation, header, one line per row, metadata.
+  require(lines.size() == rows + 3);
+  const std::string header = lines[1].substr(0, lines[1].size() - 1);
+  const std::vector<std::string_view> columns = splitTabs(header);
+  for (std::string_view column : columns) require(!isStrictSensitiveColumn(column));
+  for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
+    require(splitTabs(std::string_view(lines[i]).substr(0, lines[i].size() - 1)).size() == columns.size());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view body(reinterpret_cast<const char*>(data), size);
+  const Result<Response> decoded = decodeAnswer(body);
+  if (!decoded.ok()) return 0;
+  checkRows(decoded.value);
+  const Response& response = decoded.value;
+  requireOneLine(strictSafeErrorMessage(response.Error ? &*response.Error : nullptr) + "\n");
+  return 0;
+}
