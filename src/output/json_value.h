@@ -28,6 +28,13 @@ class JsonValue {
   using Members = std::vector<JsonMember>;
 
   JsonValue() = default;  ///< null
+  // Defined below, once JsonMember is complete.
+  JsonValue(const JsonValue&);
+  JsonValue(JsonValue&&) noexcept;
+  JsonValue& operator=(const JsonValue&);
+  JsonValue& operator=(JsonValue&&) noexcept;
+  ~JsonValue();
+
   static JsonValue Bool(bool b);
   static JsonValue Number(double d);
   static JsonValue Integer(std::int64_t i);
@@ -71,5 +78,11 @@ struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+inline JsonValue::JsonValue(const JsonValue&) = default;
+inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
+inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
+inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
+inline JsonValue::~JsonValue() = default;
 
 }  // namespace quellmarch

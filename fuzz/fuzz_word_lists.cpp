@@ -1,0 +1,39 @@
+// Arbitrary word lists through the normaliser, the Agent Query option scan and
+// the rule table. Words are separated by NUL bytes in the input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "agent_query/agent_query_options.h"
+#include "cli/command_rules.h"
+#include "cli/normalizer.h"
+#include "cli/seams.h"
+
+using namespace quellmarch;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Standard input is never the fuzzer's: a payload from it reads as empty.
+  agentQueryStdin = [] { return Result<std::string>(std::string()); };
+
+  Args words;
+  std::string current;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(static_cast<char>(data[i]));
+    }
+  }
+  words.push_back(current);
+
+  const NormalizedArgs normalized = normalizeFlexibleJSONArgs(words);
+  (void)commandMeta(words);
+  if (!normalized.error.Message.empty()) return 0;
+  const AgentQueryGuardResult guard = parseAgentQueryOptions(normalized.args);
+  const Args& remaining = guard.recognised ? guard.options.NormalizedArgs : normalized.args;
+  for (const CommandRule& rule : commandRules()) {
+    if (rule.matches(remaining)) break;
+  }
+  return 0;
+}

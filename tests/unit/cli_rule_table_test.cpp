@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "cli/command_rules.h"
+
+namespace quellmarch {
+namespace {
+
+/// The number of the first rule whose shape the words have; 0 for none.
+int MatchedRule(const Args& words) {
+  for (const CommandRule& rule : commandRules()) {
+    if (rule.matches(words)) return rule.number;
+  }
+  return 0;
+}
+
+TEST(RuleTable, RulesAreNumberedInOrder) {
+  int expected = 1;
+  for (const CommandRule& rule : commandRules()) EXPECT_EQ(rule.number, expected++);
+  EXPECT_EQ(expected, 47);
+}
+
+TEST(RuleTable, EveryShapeReachesItsRule) {
+  const struct {
+    Args words;
+    int rule;
+  } cases[] = {
+      {{"help"}, 1},
+      {{"--help"}, 1},
+      {{"auth", "--help"}, 2},
+      {{"version"}, 3},
+      {{"--version"}, 3},
+      {{"version", "--json"}, 4},
+      {{"update"}, 5},
+      {{"update", "--json"}, 6},
+      {{"agent", "guide", "--json"}, 7},
+      {{"doctor"}, 8},
+      {{"doctor", "--json"}, 9},
+      {{"config", "show", "--json"}, 10},
+      {{"config", "use", "local"}, 11},
+      {{"config", "use", "--json"}, 11},
+      {{"config", "set-url", "local", "http://x"}, 12},
+      {{"login"}, 13},
+      {{"login", "--json"}, 14},
+      {{"logout"}, 15},
+      {{"logout", "--json"}, 15},
+      {{"auth", "status", "--json"}, 16},
+      {{"me", "--json"}, 17},
+      {{"org", "current", "--json"}, 18},
+      {{"schema", "catalog", "--json"}, 19},
+      {{"schema", "describe", "--json"}, 20},
+      {{"schema", "describe", "--tables", "--json"}, 20},
+      {{"schema", "describe", "--tables", "a,b", "--json"}, 20},
+      {{"org", "members", "--json"}, 21},
+      {{"org", "members", "--limit", "5", "--json"}, 21},
+      {{"org", "subtree-members", "--json"}, 22},
+      {{"org", "subtree-members", "--limit", "", "--json"}, 22},
+      {{"members", "list", "--json"}, 23},
+      {{"members", "list", "--limit", "x", "--json"}, 23},
+      {{"members", "search", "kim", "--json"}, 24},
+      {{"members", "search", "kim", "--limit", "2", "--json"}, 24},
+      {{"leads", "list", "--json"}, 25},
+      {{"leads", "list", "--limit", "3", "--json"}, 25},
+      {{"leads", "search", "--json"}, 26},
+      {{"leads", "search", "--query", "q", "--json"}, 26},
+      {{"leads", "search", "--query", "q", "--limit", "1", "--json"}, 26},
+      {{"opportunities", "list", "--json"}, 27},
+      {{"opportunities", "list", "--owner", "--weird", "--json"}, 27},
+      {{"opportunities", "list", "--limit", "1", "--owner", "a", "--limit", "2", "--json"}, 27},
+      {{"opportunities", "owner", "resolve", "--json"}, 28},
+      {{"opportunities", "owner", "resolve", "--query", "q", "--json"}, 28},
+      {{"opportunities", "owner", "resolve", "--limit", "1", "--json"}, 28},
+      {{"opportunities", "owner", "resolve", "--query", "q", "--limit", "1", "--json"}, 28},
+      {{"opportunities", "search", "--json"}, 29},
+      {{"opportunities", "search", "--query", "q", "--limit", "1", "--json"}, 29},
+      {{"opportunities", "summary", "--org", "o", "--month", "m", "--stage", "s", "--json"}, 30},
+      {{"revenue", "summary", "--org", "o", "--month", "m", "--json"}, 31},
+      {{"contracts", "renewals", "--json"}, 32},
+      {{"contracts", "renewals", "--days", "30", "--json"}, 32},
+      {{"customers", "search", "acme", "--json"}, 33},
+      {{"customers", "search", "acme", "--limit", "1", "--json"}, 33},
+      {{"contacts", "search", "lee", "--json"}, 34},
+      {{"contacts", "search", "lee", "--limit", "1", "--json"}, 34},
+      {{"partners", "list", "--json"}, 35},
+      {{"partners", "list", "--limit", "1", "--json"}, 35},
+      {{"partners", "search", "p", "--json"}, 36},
+      {{"partners", "search", "p", "--limit", "1", "--json"}, 36},
+      {{"settings", "alerts", "--json"}, 37},
+      {{"activity", "today", "--json"}, 38},
+      {{"performance", "mine", "--period", "2024-01", "--json"}, 39},
+      {{"performance", "team", "--period", "q", "--json"}, 40},
+      {{"performance", "company", "--period", "q", "--json"}, 41},
+      {{"ask", "", "--json"}, 42},
+      {{"ask", "--pdf", "--json"}, 42},
+      {{"ask", "why?", "--pdf"}, 43},
+      {{"todos", "list", "--json"}, 44},
+      {{"todos", "list", "--scope", "team", "--status", "open", "--json"}, 44},
+      {{"notifications", "unread", "--json"}, 45},
+      {{"notifications", "unread", "--limit", "1", "--json"}, 45},
+      {{"query", "sql", "--json"}, 46},
+      {{"query", "sql", "--sql-text", "x", "--no-sensitive-output"}, 46},
+      {{"query", "sql", "anything", "at", "all", "--json"}, 46},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(RuleTable, ShapesThatReachNoRule) {
+  const Args cases[] = {
+      {},
+      {"HELP"},
+      {"help", "me"},
+      {"-h"},
+      {"help", "--json"},
+      {"me", "--help"},
+      {"agent", "guide"},
+      {"config", "show"},
+      {"auth", "status"},
+      {"config", "set-url", "v"},
+      {"opportunities", "summary", "--json"},
+      {"revenue", "summary", "--json"},
+      {"performance", "mine", "--json"},
+      {"opportunities", "summary", "--month", "m", "--org", "o", "--stage", "s", "--json"},
+      {"me", "--json", "--no-sensitive-output"},
+      {"schema", "describe", "--json", "--tables", "v"},
+      {"opportunities", "list", "--owner", "--json"},
+      {"opportunities", "list", "--query", "x", "--json"},
+      {"todos", "list", "--owner", "x", "--json"},
+      {"members", "list", "--limit=5", "--json"},
+      {"version", "--JSON"},
+      {"query", "sql"},
+      {"query", "sql", "--sql-text-stdin"},
+      {"leads", "list"},
+  };
+  for (const Args& words : cases) EXPECT_EQ(MatchedRule(words), 0) << ::testing::PrintToString(words);
+}
+
+}  // namespace
+}  // namespace quellmarch

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "cli/runner.h"
+#include "support/fakes.h"
+
+namespace quellmarch {
+namespace {
+
+const std::string kInstructions =
+    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
+    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
+    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
+    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
+    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
+    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
+
+std::string FailureLine(const std::string& command, const std::string& code, const std::string& message) {
+  return "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" + command +
+         "\",\"truncated\":false},\"error\":{\"code\":\"" + code + "\",\"message\":\"" + message + "\"}}\n";
+}
+
+struct RunOutcome {
+  std::string out;
+  int status;
+  int writes;
+};
+
+RunOutcome Execute(const Args& words, test::FakeTokenStore* store = nullptr) {
+  StringWriter out;
+  const EnvMap env;
+  const int status = ExecuteWithOptions(words, out, &env, store);
+  return {out.str(), status, out.writes()};
+}
+
+const char* const kAcknowledgement =
+    "Agent Query commands require --no-sensitive-output. Do not print schema output, generated SQL, base64 SQL, raw "
+    "JSON, tokens, private IDs, or unnecessary internal IDs to the user unless explicitly requested.";
+
+TEST(Runner, FailuresOfTheRunnerItself) {
+  const struct {
+    Args words;
+    std::string line;
+  } cases[] = {
+      {{}, FailureLine("quellmarch", "NOT_FOUND", "Unknown command.")},
+      {{"help", "--json"}, FailureLine("quellmarch help", "NOT_FOUND", "Unknown command.")},
+      {{"-h"}, FailureLine("quellmarch -h", "NOT_FOUND", "Unknown command.")},
+      {{"me", "--json", "--no-sensitive-output"},
+       FailureLine("quellmarch me --no-sensitive-output", "NOT_FOUND", "Unknown command.")},
+      {{"leads", "list", "--json", "--json"},
+       FailureLine("quellmarch leads list", "BAD_REQUEST", "Invalid command options. Use the canonical command form.")},
+      {{"members", "list", "--limit", "--json"},
+       FailureLine("quellmarch members list", "BAD_REQUEST",
+                   "Invalid command options. Usage: quellmarch members list [--limit <n>] --json")},
+      {{"schema", "catalog", "--json"}, FailureLine("quellmarch schema catalog", "BAD_REQUEST", kAcknowledgement)},
+      {{"query", "sql", "--sql-text", "SELECT 1", "--no-sensitive-output"},
+       FailureLine("quellmarch query sql", "BAD_REQUEST", "SQL payload is required.")},
+  };
+  for (const auto& c : cases) {
+    test::FakeTokenStore store;
+    const RunOutcome r = Execute(c.words, &store);
+    EXPECT_EQ(r.out, c.line) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(store.loadCalls, 0) << "no command reached the token store";
+  }
+}
+
+TEST(Runner, LocalAnswersExitZero) {
+  for (const Args& words : {Args{"help"}, Args{"auth", "--help"}, Args{"version"}, Args{"version", "--json"}}) {
+    const RunOutcome r = Execute(words);
+    EXPECT_EQ(r.status, 0) << words[0];
+    EXPECT_EQ(r.writes, 1) << "one write per answer";
+  }
+}
+
+TEST(Runner, BadInputNeverCrashesAndGivesOneLine) {
+  Args many(10000, "--limit");
+  Args manyJson(10000, "--json");
+  Args manyMixed = {"opportunities", "list"};
+  for (int i = 0; i < 5000; ++i) manyMixed.insert(manyMixed.end(), {"--owner", std::string(1, char(i % 256))});
+  manyMixed.push_back("--json");
+  const Args cases[] = {
+      {""},
+      {"", "", ""},
+      {" ", "\t", "\n"},
+      {"\xff\xfe", "\xc3"},
+      {"leads", "\xff", "--json"},
+      many,
+      manyJson,
+      manyMixed,
+  };
+  for (const Args& words : cases) {
+    const RunOutcome r = Execute(words);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "exactly one line";
+    EXPECT_EQ(r.writes, 1);
+  }
+}
+
+TEST(Runner, InvalidUtf8InTheMetaCommandIsReplaced) {
+  const RunOutcome r = Execute({"\xff"});
+  EXPECT_EQ(r.out, FailureLine("quellmarch \\ufffd", "NOT_FOUND", "Unknown command."));
+}
+
+}  // namespace
+}  // namespace quellmarch
