@@ -2,8 +2,16 @@
 
 namespace quellmarch {
 
-// Placeholders until the keychain store is built.
-std::string keychainServiceFor(const Environment& ns) { return "Quellmarch CLI (" + ns + ")"; }
-std::string credentialTargetFor(const Environment&) { return {}; }
+std::string keychainServiceFor(const Environment& ns) {
+  if (ns == "local") return "Quellmarch CLI (local)";
+  if (ns == "online") return "Quellmarch CLI (online)";
+  return "";
+}
+
+std::string credentialTargetFor(const Environment& ns) {
+  if (ns == "local") return "Quellmarch CLI:local";
+  if (ns == "online") return "Quellmarch CLI:online";
+  return "";
+}
 
 }  // namespace quellmarch

@@ -1,0 +1,28 @@
+// The store that always fails: what a token namespace other than "local" or
+// "online" gets, so the failure shows up, with its reason, when the store is
+// first used rather than when it is opened.
+#pragma once
+
+#include <string>
+
+#include "auth/token_store.h"
+
+namespace quellmarch {
+
+class UnavailableTokenStore final : public TokenStore, public DiagnosticTokenStore {
+ public:
+  explicit UnavailableTokenStore(std::string reason) : reason_(std::move(reason)) {}
+
+  Error Delete(const Context& ctx) override;
+  Result<std::string> Load(const Context& ctx) override;
+  Error Save(const Context& ctx, const std::string& token) override;
+  TokenStoreDiagnostics Diagnostics(const Context& ctx) override;
+
+  /// ErrSecureStoreUnavailable, with ": <reason>" after its text when there is a reason.
+  Error err() const;
+
+ private:
+  std::string reason_;
+};
+
+}  // namespace quellmarch
