@@ -16,11 +16,11 @@ TEST(Logout, AnswersEachOutcome) {
     const char* name;
     const char* storedToken;
     bool deleteFails;
-    int status;           // 0: no request expected; -1: the send fails
+    int status;  ///< 0: no request expected; -1: the send fails
     const char* answer;
     int exitStatus;
-    const char* expected;  // data, then error
-    const char* expectedError;
+    const char* data;
+    const char* error;
     bool ok;
     const char* tokenLeft;
   };
@@ -56,7 +56,7 @@ TEST(Logout, AnswersEachOutcome) {
       if (c.status < 0) s.http->Fail("connection refused");
 
       EXPECT_EQ(s.Run(words), c.exitStatus) << c.name;
-      EXPECT_EQ(s.out.str(), ExpectedEnvelope(c.ok, c.expected, "quellmarch logout", c.expectedError)) << c.name;
+      EXPECT_EQ(s.out.str(), ExpectedEnvelope(c.ok, c.data, "quellmarch logout", c.error)) << c.name;
       EXPECT_EQ(s.store.token, c.tokenLeft) << c.name;
       if (c.status == 0) {
         EXPECT_TRUE(s.http->requests.empty()) << c.name;
