@@ -22,8 +22,25 @@ struct Config {
   bool OpenBrowser = true;
 };
 
+struct ProfileFile;
+
 /// Resolves the configuration from `env` (or the process environment when
 /// null) and the profile file. Never fails.
 Config LoadConfig(const EnvMap* env);
+
+/// QUELLMARCH_ENV when valid, else the file's active environment when valid,
+/// else the build's default environment.
+Environment resolveTokenNamespace(const Getenv& getenv, const ProfileFile& pf);
+
+struct ResolvedURL {
+  std::string url;
+  std::string source;
+};
+/// The server URL and where it came from, for the resolved namespace.
+ResolvedURL resolveAPIURL(const Getenv& getenv, const ProfileFile& pf, const Environment& tokenNamespace);
+
+/// A whole count of seconds read from `key`; `fallback` when the value is
+/// empty, not a signed 64-bit decimal, or negative.
+Duration secondsEnv(const Getenv& getenv, const std::string& key, Duration fallback);
 
 }  // namespace quellmarch

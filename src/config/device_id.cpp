@@ -1,10 +1,96 @@
 #include "config/device_id.h"
 
-namespace quellmarch {
+#include <sys/random.h>
 
-// Placeholders until the device identifier is built.
-Result<std::string> generateDeviceID() { return Error::New("device id not built"); }
-bool validDeviceID(const std::string&) { return false; }
-Result<std::string> ensureDeviceID(const Getenv&, const Environment&) { return Error::New("device id not built"); }
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "config/profile_file.h"
+#include "config/url_rules.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr std::string_view kDeviceIDPrefix = "qlmx_";
+constexpr std::size_t kRandomBytes = 18;
+
+/// RFC 4648 section 5 alphabet, without padding.
+std::string Base64URLUnpadded(const unsigned char* data, std::size_t size) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  out.reserve((size * 4 + 2) / 3);
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3) {
+    const unsigned v = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8) | data[i + 2];
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (size - i == 1) {
+    const unsigned v = unsigned{data[i]} << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+  } else if (size - i == 2) {
+    const unsigned v = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+  }
+  return out;
+}
+
+Error FillRandom(unsigned char* data, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t n = ::getrandom(data + filled, size - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::New(std::string("read random bytes: ") + std::strerror(errno));
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  return Error();
+}
+
+}  // namespace
+
+std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size) {
+  return std::string(kDeviceIDPrefix) + Base64URLUnpadded(data, size);
+}
+
+Result<std::string> generateDeviceID() {
+  std::array<unsigned char, kRandomBytes> bytes{};
+  if (Error err = FillRandom(bytes.data(), bytes.size())) return err;
+  return encodeDeviceIDBytes(bytes.data(), bytes.size());
+}
+
+bool validDeviceID(const std::string& value) {
+  if (value.size() < 16 || value.size() > 80 || value.rfind(kDeviceIDPrefix, 0) != 0) return false;
+  // Every byte of a multi-byte sequence, and every invalid byte, is 0x80 or
+  // above, so checking bytes is the same as checking characters.
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& tokenNamespace) {
+  if (!validEnvironment(tokenNamespace)) return Error::New("unsupported environment " + QuoteText(tokenNamespace));
+  if (configPath(getenv).empty()) return generateDeviceID();
+  Result<ProfileFile> loaded = LoadProfileFile(getenv);
+  if (!loaded.ok()) return loaded.error;
+  ProfileFile pf = std::move(loaded.value);
+  Profile& profile = pf.Profiles[tokenNamespace];
+  if (validDeviceID(profile.DeviceID)) return profile.DeviceID;
+  Result<std::string> fresh = generateDeviceID();
+  if (!fresh.ok()) return fresh.error;
+  profile.DeviceID = fresh.value;
+  if (Error err = SaveProfileFile(getenv, pf)) return err;
+  return fresh.value;
+}
 
 }  // namespace quellmarch

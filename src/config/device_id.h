@@ -2,6 +2,7 @@
 // unpadded URL-safe base64.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "base/result.h"
@@ -11,6 +12,8 @@
 namespace quellmarch {
 
 Result<std::string> generateDeviceID();
+/// "qlmx_" and the unpadded URL-safe base64 of `data`.
+std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size);
 bool validDeviceID(const std::string& value);
 /// The namespace's stored identifier, or a new one (saved when the profile
 /// file has a path).

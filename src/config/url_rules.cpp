@@ -1,19 +1,98 @@
 #include "config/url_rules.h"
 
-namespace quellmarch {
+#include <boost/url/grammar/error.hpp>
+#include <boost/url/parse.hpp>
 
-// Placeholders until the URL rules are built.
+#include "build_info.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr std::string_view kLocalDefaultURL = "http://127.0.0.1:3000";
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+/// The parts of a URL reference the rules look at.
+struct ParsedURL {
+  std::string scheme;        ///< lower-cased
+  std::string hostAndPort;   ///< the authority without user information
+  std::string hostName;      ///< as written, without port and IPv6 brackets
+  std::string port;          ///< as written, empty when absent
+};
+
+Result<ParsedURL> ParseURLReference(const std::string& raw) {
+  const auto parsed = boost::urls::parse_uri_reference(raw);
+  if (!parsed) return Error::New("parse url: " + parsed.error().message());
+  const boost::urls::url_view& url = *parsed;
+  // This parser version lets a path that does not begin with "/" follow an
+  // authority ("http://h:abc" reads as port "" and path "abc"); a reference
+  // of that shape is not an RFC 3986 reference, so it fails as the parser's
+  // own grammar mismatch would.
+  if (url.has_authority() && !url.encoded_path().empty() && url.encoded_path().front() != '/') {
+    return Error::New("parse url: " + boost::system::error_code(boost::urls::grammar::error::mismatch).message());
+  }
+  ParsedURL out;
+  out.scheme = AsciiLower(url.scheme());
+  out.hostAndPort = std::string(url.encoded_host_and_port());
+  // The encoded form: a percent-escaped name never equals a plain host name,
+  // so such a URL cannot pass as the production host.
+  out.hostName = std::string(url.encoded_host_address());
+  out.port = std::string(url.port());
+  return out;
+}
+
+}  // namespace
+
 bool validEnvironment(const std::string& s) { return s == "local" || s == "online"; }
+
 Result<Environment> ParseEnvironment(const std::string& s) {
   if (validEnvironment(s)) return Environment(s);
-  return Error::New("unsupported environment");
+  return Error::New("unsupported environment " + QuoteText(s) + " (allowed: local, online)");
 }
-Error validateProfileURL(const std::string&) { return Error::New("url rules not built"); }
-Error validateProfileURLForEnvironment(const Environment&, const std::string&) {
-  return Error::New("url rules not built");
+
+Error validateProfileURL(const std::string& raw) {
+  if (raw.empty()) return Error::New("url must not be empty");
+  const Result<ParsedURL> url = ParseURLReference(raw);
+  if (!url.ok()) return url.error;
+  if (url.value.scheme != "http" && url.value.scheme != "https") {
+    return Error::New("url scheme must be http or https, got " + QuoteText(url.value.scheme));
+  }
+  if (url.value.hostAndPort.empty()) return Error::New("url host must not be empty");
+  return Error();
 }
-bool validStoredProfileURL(const Environment&, const std::string&) { return false; }
-std::string buildDefaultURLFor(const Environment&) { return {}; }
-Environment buildDefaultEnvironment() { return "online"; }
+
+Error validateProfileURLForEnvironment(const Environment& env, const std::string& raw) {
+  if (Error err = validateProfileURL(raw)) return err;
+  if (env != "online") return Error();
+  const ParsedURL url = ParseURLReference(raw).value;
+  if (url.scheme != "https") return Error::New("online profile url must use https");
+  if (!EqualFoldText(url.hostName, ProductionHost)) {
+    return Error::New("online profile url host must be " + std::string(ProductionHost));
+  }
+  if (!url.port.empty() && url.port != "443") return Error::New("online profile url port must be 443 when specified");
+  return Error();
+}
+
+bool validStoredProfileURL(const Environment& env, const std::string& raw) {
+  return !raw.empty() && !validateProfileURLForEnvironment(env, raw);
+}
+
+Environment buildDefaultEnvironment() {
+  if (DefaultEnvironment == "local" || DefaultEnvironment == "online") return Environment(DefaultEnvironment);
+  return "local";
+}
+
+std::string buildDefaultURLFor(const Environment& env) {
+  if (env == buildDefaultEnvironment()) return std::string(DefaultAPIURL);
+  if (env == "local") return std::string(kLocalDefaultURL);
+  return "https://" + std::string(ProductionHost);
+}
 
 }  // namespace quellmarch

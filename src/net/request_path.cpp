@@ -1,17 +1,89 @@
 #include "net/request_path.h"
 
 #include "auth/auth_errors.h"
-#include "output/not_built.h"
+#include "config/url_rules.h"
+#include "net/answer_reader.h"
 
 namespace quellmarch {
+namespace {
 
-Result<std::string> loadAccessToken(const EnvMap*, TokenStore*) { return ErrTokenNotFound; }
+constexpr const char* kAccessTokenVariable = "QUELLMARCH_ACCESS_TOKEN";
 
-int executeAuthenticatedGet(Writer& out, const EnvMap*, TokenStore*, HttpDoer&, const std::string& command,
-                            const std::string&, const QueryValues*, const std::string&) {
-  return answerNotBuilt(out, command);
+/// Writes a failure found by the client itself and gives its exit status.
+int answerLocalFailure(Writer& out, const std::string& command, std::string code, std::string message) {
+  writeResponse(out, failureResponse(command, std::move(code), std::move(message)));
+  return 1;
 }
 
-int executeMe(Writer& out, const EnvMap*, TokenStore*, HttpDoer&) { return answerNotBuilt(out, "quellmarch me"); }
+}  // namespace
+
+bool storedTokenWithheldFromEnvOverride(const Config& config) {
+  return config.APIURLSource == "env-api-url" && config.TokenNamespace == "online" &&
+         static_cast<bool>(validateProfileURLForEnvironment("online", config.APIURL));
+}
+
+Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
+  // A token handed over in the override map decides alone: it is the
+  // caller's explicit choice, so neither the store nor the URL rule applies.
+  if (env != nullptr) {
+    const auto given = env->find(kAccessTokenVariable);
+    if (given != env->end() && !given->second.empty()) {
+      if (!tokenLooksUsable(given->second)) return ErrTokenEmptyOrMalformed;
+      return given->second;
+    }
+  }
+  if (store == nullptr) return ErrTokenNotFound;
+  // The stored online token never goes to a server named by the environment
+  // unless that server passes the online URL rule.
+  if (storedTokenWithheldFromEnvOverride(LoadConfig(env))) return ErrTokenWithheldForUntrustedURL;
+  Result<std::string> loaded = store->Load(Context::Background());
+  if (!loaded.ok()) return loaded.error;
+  if (!tokenLooksUsable(loaded.value)) return ErrTokenEmptyOrMalformed;
+  return loaded.value;
+}
+
+Result<Response> decodeHttpAnswer(const HttpResponse& response) {
+  if (response.bodyError) return response.bodyError;
+  return decodeAnswer(response.body);
+}
+
+int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
+                            const std::string& command, const std::string& path, const QueryValues* values,
+                            const std::string& requestName) {
+  const Config config = LoadConfig(env);
+  if (config.APIURL.empty()) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "QUELLMARCH_API_URL is required.");
+  }
+  // Every reason for not having a token gets the same answer; the cause is
+  // never shown.
+  const Result<std::string> token = loadAccessToken(env, store);
+  if (!token.ok() || token.value.empty()) {
+    return answerLocalFailure(out, command, "AUTH_REQUIRED", "Authentication is required.");
+  }
+
+  HttpRequest request;
+  request.method = "GET";
+  request.url = buildEndpoint(config.APIURL, path, values);
+  if (!endpointParses(request.url)) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "Failed to build CLI " + requestName + " request.");
+  }
+  request.headers.emplace_back("Authorization", "Bearer " + token.value);
+
+  const Result<HttpResponse> answer = client.Do(request);
+  if (!answer.ok()) {
+    return answerLocalFailure(out, command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
+  }
+  Result<Response> decoded = decodeHttpAnswer(answer.value);
+  if (!decoded.ok()) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  }
+  // The server's envelope is written as it came, failures included.
+  writeResponse(out, decoded.value);
+  return answer.value.status >= 400 || !decoded.value.OK ? 1 : 0;
+}
+
+int executeMe(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
+  return executeAuthenticatedGet(out, env, store, client, "quellmarch me", "/api/cli/me", nullptr, "me");
+}
 
 }  // namespace quellmarch

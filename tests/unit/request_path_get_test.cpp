@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "auth/auth_errors.h"
+#include "cli/runner.h"
+#include "cli/seams.h"
+#include "net/request_path.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch {
+namespace {
+
+const std::string kInstructions =
+    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
+    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
+    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
+    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
+    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
+    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
+
+const std::string kSignInGuidance =
+    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
+    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
+    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
+    "commands that print tokens.";
+
+std::string FailureLine(const std::string& command, const std::string& code, const std::string& message,
+                        const std::string& nextAction = "") {
+  std::string line = "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" +
+                     command + "\",\"truncated\":false},\"error\":{\"code\":\"" + code + "\",\"message\":\"" + message +
+                     "\"";
+  if (!nextAction.empty()) line += ",\"next_action\":\"" + nextAction + "\"";
+  return line + "}}\n";
+}
+
+const std::string kLeads = "quellmarch leads list";
+const std::string kAuthRequired = FailureLine(kLeads, "AUTH_REQUIRED", "Authentication is required.", kSignInGuidance);
+const std::string kInvalid = FailureLine(kLeads, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+
+// What a test scripts for the store and the client; nothing scripted means
+// that part must not be used (the fakes fail the test on a stray request).
+struct Script {
+  std::optional<std::string> storedToken = "stored-tok";  ///< none: no store at all
+  Error loadError;
+  std::optional<int> status;  ///< answer with this status and `body`
+  std::string body;
+  Error bodyError;
+  bool sendFails = false;
+};
+
+Script NoStore() {
+  Script s;
+  s.storedToken = std::nullopt;
+  return s;
+}
+Script Stored(std::string token) {
+  Script s;
+  s.storedToken = std::move(token);
+  return s;
+}
+Script LoadFails(Error e) {
+  Script s;
+  s.loadError = std::move(e);
+  return s;
+}
+Script SendFails() {
+  Script s;
+  s.sendFails = true;
+  return s;
+}
+Script Answer(int status, std::string body, Error bodyError = {}) {
+  Script s;
+  s.status = status;
+  s.body = std::move(body);
+  s.bodyError = std::move(bodyError);
+  return s;
+}
+
+struct Outcome {
+  std::string out;
+  int status;
+  int writes;
+  int loads;
+  std::vector<HttpRequest> requests;
+};
+
+class AuthenticatedGet : public ::testing::Test {
+ protected:
+  /// A local environment at the loopback URL; tests change what they need.
+  EnvMap Env(const EnvMap& changes = {}) const {
+    EnvMap env = {{"HOME", home_.path()},
+                  {"QUELLMARCH_ENV", "local"},
+                  {"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}};
+    for (const auto& [name, value] : changes) env[name] = value;
+    return env;
+  }
+
+  static Outcome Run(const EnvMap& env, const Script& script, const QueryValues* values = nullptr) {
+    test::FakeTokenStore store;
+    store.token = script.storedToken.value_or("");
+    store.loadError = script.loadError;
+    test::FakeHttpDoer client;
+    if (script.sendFails) client.Fail("connection refused");
+    if (script.status) {
+      HttpResponse response;
+      response.status = *script.status;
+      response.body = script.body;
+      response.bodyError = script.bodyError;
+      client.answers.emplace_back(std::move(response));
+    }
+    StringWriter out;
+    const int status = executeAuthenticatedGet(out, &env, script.storedToken ? &store : nullptr, client, kLeads,
+                                               "/api/cli/leads", values, "leads list");
+    return {out.str(), status, out.writes(), store.loadCalls, client.requests};
+  }
+
+  test::TempDir home_;
+};
+
+TEST_F(AuthenticatedGet, LocalFailures) {
+  const struct {
+    std::string name;
+    EnvMap changes;
+    Script script;
+    std::string line;
+  } cases[] = {
+      {"no store", {}, NoStore(), kAuthRequired},
+      {"no stored token", {}, LoadFails(ErrTokenNotFound), kAuthRequired},
+      {"keychain denied", {}, LoadFails(ErrKeychainAccessDenied), kAuthRequired},
+      {"stored token of the wrong shape", {}, Stored("two words"), kAuthRequired},
+      {"override token with a line end", {{"QUELLMARCH_ACCESS_TOKEN", "override-tok\r\n"}}, {}, kAuthRequired},
+      {"stored online token withheld from the loopback URL", {{"QUELLMARCH_ENV", "online"}}, {}, kAuthRequired},
+      {"blank in the host",
+       {{"QUELLMARCH_API_URL", "http://api example.test"}},
+       {},
+       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+      {"no scheme",
+       {{"QUELLMARCH_API_URL", "127.0.0.1:3000"}},
+       {},
+       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+      {"send fails",
+       {},
+       SendFails(),
+       FailureLine(kLeads, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.")},
+      {"HTML error page", {}, Answer(502, "<html><body>Bad Gateway</body></html>"), kInvalid},
+      {"empty answer", {}, Answer(204, ""), kInvalid},
+      {"list at the top", {}, Answer(200, R"([{"ok":true}])"), kInvalid},
+      {"ok given as text", {}, Answer(200, R"({"ok":"true"})"), kInvalid},
+      {"error given as text", {}, Answer(400, R"({"ok":false,"error":"bad"})"), kInvalid},
+      {"body cut off after a complete envelope",
+       {},
+       Answer(200, R"({"ok":true,"data":[]})", Error::New("connection reset")),
+       kInvalid},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run(Env(c.changes), c.script);
+    EXPECT_EQ(o.out, c.line) << c.name;
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(o.writes, 1) << c.name;
+  }
+}
+
+TEST_F(AuthenticatedGet, TokenProblemsNeverReachTheStoreOrTheServerNeedlessly) {
+  // An override token decides alone; a withheld stored token is never read.
+  EXPECT_EQ(Run(Env({{"QUELLMARCH_ACCESS_TOKEN", "bad tok"}}), {}).loads, 0);
+  EXPECT_EQ(Run(Env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_API_URL", "https://other.example.test"}}), {}).loads,
+            0);
+  // The store is read once per request.
+  EXPECT_EQ(Run(Env(), Answer(200, R"({"ok":true})")).loads, 1);
+}
+
+TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
+  const struct {
+    int status;
+    std::string body;
+    std::string line;
+    int exitStatus;
+  } cases[] = {
+      {200,
+       R"({"ok":true,"instructions":"Be brief.","data":{"score":1.50,"id":9007199254740993,"name":"Kim"},)"
+       R"("meta":{"command":"quellmarch leads list","truncated":true,"request_id":"req-1","page":2},"error":null,"extra":1})",
+       R"({"ok":true,"instructions":"Be brief.","data":{"id":9007199254740993,"name":"Kim","score":1.5},)"
+       R"("meta":{"command":"quellmarch leads list","truncated":true,"request_id":"req-1"},"error":null})"
+       "\n",
+       0},
+      // The server's meta is its own: no command when it sent none.
+      {200, R"({"ok":true,"instructions":" ","data":[1e21,-0.0]})",
+       R"({"ok":true,"instructions":" ","data":[1e+21,-0],"meta":{"command":"","truncated":false},"error":null})"
+       "\n",
+       0},
+      {200, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token expired."}})",
+       "{\"ok\":false,\"instructions\":\"" + kInstructions +
+           R"(","data":null,"meta":{"command":"","truncated":false},"error":{"code":"AUTH_REQUIRED","message":"Token expired.","next_action":")" +
+           kSignInGuidance + "\"}}\n",
+       1},
+      {404, R"({"ok":false,"instructions":"i","error":{"code":"NOT_FOUND","message":"No such lead.","next_action":"Ask."}})",
+       R"({"ok":false,"instructions":"i","data":null,"meta":{"command":"","truncated":false},"error":{"code":"NOT_FOUND","message":"No such lead.","next_action":"Ask."}})"
+       "\n",
+       1},
+      // A failing status fails the command even when the envelope says ok.
+      {500, R"({"ok":true,"instructions":"i","data":{}})",
+       R"({"ok":true,"instructions":"i","data":{},"meta":{"command":"","truncated":false},"error":null})"
+       "\n",
+       1},
+      {200, "null",
+       "{\"ok\":false,\"instructions\":\"" + kInstructions +
+           R"(","data":null,"meta":{"command":"","truncated":false},"error":null})"
+           "\n",
+       1},
+      {200, "{\"ok\":true,\"instructions\":\"i\"}\n<!-- served by proxy -->\xFF",
+       R"({"ok":true,"instructions":"i","data":null,"meta":{"command":"","truncated":false},"error":null})"
+       "\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run(Env(), Answer(c.status, c.body));
+    EXPECT_EQ(o.out, c.line) << c.body;
+    EXPECT_EQ(o.status, c.exitStatus) << c.body;
+    EXPECT_EQ(o.writes, 1) << c.body;
+  }
+}
+
+TEST_F(AuthenticatedGet, TheRequestSent) {
+  const QueryValues values = {{"query", {"kim lee"}}, {"limit", {"20"}}};
+  const Outcome o =
+      Run(Env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/prefix///"}}), Answer(200, "{}"), &values);
+  ASSERT_EQ(o.requests.size(), 1u);
+  const HttpRequest& r = o.requests[0];
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.url, "http://127.0.0.1:3000/prefix/api/cli/leads?limit=20&query=kim+lee");
+  EXPECT_EQ(r.headers, (HttpHeaders{{"Authorization", "Bearer stored-tok"}}));
+  EXPECT_EQ(r.body, "");
+  EXPECT_FALSE(r.context.Deadline().has_value());
+
+  // A usable override token goes even to a URL the stored token is withheld from.
+  const Outcome withOverride =
+      Run(Env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}), Answer(200, "{}"));
+  ASSERT_EQ(withOverride.requests.size(), 1u);
+  EXPECT_EQ(withOverride.requests[0].url, "http://127.0.0.1:3000/api/cli/leads");
+  EXPECT_EQ(withOverride.requests[0].headers, (HttpHeaders{{"Authorization", "Bearer override-tok"}}));
+}
+
+// `me --json` through the runner, with the process-wide client replaced.
+class MeCommand : public AuthenticatedGet {
+ protected:
+  void SetUp() override {
+    saved_ = defaultHTTPClient;
+    defaultHTTPClient = client_;
+  }
+  void TearDown() override { defaultHTTPClient = saved_; }
+
+  Outcome Me(const EnvMap& env) {
+    StringWriter out;
+    test::FakeTokenStore store;
+    store.token = "stored-tok";
+    const int status = ExecuteWithOptions({"me", "--json"}, out, &env, &store);
+    return {out.str(), status, out.writes(), store.loadCalls, client_->requests};
+  }
+
+  std::shared_ptr<test::FakeHttpDoer> client_ = std::make_shared<test::FakeHttpDoer>();
+  std::shared_ptr<HttpDoer> saved_;
+};
+
+TEST_F(MeCommand, AsksForTheSignedInUser) {
+  client_->Answer(200, R"({"ok":true,"instructions":"i","data":{"name":"Kim"},"meta":{"command":"quellmarch me"}})");
+  const Outcome o = Me(Env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/"}}));
+  EXPECT_EQ(o.out,
+            R"({"ok":true,"instructions":"i","data":{"name":"Kim"},"meta":{"command":"quellmarch me","truncated":false},"error":null})"
+            "\n");
+  EXPECT_EQ(o.status, 0);
+  ASSERT_EQ(o.requests.size(), 1u);
+  EXPECT_EQ(o.requests[0].url, "http://127.0.0.1:3000/api/cli/me");
+  EXPECT_EQ(o.requests[0].headers, (HttpHeaders{{"Authorization", "Bearer stored-tok"}}));
+}
+
+TEST_F(MeCommand, LocalFailuresNameTheMeCommand) {
+  client_->Fail("connection refused");
+  const Outcome unreachable = Me(Env());
+  EXPECT_EQ(unreachable.out, FailureLine("quellmarch me", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
+  EXPECT_EQ(unreachable.status, 1);
+
+  const Outcome unbuildable = Me(Env({{"QUELLMARCH_API_URL", "http://bad host"}}));
+  EXPECT_EQ(unbuildable.out, FailureLine("quellmarch me", "SERVER_ERROR", "Failed to build CLI me request."));
+  EXPECT_EQ(unbuildable.status, 1);
+}
+
+}  // namespace
+}  // namespace quellmarch
