@@ -65,9 +65,6 @@ class HttpClientSwap {
   std::shared_ptr<HttpDoer> saved_;
 };
 
-/// The instructions every envelope of the client carries when it has none of its own.
-extern const char* const kDefaultInstructionsText;
-
 /// One expected envelope line: `dataJson` and `errorJson` are written out as given.
 std::string ExpectedEnvelope(bool ok, const std::string& dataJson, const std::string& command,
                              const std::string& errorJson);
