@@ -1,0 +1,90 @@
+#include "support/sign_in_world.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/auth_status_lines.h"
+
+namespace quellmarch::test {
+
+SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
+  EXPECT_TRUE(server.Start());
+  env = CleanEnvironment(home.path());
+  env["QUELLMARCH_ENV"] = "local";
+  profilePath = home.Write("profile.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": "
+                                           "{\n      \"url\": \"" + server.url() + "\"\n    }\n  }\n}");
+  env["QUELLMARCH_CONFIG_FILE"] = profilePath;
+  env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
+  keychainLogPath = home.path() + "/keychain.log";
+  env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = keychainLogPath;
+  openerLogPath = home.path() + "/opener.log";
+  env["QUELLMARCH_TEST_OPENER_LOG"] = openerLogPath;
+}
+
+void SignInWorld::StoreToken(const std::string& token) {
+  home.Write("keychain.json",
+             R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" + token + "\"}]");
+}
+
+std::string SignInWorld::StoredToken() const {
+  const std::string items = home.Read("keychain.json");
+  static const std::regex item(
+      R"re("service": "Quellmarch CLI \(local\)",\s*"account": "access-token",\s*"password": "([^"]*)")re");
+  std::smatch m;
+  if (std::regex_search(items, m, item)) return m[1];
+  // The form a test wrote itself.
+  static const std::regex compact(
+      R"re("service":"Quellmarch CLI \(local\)","account":"access-token","password":"([^"]*)")re");
+  if (std::regex_search(items, m, compact)) return m[1];
+  return "<none>";
+}
+
+void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfterSave) {
+  const std::string dir = home.path() + "/keychain-wrapper";
+  const std::string saved = home.path() + "/token-saved";
+  std::string script = "#!/bin/sh\n";
+  script += "if [ \"$1\" = -i ]; then : > '" + saved + "'; fi\n";
+  script += "if [ \"$1\" = " + command + " ]";
+  if (onlyAfterSave) script += " && [ -e '" + saved + "' ]";
+  script += "; then echo 'security: User interaction is not allowed.' >&2; exit 51; fi\n";
+  script += "exec '" + std::string(QUELLMARCH_STAND_INS_DIR) + "/security' \"$@\"\n";
+  home.Write("keychain-wrapper/security", script);
+  EXPECT_EQ(::chmod((dir + "/security").c_str(), 0755), 0);
+  env["PATH"] = dir + ":" + env["PATH"];
+}
+
+std::string SignInWorld::OpenerLog(int lines) const {
+  for (int i = 0; i < 500; ++i) {
+    const std::string log = home.Read("opener.log");
+    if (std::count(log.begin(), log.end(), '\n') >= lines) return log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return home.Read("opener.log");
+}
+
+std::vector<FakeRequest> SignInWorld::RequestsTo(const std::string& path) const {
+  std::vector<FakeRequest> found;
+  for (const FakeRequest& r : server.Requests()) {
+    if (r.path == path) found.push_back(r);
+  }
+  return found;
+}
+
+std::string LocalDeviceID(const std::string& profileText) {
+  static const std::regex id(R"re("local": \{[^}]*"device_id": "([^"]*)")re");
+  std::smatch m;
+  return std::regex_search(profileText, m, id) ? std::string(m[1]) : std::string();
+}
+
+std::string AnswerLine(bool ok, const std::string& rest) {
+  return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructionsText +
+         "\"," + rest + "\n";
+}
+
+}  // namespace quellmarch::test
