@@ -1,8 +1,9 @@
 // `login` through the built program against the loopback API stand-in, with
 // the keychain stand-in and a recording URL opener first on PATH.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <memory>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,13 @@ FakeHandler InTurn(std::vector<FakeAnswer> answers) {
   };
 }
 
+/// "qlmx_" and 18 random bytes in unpadded URL-safe base64.
+bool LooksGenerated(const std::string& id) {
+  if (id.size() != 29 || id.rfind("qlmx_", 0) != 0) return false;
+  return std::all_of(id.begin() + 5, id.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+}
+
 void ExpectNoTokenIn(const SignInWorld& world, const ProcessResult& r, const std::string& token) {
   EXPECT_EQ(r.out.find(token), std::string::npos) << "token on stdout";
   EXPECT_EQ(r.err, "");
@@ -62,7 +70,7 @@ TEST(LoginEndToEnd, BothFormsSignInKeepTheDeviceIdentityAndRevokeTheReplacedToke
                                             R"("truncated":false},"error":null})"));
   EXPECT_EQ(world.StoredToken(), kFirstToken);
   const std::string deviceID = LocalDeviceID(world.home.Read("profile.json"));
-  EXPECT_TRUE(std::regex_match(deviceID, std::regex("qlmx_[A-Za-z0-9_-]{24}"))) << deviceID;
+  EXPECT_TRUE(LooksGenerated(deviceID)) << deviceID;
   ExpectNoTokenIn(world, first, kFirstToken);
 
   // The text form: the lines, the opener, and the same device identity.

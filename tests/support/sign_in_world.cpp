@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -32,17 +32,27 @@ void SignInWorld::StoreToken(const std::string& token) {
              R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" + token + "\"}]");
 }
 
+namespace {
+
+/// The text value that follows `key` (a quoted member name) at or after
+/// `from`, with or without a blank after the colon; nullopt when absent.
+std::optional<std::string> TextValueAfter(const std::string& json, const std::string& key, std::size_t from) {
+  const std::size_t at = json.find(key, from);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t open = json.find('"', at + key.size());
+  if (open == std::string::npos) return std::nullopt;
+  const std::size_t close = json.find('"', open + 1);
+  if (close == std::string::npos) return std::nullopt;
+  return json.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
 std::string SignInWorld::StoredToken() const {
   const std::string items = home.Read("keychain.json");
-  static const std::regex item(
-      R"re("service": "Quellmarch CLI \(local\)",\s*"account": "access-token",\s*"password": "([^"]*)")re");
-  std::smatch m;
-  if (std::regex_search(items, m, item)) return m[1];
-  // The form a test wrote itself.
-  static const std::regex compact(
-      R"re("service":"Quellmarch CLI \(local\)","account":"access-token","password":"([^"]*)")re");
-  if (std::regex_search(items, m, compact)) return m[1];
-  return "<none>";
+  const std::size_t item = items.find("\"Quellmarch CLI (local)\"");
+  if (item == std::string::npos) return "<none>";
+  return TextValueAfter(items, "\"password\"", item).value_or("<none>");
 }
 
 void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfterSave) {
@@ -77,9 +87,12 @@ std::vector<FakeRequest> SignInWorld::RequestsTo(const std::string& path) const 
 }
 
 std::string LocalDeviceID(const std::string& profileText) {
-  static const std::regex id(R"re("local": \{[^}]*"device_id": "([^"]*)")re");
-  std::smatch m;
-  return std::regex_search(profileText, m, id) ? std::string(m[1]) : std::string();
+  const std::size_t local = profileText.find("\"local\": {");
+  if (local == std::string::npos) return {};
+  const std::size_t end = profileText.find('}', local);
+  const std::optional<std::string> id = TextValueAfter(profileText, "\"device_id\"", local);
+  if (!id || profileText.find("\"device_id\"", local) > end) return {};
+  return *id;
 }
 
 std::string AnswerLine(bool ok, const std::string& rest) {
