@@ -110,7 +110,10 @@ Error readResponseMember(JsonMember& member, Response& response) {
 Result<Response> decodeAnswer(std::string_view body) {
   Result<JsonValue> parsed = readFirstJsonValue(body);
   if (!parsed.ok()) return parsed.error;
-  JsonValue& top = parsed.value;
+  return decodeAnswerValue(std::move(parsed.value));
+}
+
+Result<Response> decodeAnswerValue(JsonValue top) {
   Response response;
   if (top.isNull()) return response;
   if (!top.isObject()) return Error::New("answer is not a JSON object");

@@ -21,4 +21,8 @@ Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end = n
 /// member of the wrong type an error, a top-level null an empty Response.
 Result<Response> decodeAnswer(std::string_view body);
 
+/// Decodes an already read top-level value into a Response, by the rules of
+/// decodeAnswer; for callers that check what follows the value themselves.
+Result<Response> decodeAnswerValue(JsonValue top);
+
 }  // namespace quellmarch

@@ -4,6 +4,47 @@
 
 namespace quellmarch {
 
+namespace {
+
+bool isNonEmptyContainer(const JsonValue& v) {
+  if (v.kind() == JsonValue::Kind::Array) return !v.items().empty();
+  if (v.kind() == JsonValue::Kind::Object) return !v.members().empty();
+  return false;
+}
+
+/// Moves the direct children of `v` onto `pending`, leaving `v` empty.
+void moveChildren(JsonValue& v, std::vector<JsonValue>& pending) {
+  if (v.kind() == JsonValue::Kind::Array) {
+    for (JsonValue& item : v.items()) pending.push_back(std::move(item));
+    v.items().clear();
+  } else if (v.kind() == JsonValue::Kind::Object) {
+    for (JsonMember& member : v.members()) pending.push_back(std::move(member.value));
+    v.members().clear();
+  }
+}
+
+}  // namespace
+
+JsonValue::~JsonValue() { releaseNestedValues(); }
+
+void JsonValue::releaseNestedValues() noexcept {
+  // Flat containers (the common case) are destroyed as they are.
+  bool nested = false;
+  if (kind() == Kind::Array) {
+    for (const JsonValue& item : items()) nested = nested || isNonEmptyContainer(item);
+  } else if (kind() == Kind::Object) {
+    for (const JsonMember& member : members()) nested = nested || isNonEmptyContainer(member.value);
+  }
+  if (!nested) return;
+  std::vector<JsonValue> pending;
+  moveChildren(*this, pending);
+  while (!pending.empty()) {
+    JsonValue next = std::move(pending.back());
+    pending.pop_back();
+    moveChildren(next, pending);
+  }  // `next` holds no children when it is destroyed here
+}
+
 JsonValue JsonValue::Bool(bool b) {
   JsonValue v;
   v.data_ = b;

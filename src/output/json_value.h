@@ -70,6 +70,10 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
+  /// Empties nested containers level by level, so that destroying a deeply
+  /// nested value never recurses once per level.
+  void releaseNestedValues() noexcept;
+
   std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members> data_;
   bool keepOrder_ = false;
 };
@@ -83,6 +87,5 @@ inline JsonValue::JsonValue(const JsonValue&) = default;
 inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
 inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
 inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
-inline JsonValue::~JsonValue() = default;
 
 }  // namespace quellmarch
