@@ -7,29 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected_envelopes.h"
+#include "support/sign_in_expected.h"
 #include "support/sign_in_world.h"
 
 namespace quellmarch::test {
 namespace {
 
-#if defined(__APPLE__) && defined(__aarch64__)
-constexpr const char* kPlatformMembers = R"("device_name":"darwin-arm64","os":"darwin")";
-#elif defined(__linux__) && defined(__x86_64__)
-constexpr const char* kPlatformMembers = R"("device_name":"linux-amd64","os":"linux")";
-#elif defined(__linux__) && defined(__aarch64__)
-constexpr const char* kPlatformMembers = R"("device_name":"linux-arm64","os":"linux")";
-#else
-constexpr const char* kPlatformMembers = nullptr;
-#endif
-
 const char* const kFirstToken = "qm_local_1_a8f3c2";
 const char* const kSecondToken = "qm_local_2_a8f3c2";
-
-std::string LoginFailure(const std::string& code, const std::string& message) {
-  return AnswerLine(false, R"("data":null,"meta":{"command":"quellmarch login","truncated":false},)"
-                           R"("error":{"code":")" +
-                               code + R"(","message":")" + message + R"("}})");
-}
 
 /// Answers the token polls in turn from `answers`, the last one for ever after.
 FakeHandler InTurn(std::vector<FakeAnswer> answers) {
@@ -152,7 +138,7 @@ TEST(LoginEndToEnd, FailuresLeaveTheStoredTokenAlone) {
 
     const ProcessResult r = world.Run({"login", "--json"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, LoginFailure(c.code, c.message));
+    EXPECT_EQ(r.out, LoginFailureLine(c.code, c.message));
     EXPECT_EQ(world.StoredToken(), "tok-previous");
     EXPECT_TRUE(world.RequestsTo("/api/cli/auth/revoke").empty());
     EXPECT_EQ(world.home.Read("keychain.log").find(R"("-i")"), std::string::npos) << "a save was attempted";
@@ -166,7 +152,7 @@ TEST(LoginEndToEnd, TimesOut) {
     world.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "0";
     const ProcessResult r = world.Run({"login", "--json"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, LoginFailure("AUTH_EXPIRED", "CLI authorization timed out."));
+    EXPECT_EQ(r.out, LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     EXPECT_TRUE(world.server.Requests().empty());
     EXPECT_FALSE(LocalDeviceID(world.home.Read("profile.json")).empty());
   }

@@ -2,17 +2,12 @@
 // the keychain stand-in first on PATH: every outcome it answers.
 #include <gtest/gtest.h>
 
+#include "support/expected_envelopes.h"
 #include "support/sign_in_world.h"
 
 namespace quellmarch::test {
 
 namespace {
-
-const std::string kSignInGuidance =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
 
 const std::string kMeta = R"("meta":{"command":"quellmarch logout","truncated":false})";
 const std::string kNotSignedIn = R"({"authenticated":false,"revoked":false,"local_auth_cleared":true})";

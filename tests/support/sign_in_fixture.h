@@ -42,7 +42,7 @@ class SignInStage {
   FakeClock clock;
   ProgramStartRecorder starts;
   std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  HttpClientSwap swap{http};
+  ScopedHttpClient swap{http};
   ScriptedTokenStore store;
   EnvMap env;
   StringWriter out;

@@ -1,9 +1,7 @@
 #include "support/sign_in_seams.h"
 
-#include "cli/seams.h"
 #include "platform/process_start.h"
 #include "platform/sleep.h"
-#include "support/auth_status_lines.h"
 
 namespace quellmarch::test {
 
@@ -36,18 +34,5 @@ ProgramStartRecorder::ProgramStartRecorder() : saved_(execCommand) {
 }
 
 ProgramStartRecorder::~ProgramStartRecorder() { execCommand = saved_; }
-
-HttpClientSwap::HttpClientSwap(std::shared_ptr<HttpDoer> client) : saved_(defaultHTTPClient) {
-  defaultHTTPClient = std::move(client);
-}
-
-HttpClientSwap::~HttpClientSwap() { defaultHTTPClient = saved_; }
-
-std::string ExpectedEnvelope(bool ok, const std::string& dataJson, const std::string& command,
-                             const std::string& errorJson) {
-  return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructionsText +
-         "\",\"data\":" + dataJson + ",\"meta\":{\"command\":\"" + command + "\",\"truncated\":false},\"error\":" +
-         errorJson + "}\n";
-}
 
 }  // namespace quellmarch::test

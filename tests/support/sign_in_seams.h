@@ -1,14 +1,13 @@
-// Test seams for sign-in: a hand-moved clock whose sleeps only advance it, a
-// recorder in place of the program starter, and the HTTP client swap. Each
-// puts the process-wide value back when it goes out of scope.
+// Test seams for sign-in: a hand-moved clock whose sleeps only advance it,
+// and a recorder in place of the program starter. Each puts the process-wide
+// value back when it goes out of scope.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
-#include "net/http_doer.h"
 
 namespace quellmarch::test {
 
@@ -52,21 +51,5 @@ class ProgramStartRecorder {
  private:
   std::function<Error(const std::string&, const std::vector<std::string>&)> saved_;
 };
-
-/// Puts `client` in place of defaultHTTPClient for the scope.
-class HttpClientSwap {
- public:
-  explicit HttpClientSwap(std::shared_ptr<HttpDoer> client);
-  ~HttpClientSwap();
-  HttpClientSwap(const HttpClientSwap&) = delete;
-  HttpClientSwap& operator=(const HttpClientSwap&) = delete;
-
- private:
-  std::shared_ptr<HttpDoer> saved_;
-};
-
-/// One expected envelope line: `dataJson` and `errorJson` are written out as given.
-std::string ExpectedEnvelope(bool ok, const std::string& dataJson, const std::string& command,
-                             const std::string& errorJson);
 
 }  // namespace quellmarch::test

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/auth_status_lines.h"
-
 namespace quellmarch::test {
 
 SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
@@ -93,11 +91,6 @@ std::string LocalDeviceID(const std::string& profileText) {
   const std::optional<std::string> id = TextValueAfter(profileText, "\"device_id\"", local);
   if (!id || profileText.find("\"device_id\"", local) > end) return {};
   return *id;
-}
-
-std::string AnswerLine(bool ok, const std::string& rest) {
-  return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructionsText +
-         "\"," + rest + "\n";
 }
 
 }  // namespace quellmarch::test

@@ -49,7 +49,4 @@ class SignInWorld {
 /// The device identifier in a profile file's local entry; "" when none.
 std::string LocalDeviceID(const std::string& profileText);
 
-/// One JSON answer line with the default instructions; `rest` holds data, meta and error.
-std::string AnswerLine(bool ok, const std::string& rest);
-
 }  // namespace quellmarch::test

@@ -1,23 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "support/sign_in_expected.h"
 #include "support/sign_in_fixture.h"
 
 namespace quellmarch {
 namespace {
 
 using std::chrono::seconds;
-using test::ExpectedEnvelope;
+using test::EnvelopeLine;
+using test::kPlatformMembers;
+using test::LoginFailureLine;
 using test::SignInStage;
-
-#if defined(__APPLE__) && defined(__aarch64__)
-constexpr const char* kPlatformMembers = R"("device_name":"darwin-arm64","os":"darwin")";
-#elif defined(__linux__) && defined(__x86_64__)
-constexpr const char* kPlatformMembers = R"("device_name":"linux-amd64","os":"linux")";
-#elif defined(__linux__) && defined(__aarch64__)
-constexpr const char* kPlatformMembers = R"("device_name":"linux-arm64","os":"linux")";
-#else
-constexpr const char* kPlatformMembers = nullptr;
-#endif
 
 constexpr const char* kDeviceAnswer =
     R"({"ok":true,"data":{"device_code":"dc-1","device_secret":"ds-1","user_code":"WXYZ-1234",)"
@@ -41,11 +34,6 @@ std::string DeviceAnswerWith(const std::string& uri, const std::string& moreMemb
   return R"({"ok":true,"data":{"device_code":"dc-1","device_secret":"ds-1","user_code":"WXYZ-1234",)"
          R"("verification_uri":")" +
          uri + "\"" + moreMembers + "}}";
-}
-
-std::string LoginError(const std::string& code, const std::string& message) {
-  return ExpectedEnvelope(false, "null", "quellmarch login",
-                          R"({"code":")" + code + R"(","message":")" + message + R"("})");
 }
 
 TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
@@ -94,7 +82,7 @@ TEST(Login, JsonFormWritesOnlyTheFinalAnswerAndOpensNothing) {
 
   EXPECT_EQ(s.Run({"login", "--json"}), 0);
 
-  EXPECT_EQ(s.out.str(), ExpectedEnvelope(true, kLoginData, "quellmarch login", "null"));
+  EXPECT_EQ(s.out.str(), EnvelopeLine(true, kLoginData, "quellmarch login", "null"));
   EXPECT_TRUE(s.starts.started.empty());
   EXPECT_EQ(s.store.saved, std::vector<std::string>{"qmt_new_token"});
 }
@@ -206,7 +194,7 @@ TEST(Login, EndsThePollingOnAnyOtherAnswer) {
     s.http->Answer(c.status, c.answer);
 
     EXPECT_EQ(s.Run({"login", "--json"}), 1) << c.name;
-    EXPECT_EQ(s.out.str(), LoginError(c.code, c.message)) << c.name;
+    EXPECT_EQ(s.out.str(), LoginFailureLine(c.code, c.message)) << c.name;
     EXPECT_EQ(s.clock.waits(), std::vector<Duration>{seconds(2)}) << c.name;
     EXPECT_TRUE(s.store.saved.empty()) << c.name;
     EXPECT_EQ(s.store.token, "qmt_old_token") << c.name;
@@ -230,7 +218,7 @@ TEST(Login, StopsAtTheSignInDeadline) {
     SignInStage s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "0";
     EXPECT_EQ(s.Run({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginError("AUTH_EXPIRED", "CLI authorization timed out."));
+    EXPECT_EQ(s.out.str(), LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     EXPECT_TRUE(s.http->requests.empty());
   }
   {
@@ -253,7 +241,7 @@ TEST(Login, StopsAtTheSignInDeadline) {
     s.http->Answer(200, kDeviceAnswer);
     for (int i = 0; i < 4; ++i) s.http->Answer(429, kRateLimited);
     EXPECT_EQ(s.Run({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginError("AUTH_EXPIRED", "CLI authorization timed out."));
+    EXPECT_EQ(s.out.str(), LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     // 3 + 4 + 5 seconds pass; the fourth wait of 6 s would end after 15 s.
     EXPECT_EQ(s.clock.waits(), (std::vector<Duration>{seconds(3), seconds(4), seconds(5), seconds(6)}));
   }
@@ -289,7 +277,7 @@ TEST(Login, RevokesThePreviousTokenOnlyWhenItIsAnotherUsableOneForTheProfileServ
     if (c.revokes) s.http->Answer(500, R"({"ok":false,"error":{"code":"SERVER_ERROR","message":"Down."}})");
 
     EXPECT_EQ(s.Run({"login", "--json"}), 0) << c.name;
-    EXPECT_EQ(s.out.str(), ExpectedEnvelope(true, kLoginData, "quellmarch login", "null")) << c.name;
+    EXPECT_EQ(s.out.str(), EnvelopeLine(true, kLoginData, "quellmarch login", "null")) << c.name;
     ASSERT_EQ(s.http->requests.size(), c.revokes ? 3u : 2u) << c.name;
     if (c.revokes) {
       const HttpRequest& revoke = s.http->requests[2];
@@ -326,7 +314,7 @@ TEST(Login, ChecksThatTheNewTokenWasKept) {
     s.http->Answer(200, kTokenAnswer);
 
     EXPECT_EQ(s.Run({"login", "--json"}), 1) << c.name;
-    EXPECT_EQ(s.out.str(), LoginError("SERVER_ERROR", c.message)) << c.name;
+    EXPECT_EQ(s.out.str(), LoginFailureLine("SERVER_ERROR", c.message)) << c.name;
     EXPECT_EQ(s.store.saved, std::vector<std::string>{"qmt_new_token"}) << c.name;
   }
 }
@@ -336,7 +324,7 @@ TEST(Login, FailsBeforeAnyRequestWithoutAStoreOrADeviceIdentity) {
     SCOPED_TRACE("no token store");
     SignInStage s;
     EXPECT_EQ(s.RunWithoutStore({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginError("SERVER_ERROR", "Secure token storage is unavailable."));
+    EXPECT_EQ(s.out.str(), LoginFailureLine("SERVER_ERROR", "Secure token storage is unavailable."));
   }
   {
     SCOPED_TRACE("the new device identity cannot be saved");

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/expected_envelopes.h"
 #include "support/sign_in_fixture.h"
 
 namespace quellmarch {
 namespace {
 
-using test::ExpectedEnvelope;
+using test::EnvelopeLine;
 using test::SignInStage;
 
 constexpr const char* kNotSignedIn = R"({"authenticated":false,"revoked":false,"local_auth_cleared":true})";
@@ -56,7 +57,7 @@ TEST(Logout, AnswersEachOutcome) {
       if (c.status < 0) s.http->Fail("connection refused");
 
       EXPECT_EQ(s.Run(words), c.exitStatus) << c.name;
-      EXPECT_EQ(s.out.str(), ExpectedEnvelope(c.ok, c.data, "quellmarch logout", c.error)) << c.name;
+      EXPECT_EQ(s.out.str(), EnvelopeLine(c.ok, c.data, "quellmarch logout", c.error)) << c.name;
       EXPECT_EQ(s.store.token, c.tokenLeft) << c.name;
       if (c.status == 0) {
         EXPECT_TRUE(s.http->requests.empty()) << c.name;
@@ -79,7 +80,7 @@ TEST(Logout, RevokesATokenFromTheOverrideMapWithoutAStore) {
   s.http->Answer(200, R"({"ok":true,"data":{"revoked":true}})");
 
   EXPECT_EQ(s.RunWithoutStore({"logout", "--json"}), 0);
-  EXPECT_EQ(s.out.str(), ExpectedEnvelope(true, kRevoked, "quellmarch logout", "null"));
+  EXPECT_EQ(s.out.str(), EnvelopeLine(true, kRevoked, "quellmarch logout", "null"));
   ASSERT_EQ(s.http->requests.size(), 1u);
   EXPECT_EQ(s.http->requests[0].headers,
             (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer qmt_override_token"}}));
