@@ -69,11 +69,48 @@ run() {
   echo
 }
 
-echo "\$ quellmarch help   (first lines)"
-"$client" help | head -n 8 || true
-echo "  ..."
-echo
+# Long texts are shown by their first lines.
+run_head() {
+  local lines="$1"
+  shift
+  echo "\$ quellmarch $*   (first $lines lines)"
+  "$client" "$@" | head -n "$lines" || true
+  echo "  ..."
+  echo
+}
+
+echo "== General"
+run_head 8 help
+run version
 run version --json
+run config show --json
+run auth status --json
+run doctor
+run_head 6 update
+run agent guide --json
+
+echo "== Business data"
 run me --json
+run org current --json
+run members search Kim --limit 2 --json
 run leads list --json --limit 3
 run opportunities list --owner Kim --json
+run opportunities summary --org sales --month 2026-11 --stage closed_won --json
+run contracts renewals --days 30 --json
+run todos list --scope team --json
+run notifications unread --json
+run performance mine --period 2026-11 --json
+run ask "How many leads came in this week?" --json
+
+echo "== Agent Query (strict mode prints plain lines; the raw answer goes to a file)"
+run schema catalog --json --no-sensitive-output --agent-output-file "$work/catalog.json"
+echo "\$ echo 'SELECT name, email FROM profiles LIMIT 2' | quellmarch query sql --sql-text-stdin --json --no-sensitive-output"
+echo "SELECT name, email FROM profiles LIMIT 2" \
+  | "$client" query sql --sql-text-stdin --json --no-sensitive-output || true
+echo
+run schema catalog --json
+
+echo "== Sign-out and sign-in (the stand-in approves at once; no browser is opened)"
+run logout
+QUELLMARCH_OPEN_BROWSER=0 QUELLMARCH_POLL_INTERVAL_SECONDS=1 run login --json
+run auth status --json

@@ -2,37 +2,15 @@
 #include <sys/stat.h>
 
 #include "fake_api/fake_api_server.h"
+#include "support/agent_query_texts.h"
+#include "support/expected_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
 
-const std::string kSchemaConfirmed = "조회에 필요한 스키마를 확인했습니다.\n";
-const std::string kReceived = "서버로부터 결과를 받았습니다.\n";
-const std::string kNoRows = "서버로부터 결과를 받았습니다. 조회 결과가 없습니다.\n";
-const std::string kSignIn = "로그인이 필요합니다. 먼저 quellmarch login을 실행하세요.\n";
-const std::string kNSO = "--no-sensitive-output";
 const std::string kToken = "qlm-e2e-token-7f3a";
-
-const std::string kInstructions =
-    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
-    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
-    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
-    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
-    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
-    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
-
-std::string BadRequest(const std::string& command, const std::string& message) {
-  return "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" + command +
-         "\",\"truncated\":false},\"error\":{\"code\":\"BAD_REQUEST\",\"message\":\"" + message + "\"}}\n";
-}
-
-FakeApiOptions ScriptedOnly() {
-  FakeApiOptions options;
-  options.sampleApi = false;
-  return options;
-}
 
 std::string Hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -123,9 +101,6 @@ TEST_F(AgentQueryEndToEnd, EachPayloadSourceIsPostedInBase64) {
 
 TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise) {
   const std::string missing = home_.path() + "/missing.sql";
-  const std::string ack =
-      "Agent Query commands require --no-sensitive-output. Do not print schema output, generated SQL, base64 SQL, raw "
-      "JSON, tokens, private IDs, or unnecessary internal IDs to the user unless explicitly requested.";
   const struct {
     std::vector<std::string> args;
     std::optional<std::string> stdinBytes;
@@ -150,16 +125,18 @@ TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise
       {{"schema", "catalog", "--json", "iwilldont", kNSO}, std::nullopt,
        "Deprecated Agent Query option. Use --no-sensitive-output.\n"},
       {{"schema", "describe", "--tables", "--json", kNSO}, std::nullopt, "Schema table names are required.\n"},
-      {{"schema", "catalog", "--json"}, std::nullopt, BadRequest("quellmarch schema catalog", ack)},
-      {{"query", "sql", "--sql-text-stdin", "--json"}, "SELECT 1", BadRequest("quellmarch query sql", ack)},
+      {{"schema", "catalog", "--json"}, std::nullopt,
+       BadRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
+      {{"query", "sql", "--sql-text-stdin", "--json"}, "SELECT 1",
+       BadRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
       {{"schema", "describe", "--tables", "t", "--json", "--agent-output-file", "f"}, std::nullopt,
-       BadRequest("quellmarch schema describe", ack)},
+       BadRequestLine("quellmarch schema describe", kAcknowledgementRefusal)},
       {{"schema", "catalog", "--json", "iwilldont", "--agent-output-file", "f"}, std::nullopt,
-       BadRequest("quellmarch schema catalog", "Invalid strict option.")},
+       BadRequestLine("quellmarch schema catalog", "Invalid strict option.")},
       {{"schema", "catalog", "--json", "--iwilldont-print"}, std::nullopt,
-       BadRequest("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
+       BadRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
       {{"query", "sql", "--sql-text", "SELECT 1", kNSO}, std::nullopt,
-       BadRequest("quellmarch query sql", "SQL payload is required.")},
+       BadRequestLine("quellmarch query sql", "SQL payload is required.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -228,12 +205,6 @@ TEST_F(AgentQueryEndToEnd, OnlySensitiveColumnsAndNoRows) {
   EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
 }
 
-mode_t PermissionBits(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
 TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
   std::string rows;
   for (int i = 1; i <= 10; ++i) rows += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
@@ -276,7 +247,7 @@ TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {
       {400, "{\"ok\":false,\"error\":{\"code\":\" SQL_NOT_ALLOWED \",\"message\":\"DROP TABLE x is not allowed\","
             "\"next_action\":\"n\"}}",
        "SQL_NOT_ALLOWED\n"},
-      {401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}", kSignIn},
+      {401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}", kStrictSignIn},
       {200, "null", "SERVER_ERROR\n"},
       {502, "<html><body>Bad Gateway</body></html>", "Invalid response from Quellmarch CLI API.\n"},
       {200, "{\"ok\":true}\n{\"ok\":true}", "Invalid response from Quellmarch CLI API.\n"},
@@ -296,7 +267,7 @@ TEST_F(AgentQueryEndToEnd, LocalFailuresAreOneLine) {
   signedOut["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/empty-keychain.json";
   ProcessResult r = RunClient({"schema", "catalog", "--json", kNSO}, signedOut);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, kSignIn);
+  EXPECT_EQ(r.out, kStrictSignIn);
 
   // A URL given in the environment is used as is, also when it cannot be parsed.
   std::map<std::string, std::string> unparsable = env_;

@@ -107,7 +107,7 @@ TEST_F(BusinessRequests, RefusalsSendNothingAndRunNoKeychainTool) {
   env_["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home_.path() + "/keychain.log";
   const ProcessResult r = RunClient({"performance", "team", "--period", " \t", "--json"}, env_);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, RefusalLine("quellmarch performance team", "Performance period is required."));
+  EXPECT_EQ(r.out, BadRequestLine("quellmarch performance team", "Performance period is required."));
   EXPECT_TRUE(server_->Requests().empty());
   EXPECT_EQ(home_.Read("keychain.log"), "");
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "support/config_envelopes.h"
 #include "support/run_binary.h"
@@ -7,12 +6,6 @@
 
 namespace quellmarch::test {
 namespace {
-
-unsigned Mode(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return static_cast<unsigned>(info.st_mode & 07777);
-}
 
 void ExpectRun(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                const std::string& out, int status) {
@@ -26,35 +19,35 @@ TEST(ConfigEndToEnd, ProfileLifecycleUnderHome) {
   TempDir home;
   const auto env = CleanEnvironment(home.path());
   ExpectRun({"config", "show", "--json"}, env,
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("https://quellmarch.example", "build-default", "online")),
+            SuccessLine("quellmarch config show", ConfigShowData("https://quellmarch.example", "build-default", "online")),
             0);
 
-  ExpectRun({"config", "use", "local"}, env, ConfigSuccessLine("quellmarch config use", "{\"environment\":\"local\"}"), 0);
+  ExpectRun({"config", "use", "local"}, env, SuccessLine("quellmarch config use", "{\"environment\":\"local\"}"), 0);
   EXPECT_EQ(home.Read(".config/quellmarch/config.json"), "{\n  \"active_environment\": \"local\"\n}");
-  EXPECT_EQ(Mode(home.path() + "/.config"), 0700u);
-  EXPECT_EQ(Mode(home.path() + "/.config/quellmarch"), 0700u);
-  EXPECT_EQ(Mode(home.path() + "/.config/quellmarch/config.json"), 0600u);
+  EXPECT_EQ(PermissionBits(home.path() + "/.config"), 0700u);
+  EXPECT_EQ(PermissionBits(home.path() + "/.config/quellmarch"), 0700u);
+  EXPECT_EQ(PermissionBits(home.path() + "/.config/quellmarch/config.json"), 0600u);
   ExpectRun({"config", "show", "--json"}, env,
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")),
+            SuccessLine("quellmarch config show", ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")),
             0);
 
   ExpectRun({"config", "set-url", "local", "http://127.0.0.1:4010/base"}, env,
-            ConfigSuccessLine("quellmarch config set-url",
-                              "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010/base\"}"),
+            SuccessLine("quellmarch config set-url",
+                        "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010/base\"}"),
             0);
   EXPECT_EQ(home.Read(".config/quellmarch/config.json"),
             "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n"
             "      \"url\": \"http://127.0.0.1:4010/base\"\n    }\n  }\n}");
   ExpectRun({"config", "show", "--json"}, env,
-            ConfigSuccessLine("quellmarch config show",
-                              ConfigShowData("http://127.0.0.1:4010/base", "stored-profile-url", "local")),
+            SuccessLine("quellmarch config show",
+                        ConfigShowData("http://127.0.0.1:4010/base", "stored-profile-url", "local")),
             0);
 
   auto withOverride = env;
   withOverride["QUELLMARCH_API_URL"] = "not a url";
   withOverride["QUELLMARCH_ENV"] = "online";
   ExpectRun({"config", "show", "--json"}, withOverride,
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("not a url", "env-api-url", "online")), 0);
+            SuccessLine("quellmarch config show", ConfigShowData("not a url", "env-api-url", "online")), 0);
 }
 
 TEST(ConfigEndToEnd, ExplicitFileAndNoPathAtAll) {
@@ -63,17 +56,17 @@ TEST(ConfigEndToEnd, ExplicitFileAndNoPathAtAll) {
   env["QUELLMARCH_CONFIG_FILE"] = dir.Write("profile.json", "{\"active_environment\":\"online\",\"profiles\":{"
                                                             "\"online\":{\"url\":\"https://quellmarch.example:443\"}}}");
   ExpectRun({"config", "show", "--json"}, env,
-            ConfigSuccessLine("quellmarch config show",
-                              ConfigShowData("https://quellmarch.example:443", "stored-profile-url", "online")),
+            SuccessLine("quellmarch config show",
+                        ConfigShowData("https://quellmarch.example:443", "stored-profile-url", "online")),
             0);
   ExpectRun({"config", "set-url", "online", "http://quellmarch.example"}, env,
-            ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https"), 1);
+            FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https"), 1);
 
   const std::map<std::string, std::string> noHome{{"PATH", "/usr/bin:/bin"}};
   ExpectRun({"config", "use", "local"}, noHome,
-            ConfigFailureLine("quellmarch config use", "SERVER_ERROR", "config file path unavailable"), 1);
+            FailureLine("quellmarch config use", "SERVER_ERROR", "config file path unavailable"), 1);
   ExpectRun({"config", "show", "--json"}, noHome,
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("https://quellmarch.example", "build-default", "online")),
+            SuccessLine("quellmarch config show", ConfigShowData("https://quellmarch.example", "build-default", "online")),
             0);
 }
 

@@ -9,26 +9,14 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
-#include "support/guidance_expected_texts.h"
+#include "support/doctor_next_actions.h"
+#include "support/expected_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
 
-constexpr const char* kReady =
-    "Ready. Use schema catalog and schema describe, then submit read-only SQL with query sql.";
-constexpr const char* kSignIn =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
-constexpr const char* kKeychainDenied =
-    "Run Quellmarch with approved external execution or use a supported local bridge. Do not paste tokens into "
-    "chat.";
-constexpr const char* kUpdate =
-    "Update recommended. Ask the user whether to update before continuing. If the user approves, run quellmarch "
-    "update, then verify with quellmarch version --json.";
 constexpr const char* kLocalHint =
     "macOS Keychain service \\\"Quellmarch CLI (local)\\\" account \\\"access-token\\\"; Windows Credential Manager "
     "target \\\"Quellmarch CLI:local\\\". Do not run commands that print the token.";
@@ -89,7 +77,7 @@ class DoctorEndToEnd : public ::testing::Test {
     const ProcessResult r = RunClient({"doctor", "--json"}, env);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.rfind(std::string(R"({"ok":true,"instructions":")") + kExpectedDefaultInstructions + "\"", 0), 0u);
+    EXPECT_EQ(r.out.rfind(std::string(R"({"ok":true,"instructions":")") + kDefaultInstructions + "\"", 0), 0u);
     EXPECT_EQ(r.out.find(kToken), std::string::npos) << "the token was printed";
     return DataOf(r.out);
   }
@@ -124,7 +112,7 @@ TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {
       R"("api_url_source":"env-profile","token_namespace":"local","auth_store":"keychain",)"
       R"("keychain_item_exists":true,"keychain_readable":true,"env_token_present":false,"network_reachable":true,)"
       R"("credential_store_hint":")" + std::string(kLocalHint) + R"(","authenticated":true,"next_action":")" +
-          kReady + R"("})",
+          kReadyNextAction + R"("})",
       server.url());
   // update_command, auth_failure_code and reason are left out when empty.
   EXPECT_EQ(RunDoctorJson(env), expectedData);
@@ -138,7 +126,7 @@ TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {
                     "credential_store_hint: macOS Keychain service \"Quellmarch CLI (local)\" account "
                     "\"access-token\"; Windows Credential Manager target \"Quellmarch CLI:local\". Do not run "
                     "commands that print the token.\nauthenticated: true\nreason: \nnext_action: " +
-                        std::string(kReady) + "\n",
+                        std::string(kReadyNextAction) + "\n",
                     server.url()));
   // Two runs, each: probe, manifest, token check with the stored token.
   const std::string bearer = std::string("Bearer ") + kToken;
@@ -160,7 +148,7 @@ TEST_F(DoctorEndToEnd, NonHttpSchemeIsConfigInvalidWithoutAnyRequest) {
                     R"("keychain_item_exists":true,"keychain_readable":true,"env_token_present":false,)"
                     R"("network_reachable":false,"credential_store_hint":")" + std::string(kLocalHint) +
                         R"(","authenticated":false,"auth_failure_code":"CONFIG_INVALID","reason":"CONFIG_INVALID",)"
-                        R"("next_action":")" + kSignIn + R"("})",
+                        R"("next_action":")" + kSignInGuidance + R"("})",
                     "ftp://127.0.0.1:" + std::to_string(server.port())));
   EXPECT_TRUE(Received().empty());
 }
@@ -184,7 +172,7 @@ TEST_F(DoctorEndToEnd, SilentServer) {
     EXPECT_NE(data.find(R"("update_check_status":"skipped","environment")"), std::string::npos) << data;
     EXPECT_NE(data.find(R"("network_reachable":false,)"), std::string::npos) << data;
     EXPECT_NE(data.find(R"("authenticated":false,"auth_failure_code":")" + c.code + R"(","reason":")" + c.code +
-                        R"(","next_action":")" + kSignIn + R"("})"),
+                        R"(","next_action":")" + kSignInGuidance + R"("})"),
               std::string::npos)
         << data;
     EXPECT_EQ(home.Read("keychain.log"), c.keychainLog);
@@ -202,7 +190,8 @@ TEST_F(DoctorEndToEnd, UserURLGetsNoTokenCheck) {
                               server.url())),
             std::string::npos)
       << data;
-  EXPECT_NE(data.find(R"("authenticated":true,"next_action":")" + std::string(kReady) + "\"}"), std::string::npos)
+  EXPECT_NE(data.find(R"("authenticated":true,"next_action":")" + std::string(kReadyNextAction) + "\"}"),
+            std::string::npos)
       << data;
   EXPECT_EQ(Received(), (std::vector<std::string>{"HEAD / ", "GET /downloads/cli/manifest.json "}));
 }
@@ -216,8 +205,8 @@ TEST_F(DoctorEndToEnd, TokenCheckAnswers) {
     std::string verdict;  // from "authenticated" to the end of data
   };
   const std::string invalid = R"("authenticated":false,"auth_failure_code":"TOKEN_INVALID_OR_EXPIRED",)"
-                              R"("reason":"TOKEN_INVALID_OR_EXPIRED","next_action":")" + std::string(kSignIn) + "\"}";
-  const std::string valid = R"("authenticated":true,"next_action":")" + std::string(kReady) + "\"}";
+                              R"("reason":"TOKEN_INVALID_OR_EXPIRED","next_action":")" + kSignInGuidance + "\"}";
+  const std::string valid = R"("authenticated":true,"next_action":")" + std::string(kReadyNextAction) + "\"}";
   const Case cases[] = {
       {"401", 401, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Sign in."}})", "application/json",
        invalid},
@@ -302,7 +291,7 @@ TEST_F(DoctorEndToEnd, ManifestAnswersAgainstThisVersion) {
     server.Answer("GET", "/downloads/cli/manifest.json", Reply(c.status, c.body));
     const std::string data = RunDoctorJson(Environment(server.url(), kToken));
     EXPECT_EQ(data.rfind(WithURL(c.updateFields, server.url()), 0), 0u) << data;
-    const std::string action = c.recommended ? kUpdate : kReady;
+    const std::string action = c.recommended ? kUpdateNextAction : kReadyNextAction;
     EXPECT_TRUE(data.ends_with(R"("next_action":")" + action + "\"}")) << data;
   }
 }
@@ -323,13 +312,13 @@ TEST_F(DoctorEndToEnd, KeychainDeniedNextAction) {
   env["QUELLMARCH_TEST_KEYCHAIN_DENY"] = "1";
   std::string data = RunDoctorJson(env);
   EXPECT_TRUE(data.ends_with(R"("authenticated":false,"auth_failure_code":"KEYCHAIN_ACCESS_DENIED",)"
-                             R"("reason":"KEYCHAIN_ACCESS_DENIED","next_action":")" + std::string(kKeychainDenied) +
-                             "\"}"))
+                             R"("reason":"KEYCHAIN_ACCESS_DENIED","next_action":")" +
+                             std::string(kKeychainDeniedNextAction) + "\"}"))
       << data;
   // An update recommendation wins over every other next action.
   server.Answer("GET", "/downloads/cli/manifest.json", Reply(200, R"({"cli_version":"1.0.0"})"));
   data = RunDoctorJson(env);
-  EXPECT_TRUE(data.ends_with(R"("next_action":")" + std::string(kUpdate) + "\"}")) << data;
+  EXPECT_TRUE(data.ends_with(R"("next_action":")" + std::string(kUpdateNextAction) + "\"}")) << data;
 }
 
 }  // namespace

@@ -3,17 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_envelopes.h"
 #include "support/guidance_expected_texts.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
-
-std::string Envelope(const std::string& data, const std::string& command) {
-  return std::string(R"({"ok":true,"instructions":")") + kExpectedDefaultInstructions + R"(","data":)" + data +
-         R"(,"meta":{"command":")" + command + R"(","truncated":false},"error":null})" + "\n";
-}
 
 TEST(GuidanceCommands, PrintExactBytesAndExitZero) {
   struct Case {
@@ -22,8 +18,8 @@ TEST(GuidanceCommands, PrintExactBytesAndExitZero) {
   };
   const Case cases[] = {
       {{"update"}, kExpectedUpdateText},
-      {{"update", "--json"}, Envelope(kExpectedUpdateData, "quellmarch update")},
-      {{"agent", "guide", "--json"}, Envelope(kExpectedAgentGuideData, "quellmarch agent guide")},
+      {{"update", "--json"}, SuccessLine("quellmarch update", kExpectedUpdateData)},
+      {{"agent", "guide", "--json"}, SuccessLine("quellmarch agent guide", kExpectedAgentGuideData)},
   };
   TempDir home;
   for (const Case& c : cases) {

@@ -7,28 +7,16 @@
 #include <string>
 
 #include "fake_api/fake_api_server.h"
-#include "support/auth_status_lines.h"
+#include "support/expected_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
 
-const std::string kSignInGuidance =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
-
 std::string ProfileFor(const std::string& url) {
   return "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n      \"url\": \"" + url +
          "\"\n    }\n  }\n}";
-}
-
-// The whole answer line: `ok`, the default instructions, then `rest` (data, meta and error).
-std::string Line(bool ok, const std::string& rest) {
-  return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructionsText +
-         "\"," + rest + "\n";
 }
 
 TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
@@ -101,7 +89,7 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
 
     const ProcessResult r = RunClient({"me", "--json"}, env);
 
-    EXPECT_EQ(r.out, Line(c.ok, c.rest));
+    EXPECT_EQ(r.out, AnswerLine(c.ok, c.rest));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, c.exitCode);
     const std::vector<FakeRequest> seen = server.Requests();
@@ -131,9 +119,11 @@ TEST(MeEndToEnd, SampleApiAnswersTheStoredToken) {
 
   const ProcessResult r = RunClient({"me", "--json"}, env);
 
-  EXPECT_EQ(r.out, Line(true, R"("data":{"organization":{"id":"org_10","name":"Seoul Sales"},"scopes":["read"],)"
-                        R"("user":{"email":"minji.kim@example.com","id":"usr_1001","name":"김민지","role":"manager"}},)"
-                        R"("meta":{"command":"quellmarch me","truncated":false},"error":null})"));
+  EXPECT_EQ(r.out,
+            AnswerLine(true,
+                       R"("data":{"organization":{"id":"org_10","name":"Seoul Sales"},"scopes":["read"],)"
+                       R"("user":{"email":"minji.kim@example.com","id":"usr_1001","name":"김민지","role":"manager"}},)"
+                       R"("meta":{"command":"quellmarch me","truncated":false},"error":null})"));
   EXPECT_EQ(r.exitCode, 0);
   ASSERT_FALSE(server.Requests().empty());
   EXPECT_EQ(server.Requests().back().path, "/api/cli/me");

@@ -89,6 +89,14 @@ struct FakeApiOptions {
   bool selfSignedTls = false;
 };
 
+/// The options of a stand-in that answers only what a test scripts: the
+/// sample API is off, so any other request gets 404.
+inline FakeApiOptions ScriptedOnly() {
+  FakeApiOptions options;
+  options.sampleApi = false;
+  return options;
+}
+
 class FakeApiServer {
  public:
   explicit FakeApiServer(FakeApiOptions options = {});

@@ -12,8 +12,4 @@ ScopedAgentQueryStdin::ScopedAgentQueryStdin(std::optional<std::string> content)
 
 ScopedAgentQueryStdin::~ScopedAgentQueryStdin() { agentQueryStdin = saved_; }
 
-ScopedFakeHttpClient::ScopedFakeHttpClient() : saved_(defaultHTTPClient) { defaultHTTPClient = fake_; }
-
-ScopedFakeHttpClient::~ScopedFakeHttpClient() { defaultHTTPClient = saved_; }
-
 }  // namespace quellmarch::test

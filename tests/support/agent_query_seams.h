@@ -1,5 +1,5 @@
-// Scoped replacements of the process-wide seams the Agent Query guard and the
-// strict executors read, restored when the scope ends.
+// Scoped replacement of standard input as the Agent Query guard reads it,
+// restored when the scope ends; the HTTP client swap is in fakes.h.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "cli/seams.h"
-#include "support/fakes.h"
 
 namespace quellmarch::test {
 
@@ -25,21 +24,6 @@ class ScopedAgentQueryStdin {
  private:
   std::function<Result<std::string>()> saved_;
   std::shared_ptr<int> reads_ = std::make_shared<int>(0);
-};
-
-/// Puts a strict FakeHttpDoer in place of defaultHTTPClient.
-class ScopedFakeHttpClient {
- public:
-  ScopedFakeHttpClient();
-  ~ScopedFakeHttpClient();
-  ScopedFakeHttpClient(const ScopedFakeHttpClient&) = delete;
-  ScopedFakeHttpClient& operator=(const ScopedFakeHttpClient&) = delete;
-
-  FakeHttpDoer& fake() { return *fake_; }
-
- private:
-  std::shared_ptr<HttpDoer> saved_;
-  std::shared_ptr<FakeHttpDoer> fake_ = std::make_shared<FakeHttpDoer>();
 };
 
 }  // namespace quellmarch::test

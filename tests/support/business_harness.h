@@ -10,18 +10,10 @@
 
 #include "base/args.h"
 #include "config/env_lookup.h"
-#include "net/http_doer.h"
+#include "support/expected_envelopes.h"
 #include "support/fakes.h"
 
 namespace quellmarch::test {
-
-/// The instructions every envelope without its own carries.
-extern const char* const kBusinessDefaultInstructions;
-
-/// The whole envelope line of a local BAD_REQUEST refusal.
-std::string RefusalLine(const std::string& command, const std::string& message);
-/// The whole envelope line of a local failure with `code` and no next action.
-std::string FailureLine(const std::string& command, const std::string& code, const std::string& message);
 
 /// The words with "|" between them, for failure traces.
 std::string Joined(const Args& words);
@@ -33,20 +25,21 @@ class BusinessHarness : public ::testing::Test {
     std::string out;
   };
 
-  void SetUp() override;
-  void TearDown() override;
-
   /// Runs `words` through the runner with `env` as the whole environment.
   Outcome Run(const Args& words, const EnvMap& env);
+
+  /// Runs `words` for a signed-in user of http://api.test after forgetting
+  /// the requests so far and scripting one answer of status 200 with `body`.
+  Outcome RunAnswered(const Args& words, const std::string& body);
 
   /// The override map of a signed-in user of the server at `apiURL`.
   static EnvMap SignedIn(const std::string& apiURL = "http://api.test");
 
-  std::shared_ptr<FakeHttpDoer> http;
+  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
   FakeTokenStore store;
 
  private:
-  std::shared_ptr<HttpDoer> saved_;
+  ScopedHttpClient swap_{http};
 };
 
 }  // namespace quellmarch::test

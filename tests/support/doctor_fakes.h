@@ -1,11 +1,8 @@
-// Stand-ins the doctor's tests need beyond the shared fakes: a store that
-// also diagnoses itself, and a scoped swap of the process-wide HTTP client.
+// The stand-in the doctor's tests need beyond the shared fakes: a store that
+// also diagnoses itself.
 #pragma once
 
-#include <memory>
-
 #include "auth/token_store.h"
-#include "net/http_doer.h"
 #include "support/fakes.h"
 
 namespace quellmarch::test {
@@ -17,18 +14,6 @@ class FakeDiagnosticTokenStore : public FakeTokenStore, public DiagnosticTokenSt
   int diagnosticsCalls = 0;
 
   TokenStoreDiagnostics Diagnostics(const Context&) override;
-};
-
-/// Puts `client` in place of defaultHTTPClient until the scope ends.
-class ScopedDefaultHttpClient {
- public:
-  explicit ScopedDefaultHttpClient(std::shared_ptr<HttpDoer> client);
-  ~ScopedDefaultHttpClient();
-  ScopedDefaultHttpClient(const ScopedDefaultHttpClient&) = delete;
-  ScopedDefaultHttpClient& operator=(const ScopedDefaultHttpClient&) = delete;
-
- private:
-  std::shared_ptr<HttpDoer> previous_;
 };
 
 }  // namespace quellmarch::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/seams.h"
+
 namespace quellmarch::test {
 
 Error FakeTokenStore::Delete(const Context&) {
@@ -41,5 +43,11 @@ Result<HttpResponse> FakeHttpDoer::Do(const HttpRequest& request) {
   answers.pop_front();
   return answer;
 }
+
+ScopedHttpClient::ScopedHttpClient(std::shared_ptr<HttpDoer> client) : saved_(defaultHTTPClient) {
+  defaultHTTPClient = std::move(client);
+}
+
+ScopedHttpClient::~ScopedHttpClient() { defaultHTTPClient = saved_; }
 
 }  // namespace quellmarch::test

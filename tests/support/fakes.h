@@ -1,8 +1,10 @@
 // Strict in-process stand-ins for the token store and the HTTP client: they
-// record every call so a test can check what was (or was not) asked.
+// record every call so a test can check what was (or was not) asked. And the
+// scoped swap that puts such a client in place of the process-wide one.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,18 @@ class FakeHttpDoer : public HttpDoer {
   void Answer(int status, std::string body);
   void Fail(const std::string& message);
   Result<HttpResponse> Do(const HttpRequest& request) override;
+};
+
+/// Puts `client` in place of defaultHTTPClient until the scope ends.
+class ScopedHttpClient {
+ public:
+  explicit ScopedHttpClient(std::shared_ptr<HttpDoer> client);
+  ~ScopedHttpClient();
+  ScopedHttpClient(const ScopedHttpClient&) = delete;
+  ScopedHttpClient& operator=(const ScopedHttpClient&) = delete;
+
+ private:
+  std::shared_ptr<HttpDoer> saved_;
 };
 
 }  // namespace quellmarch::test

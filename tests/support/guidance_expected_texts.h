@@ -4,14 +4,6 @@
 
 namespace quellmarch::test {
 
-inline constexpr const char* kExpectedDefaultInstructions =
-    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
-    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
-    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
-    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
-    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
-    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
-
 inline constexpr const char* kExpectedUpdateText =
     "Quellmarch CLI update method (verified local install):\n"
     "\n"

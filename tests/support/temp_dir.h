@@ -22,4 +22,8 @@ class TempDir {
   std::string path_;
 };
 
+/// The permission bits of the file at `path`; a file that cannot be looked
+/// at fails the test.
+unsigned PermissionBits(const std::string& path);
+
 }  // namespace quellmarch::test

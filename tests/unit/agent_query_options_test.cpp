@@ -7,12 +7,12 @@
 #include "agent_query/agent_query_options.h"
 #include "agent_query/sql_payload.h"
 #include "support/agent_query_seams.h"
+#include "support/agent_query_texts.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
 
-const std::string kNSO = "--no-sensitive-output";
 const std::string kOut = "--agent-output-file";
 const std::string kCatalog = "quellmarch schema catalog";
 const std::string kDescribe = "quellmarch schema describe";
@@ -249,12 +249,6 @@ TEST(AgentQueryGuard, SchemaDescribeTableList) {
       {{"schema", "describe", "--tables", "t", "--json", "x"}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(schemaDescribeTablesFromArgs(c.args), c.tables);
-}
-
-mode_t PermissionBits(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
 }
 
 TEST(AgentOutputFile, NewAndExistingFilesEndOwnerOnly) {

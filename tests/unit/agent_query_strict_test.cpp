@@ -3,17 +3,12 @@
 
 #include "cli/runner.h"
 #include "support/agent_query_seams.h"
+#include "support/agent_query_texts.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
-
-const std::string kSchemaConfirmed = "조회에 필요한 스키마를 확인했습니다.\n";
-const std::string kReceived = "서버로부터 결과를 받았습니다.\n";
-const std::string kNoRows = "서버로부터 결과를 받았습니다. 조회 결과가 없습니다.\n";
-const std::string kSignIn = "로그인이 필요합니다. 먼저 quellmarch login을 실행하세요.\n";
-const std::string kNSO = "--no-sensitive-output";
 
 const Args kCatalog = {"schema", "catalog", "--json", kNSO};
 const Args kQuery = {"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO};
@@ -30,15 +25,16 @@ StrictRun RunStrict(const Args& args, std::optional<Result<HttpResponse>> answer
               const EnvMap& env = {{"QUELLMARCH_API_URL", "http://api.test//"},
                                    {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}}) {
   ScopedAgentQueryStdin in(std::nullopt);
-  ScopedFakeHttpClient http;
-  if (answer) http.fake().answers.push_back(*answer);
+  auto http = std::make_shared<FakeHttpDoer>();
+  ScopedHttpClient swap(http);
+  if (answer) http->answers.push_back(*answer);
   FakeTokenStore store;
   StringWriter out;
   StrictRun run;
   run.status = ExecuteWithOptions(args, out, &env, &store);
   run.out = out.str();
   run.writes = out.writes();
-  run.requests = http.fake().requests;
+  run.requests = http->requests;
   EXPECT_EQ(in.reads(), 0);
   return run;
 }
@@ -108,7 +104,7 @@ TEST(StrictRequest, EveryFailureIsOneLine) {
        "SQL_REJECTED\n"},
       {"blank code", Answer(400, "{\"ok\":false,\"error\":{\"code\":\"  \"}}"), "SERVER_ERROR\n"},
       {"sign-in asked", Answer(401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}"),
-       kSignIn},
+       kStrictSignIn},
       {"sign-in code in other case",
        Answer(401, "{\"ok\":false,\"error\":{\"code\":\"auth_required\",\"message\":\"m\"}}"), "auth_required\n"},
       {"sign-in code with blanks", Answer(401, "{\"ok\":false,\"error\":{\"code\":\" AUTH_REQUIRED\"}}"),
@@ -147,8 +143,8 @@ TEST(StrictRequest, LocalFailuresSendNothing) {
     EnvMap env;
     std::string out;
   } cases[] = {
-      {kCatalog, noToken, kSignIn},
-      {kQuery, blankToken, kSignIn},
+      {kCatalog, noToken, kStrictSignIn},
+      {kQuery, blankToken, kStrictSignIn},
       {kCatalog, unparsable, "Failed to build CLI request.\n"},
       {{"schema", "describe", "--json", kNSO}, noToken, "Schema table names are required.\n"},
       {{"schema", "describe", "--tables", "--json", kNSO}, noToken, "Schema table names are required.\n"},
@@ -207,12 +203,6 @@ TEST(StrictRows, TablesAndMetadata) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
   }
-}
-
-mode_t PermissionBits(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
 }
 
 TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {

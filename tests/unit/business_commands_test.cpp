@@ -79,9 +79,7 @@ TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " / " + c.url);
-    http->requests.clear();
-    http->Answer(200, kServerAnswer);
-    const Outcome answered = Run(c.words, SignedIn());
+    const Outcome answered = RunAnswered(c.words, kServerAnswer);
     ASSERT_EQ(http->requests.size(), 1u);
     EXPECT_EQ(http->requests[0].method, "GET");
     EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
@@ -101,9 +99,7 @@ TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
 TEST_F(BusinessCommands, ServerFailureIsWrittenAsSentAndEndsWithOne) {
   http->Answer(200, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"No."},"meta":{"command":"srv"}})");
   const Outcome o = Run({"leads", "list", "--json"}, SignedIn());
-  EXPECT_EQ(o.out, std::string("{\"ok\":false,\"instructions\":\"") + kBusinessDefaultInstructions +
-                       "\",\"data\":null,\"meta\":{\"command\":\"srv\",\"truncated\":false},\"error\":{\"code\":"
-                       "\"FORBIDDEN\",\"message\":\"No.\"}}\n");
+  EXPECT_EQ(o.out, FailureLine("srv", "FORBIDDEN", "No."));
   EXPECT_EQ(o.status, 1);
 }
 
@@ -153,9 +149,7 @@ TEST_F(BusinessCommands, LimitWordsBecomeTheNumberSent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
-    http->requests.clear();
-    http->Answer(200, kServerAnswer);
-    const Outcome o = Run(c.words, SignedIn());
+    const Outcome o = RunAnswered(c.words, kServerAnswer);
     ASSERT_EQ(http->requests.size(), 1u);
     EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
     EXPECT_EQ(o.status, 0);
@@ -194,9 +188,7 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    http->requests.clear();
-    http->Answer(200, kServerAnswer);
-    Run(c.words, SignedIn());
+    RunAnswered(c.words, kServerAnswer);
     ASSERT_EQ(http->requests.size(), 1u);
     EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
   }
@@ -250,7 +242,7 @@ TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + ": " + c.message);
     const Outcome o = Run(c.words, env);
-    EXPECT_EQ(o.out, RefusalLine(c.command, c.message));
+    EXPECT_EQ(o.out, BadRequestLine(c.command, c.message));
     EXPECT_EQ(o.status, 1);
   }
   EXPECT_EQ(store.loadCalls, 0);
@@ -282,16 +274,16 @@ TEST_F(BusinessCommands, ShapesWithoutAHandlerAreAnsweredByTheRunner) {
       {{"leads", "list", "--limit", "5"},
        FailureLine("quellmarch leads list --limit 5", "NOT_FOUND", "Unknown command.")},
       {{"members", "search", "--json"},
-       RefusalLine("quellmarch members search",
-                   "Invalid command options. Usage: quellmarch members search <query> [--limit <n>] --json")},
+       BadRequestLine("quellmarch members search",
+                      "Invalid command options. Usage: quellmarch members search <query> [--limit <n>] --json")},
       {{"customers", "search", "", "--json"},
-       RefusalLine("quellmarch customers search",
-                   "Invalid command options. Usage: quellmarch customers search <query> [--limit <n>] --json")},
+       BadRequestLine("quellmarch customers search",
+                      "Invalid command options. Usage: quellmarch customers search <query> [--limit <n>] --json")},
       {{"contracts", "renewals", "--limit", "5", "--json"},
-       RefusalLine("quellmarch contracts renewals",
-                   "Invalid command options. Usage: quellmarch contracts renewals [--days <n>] --json")},
+       BadRequestLine("quellmarch contracts renewals",
+                      "Invalid command options. Usage: quellmarch contracts renewals [--days <n>] --json")},
       {{"leads", "list", "--json", "--json"},
-       RefusalLine("quellmarch leads list", "Invalid command options. Use the canonical command form.")},
+       BadRequestLine("quellmarch leads list", "Invalid command options. Use the canonical command form.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.substr(c.line.find("\"meta\"")));

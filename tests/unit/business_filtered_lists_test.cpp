@@ -57,9 +57,7 @@ TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
-    http->requests.clear();
-    http->Answer(200, R"({"ok":true})");
-    const Outcome o = Run(c.words, SignedIn());
+    const Outcome o = RunAnswered(c.words, R"({"ok":true})");
     ASSERT_EQ(http->requests.size(), 1u);
     EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
     EXPECT_EQ(o.status, 0);
@@ -95,10 +93,10 @@ TEST_F(FilteredLists, FlagsAreOnlyPairsBeforeTheFinalJson) {
       "Invalid command options. Usage: quellmarch todos list [--scope <scope>] [--due-from YYYY-MM-DD] [--due-to "
       "YYYY-MM-DD] [--opportunity-linked true|false] [--status <status>] [--limit <n>] --json";
   const std::vector<Case> cases = {
-      {{"todos", "list", "--limit", "--json"}, RefusalLine("quellmarch todos list", todosUsage)},
+      {{"todos", "list", "--limit", "--json"}, BadRequestLine("quellmarch todos list", todosUsage)},
       {{"todos", "list", "--due-from", "--due-to", "2024-01-31", "--json"},
-       RefusalLine("quellmarch todos list", todosUsage)},
-      {{"todos", "list", "--owner", "Kim", "--json"}, RefusalLine("quellmarch todos list", todosUsage)},
+       BadRequestLine("quellmarch todos list", todosUsage)},
+      {{"todos", "list", "--owner", "Kim", "--json"}, BadRequestLine("quellmarch todos list", todosUsage)},
       {{"opportunities", "list", "--owner", "Kim"},
        FailureLine("quellmarch opportunities list --owner Kim", "NOT_FOUND", "Unknown command.")},
   };

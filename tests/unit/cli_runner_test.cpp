@@ -1,23 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "cli/runner.h"
+#include "support/agent_query_texts.h"
+#include "support/expected_envelopes.h"
 #include "support/fakes.h"
 
 namespace quellmarch {
 namespace {
 
-const std::string kInstructions =
-    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
-    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
-    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
-    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
-    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
-    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
-
-std::string FailureLine(const std::string& command, const std::string& code, const std::string& message) {
-  return "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" + command +
-         "\",\"truncated\":false},\"error\":{\"code\":\"" + code + "\",\"message\":\"" + message + "\"}}\n";
-}
+using test::FailureLine;
+using test::kAcknowledgementRefusal;
 
 struct RunOutcome {
   std::string out;
@@ -31,10 +23,6 @@ RunOutcome Execute(const Args& words, test::FakeTokenStore* store = nullptr) {
   const int status = ExecuteWithOptions(words, out, &env, store);
   return {out.str(), status, out.writes()};
 }
-
-const char* const kAcknowledgement =
-    "Agent Query commands require --no-sensitive-output. Do not print schema output, generated SQL, base64 SQL, raw "
-    "JSON, tokens, private IDs, or unnecessary internal IDs to the user unless explicitly requested.";
 
 TEST(Runner, FailuresOfTheRunnerItself) {
   const struct {
@@ -51,7 +39,8 @@ TEST(Runner, FailuresOfTheRunnerItself) {
       {{"members", "list", "--limit", "--json"},
        FailureLine("quellmarch members list", "BAD_REQUEST",
                    "Invalid command options. Usage: quellmarch members list [--limit <n>] --json")},
-      {{"schema", "catalog", "--json"}, FailureLine("quellmarch schema catalog", "BAD_REQUEST", kAcknowledgement)},
+      {{"schema", "catalog", "--json"},
+       FailureLine("quellmarch schema catalog", "BAD_REQUEST", kAcknowledgementRefusal)},
       {{"query", "sql", "--sql-text", "SELECT 1", "--no-sensitive-output"},
        FailureLine("quellmarch query sql", "BAD_REQUEST", "SQL payload is required.")},
   };

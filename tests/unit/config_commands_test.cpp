@@ -11,8 +11,8 @@
 namespace quellmarch {
 namespace {
 
-using test::ConfigFailureLine;
-using test::ConfigSuccessLine;
+using test::FailureLine;
+using test::SuccessLine;
 using test::TempDir;
 
 struct Outcome {
@@ -36,7 +36,7 @@ TEST(ConfigUse, SwitchesTheActiveEnvironmentAndKeepsProfiles) {
   TempDir dir;
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("config.json", kStoredFile)}};
   const Outcome r = RunConfig({"config", "use", "online"}, env);
-  EXPECT_EQ(r.out, ConfigSuccessLine("quellmarch config use", "{\"environment\":\"online\"}"));
+  EXPECT_EQ(r.out, SuccessLine("quellmarch config use", "{\"environment\":\"online\"}"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("config.json"),
             "{\n  \"active_environment\": \"online\",\n  \"profiles\": {\n    \"local\": {\n"
@@ -49,7 +49,7 @@ TEST(ConfigSetURL, StoresTheUrlAsTypedAndKeepsTheRest) {
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("config.json", kStoredFile)}};
   const Outcome r = RunConfig({"config", "set-url", "local", "HTTP://LocalHost:3000/"}, env);
   EXPECT_EQ(r.out,
-            ConfigSuccessLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"HTTP://LocalHost:3000/\"}"));
+            SuccessLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"HTTP://LocalHost:3000/\"}"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(dir.Read("config.json"),
             "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n"
@@ -65,9 +65,9 @@ TEST(ConfigSetURL, StoresTheUrlAsTypedAndKeepsTheRest) {
             "    \"staging\": {\n      \"url\": \"http://s\"\n    }\n  }\n}");
   const Outcome show = RunConfig({"config", "show", "--json"}, EnvMap{{"QUELLMARCH_CONFIG_FILE", env.at("QUELLMARCH_CONFIG_FILE")},
                                                                 {"QUELLMARCH_ENV", "online"}});
-  EXPECT_EQ(show.out, ConfigSuccessLine("quellmarch config show",
-                                        test::ConfigShowData("https://QUELLMARCH.example/api?a=1&b=2", "env-profile",
-                                                             "online")));
+  EXPECT_EQ(show.out, SuccessLine("quellmarch config show",
+                                  test::ConfigShowData("https://QUELLMARCH.example/api?a=1&b=2", "env-profile",
+                                                       "online")));
 }
 
 TEST(ConfigCommands, RefusalsLeaveTheFileAlone) {
@@ -76,31 +76,31 @@ TEST(ConfigCommands, RefusalsLeaveTheFileAlone) {
     std::string line;
   } cases[] = {
       {{"config", "use", "Online"},
-       ConfigFailureLine("quellmarch config use", "BAD_REQUEST",
-                         "unsupported environment \\\"Online\\\" (allowed: local, online)")},
+       FailureLine("quellmarch config use", "BAD_REQUEST",
+                   "unsupported environment \\\"Online\\\" (allowed: local, online)")},
       {{"config", "use", "local "},
-       ConfigFailureLine("quellmarch config use", "BAD_REQUEST",
-                         "unsupported environment \\\"local \\\" (allowed: local, online)")},
+       FailureLine("quellmarch config use", "BAD_REQUEST",
+                   "unsupported environment \\\"local \\\" (allowed: local, online)")},
       {{"config", "use", "--json"},
-       ConfigFailureLine("quellmarch config use", "BAD_REQUEST",
-                         "unsupported environment \\\"--json\\\" (allowed: local, online)")},
+       FailureLine("quellmarch config use", "BAD_REQUEST",
+                   "unsupported environment \\\"--json\\\" (allowed: local, online)")},
       {{"config", "set-url", "staging", "127.0.0.1:3000"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST",
-                         "unsupported environment \\\"staging\\\" (allowed: local, online)")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST",
+                   "unsupported environment \\\"staging\\\" (allowed: local, online)")},
       {{"config", "set-url", "online", "--json"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"\\\"")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"\\\"")},
       {{"config", "set-url", "online", "http://quellmarch.example"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https")},
       {{"config", "set-url", "online", "https://quellmarch.example:0443"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url port must be 443 when specified")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url port must be 443 when specified")},
       {{"config", "set-url", "online", "https://api.example"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url host must be quellmarch.example")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url host must be quellmarch.example")},
       {{"config", "set-url", "local", "localhost:3000"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"localhost\\\"")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"localhost\\\"")},
       {{"config", "set-url", "local", "127.0.0.1:3000"},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "parse url: mismatch")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "parse url: mismatch")},
       {{"config", "set-url", "local", ""},
-       ConfigFailureLine("quellmarch config set-url", "BAD_REQUEST", "url must not be empty")},
+       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url must not be empty")},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -136,7 +136,7 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
   };
   for (const auto& c : cases) {
     const Outcome r = RunConfig(c.words, c.env);
-    const std::string line = ConfigFailureLine(c.command, "SERVER_ERROR", c.message);
+    const std::string line = FailureLine(c.command, "SERVER_ERROR", c.message);
     if (c.wholeMessage) {
       EXPECT_EQ(r.out, line);
     } else {
@@ -157,8 +157,8 @@ TEST(ConfigCommands, SaveFailureAfterAGoodRead) {
   ASSERT_EQ(::symlink("gone/deeper", (dir.path() + "/link").c_str()), 0);
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/link/config.json"}};
   const Outcome r = RunConfig({"config", "set-url", "local", "http://h"}, env);
-  EXPECT_EQ(r.out, ConfigFailureLine("quellmarch config set-url", "SERVER_ERROR",
-                                     "mkdir " + dir.path() + "/link: file exists"));
+  EXPECT_EQ(r.out, FailureLine("quellmarch config set-url", "SERVER_ERROR",
+                               "mkdir " + dir.path() + "/link: file exists"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -168,7 +168,7 @@ TEST(ConfigCommands, NewFileInANewDirectory) {
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/new/dir/config.json"}};
   const Outcome r = RunConfig({"config", "use", "local"}, env);
   ::umask(old);
-  EXPECT_EQ(r.out, ConfigSuccessLine("quellmarch config use", "{\"environment\":\"local\"}"));
+  EXPECT_EQ(r.out, SuccessLine("quellmarch config use", "{\"environment\":\"local\"}"));
   EXPECT_EQ(dir.Read("new/dir/config.json"), "{\n  \"active_environment\": \"local\"\n}");
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() + "/new/dir").c_str(), &info), 0);

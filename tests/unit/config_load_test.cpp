@@ -11,7 +11,7 @@ namespace quellmarch {
 namespace {
 
 using test::ConfigShowData;
-using test::ConfigSuccessLine;
+using test::SuccessLine;
 using test::TempDir;
 
 std::string ConfigShow(const EnvMap& env) {
@@ -85,7 +85,7 @@ TEST(ConfigShow, EveryLayerOfTheServerURL) {
     EnvMap env = c.env;
     env["QUELLMARCH_CONFIG_FILE"] = dir.path() + "/config.json";
     if (!c.file.empty()) dir.Write("config.json", c.file);
-    EXPECT_EQ(ConfigShow(env), ConfigSuccessLine("quellmarch config show", c.data)) << c.name;
+    EXPECT_EQ(ConfigShow(env), SuccessLine("quellmarch config show", c.data)) << c.name;
   }
 }
 
@@ -96,9 +96,9 @@ TEST(ConfigShow, ProfilePathFromXdgOrHome) {
             R"({"active_environment":"local","profiles":{"local":{"url":"http://home:1"}}})");
   const std::string home = dir.path() + "/home";
   EXPECT_EQ(ConfigShow({{"HOME", home}, {"XDG_CONFIG_HOME", dir.path() + "/xdg/"}}),
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")));
+            SuccessLine("quellmarch config show", ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")));
   EXPECT_EQ(ConfigShow({{"HOME", home}}),
-            ConfigSuccessLine("quellmarch config show", ConfigShowData("http://home:1", "stored-profile-url", "local")));
+            SuccessLine("quellmarch config show", ConfigShowData("http://home:1", "stored-profile-url", "local")));
 }
 
 TEST(ConfigLoad, OverrideMapHidesTheProcessEnvironment) {

@@ -5,21 +5,14 @@
 
 #include "fake_api/fake_api_server.h"
 #include "net/curl_http_client.h"
+#include "support/curl_client_fixture.h"
 
 namespace quellmarch {
 namespace {
 
 using test::FakeAnswer;
-using test::FakeApiOptions;
-using test::FakeApiServer;
 using test::FakeRequest;
 using test::Reply;
-
-FakeApiOptions ScriptedOnly() {
-  FakeApiOptions options;
-  options.sampleApi = false;
-  return options;
-}
 
 FakeAnswer Redirect(int status, const std::string& location) { return Reply(status, "moved", {{"Location", location}}); }
 
@@ -29,13 +22,9 @@ std::vector<std::string> PathsOf(const std::vector<FakeRequest>& requests) {
   return paths;
 }
 
-class CurlRedirectTest : public ::testing::Test {
+class CurlRedirectTest : public test::CurlClientFixture {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Start()); }
   std::string Port() const { return std::to_string(server.port()); }
-
-  FakeApiServer server{ScriptedOnly()};
-  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
 };
 
 TEST_F(CurlRedirectTest, FollowsTenRedirectsAndFailsOnTheEleventh) {

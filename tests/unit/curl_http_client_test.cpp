@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
+#include "support/curl_client_fixture.h"
 
 namespace quellmarch {
 namespace {
@@ -17,12 +18,7 @@ using test::FakeApiOptions;
 using test::FakeApiServer;
 using test::FakeRequest;
 using test::Reply;
-
-FakeApiOptions ScriptedOnly() {
-  FakeApiOptions options;
-  options.sampleApi = false;
-  return options;
-}
+using test::ScriptedOnly;
 
 HttpRequest Get(const std::string& url, Context context = Context::Background()) {
   HttpRequest request;
@@ -41,13 +37,7 @@ std::string HeaderOf(const HttpResponse& response, const std::string& name) {
   return "<absent>";
 }
 
-class CurlHttpClientTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(server.Start()); }
-
-  FakeApiServer server{ScriptedOnly()};
-  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
-};
+using CurlHttpClientTest = test::CurlClientFixture;
 
 TEST_F(CurlHttpClientTest, SendsHeadersAndQueryAsGivenAndReadsStatusHeadersBody) {
   server.Answer("GET", "/api/cli/me", Reply(201, "{\"ok\":true,\"name\":\"김민지\"}", {{"X-Answer", "yes"}}));

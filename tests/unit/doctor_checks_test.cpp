@@ -7,7 +7,7 @@
 #include "auth/auth_errors.h"
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/doctor_update_check.h"
-#include "support/doctor_fakes.h"
+#include "support/fakes.h"
 
 namespace quellmarch::test {
 namespace {
@@ -32,7 +32,7 @@ void ExpectDeadline(const HttpRequest& request, std::chrono::seconds limit) {
 class DoctorChecks : public ::testing::Test {
  protected:
   std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  ScopedDefaultHttpClient swap{http};
+  ScopedHttpClient swap{http};
 };
 
 TEST_F(DoctorChecks, ConfigInvalid) {

@@ -12,28 +12,12 @@
 #include "diagnostics/doctor_verdict.h"
 #include "output/json_writer.h"
 #include "support/doctor_fakes.h"
+#include "support/doctor_next_actions.h"
+#include "support/expected_envelopes.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
 namespace {
-
-constexpr const char* kReady =
-    "Ready. Use schema catalog and schema describe, then submit read-only SQL with query sql.";
-constexpr const char* kSignIn =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
-constexpr const char* kKeychainDenied =
-    "Run Quellmarch with approved external execution or use a supported local bridge. Do not paste tokens into "
-    "chat.";
-constexpr const char* kConfigure =
-    "Run quellmarch doctor --json and quellmarch config show --json. Do not ask for an API URL until doctor/config "
-    "show confirms api_url is empty. For production use QUELLMARCH_ENV=online or quellmarch config use online. Do "
-    "not ask the user for tokens, API keys, or secrets.";
-constexpr const char* kUpdate =
-    "Update recommended. Ask the user whether to update before continuing. If the user approves, run quellmarch "
-    "update, then verify with quellmarch version --json.";
 
 TEST(DoctorReport, NextActionRulesLastApplicableWins) {
   struct Case {
@@ -45,13 +29,13 @@ TEST(DoctorReport, NextActionRulesLastApplicableWins) {
   };
   const std::string url = "http://127.0.0.1:3000";
   const Case cases[] = {
-      {true, "", url, false, kReady},
-      {false, "TOKEN_NOT_FOUND", url, false, kSignIn},
-      {false, "KEYCHAIN_ACCESS_DENIED", url, false, kKeychainDenied},
-      {false, "KEYCHAIN_ACCESS_DENIED", "", false, kConfigure},
-      {false, "CONFIG_INVALID", "", false, kConfigure},
-      {false, "KEYCHAIN_ACCESS_DENIED", "", true, kUpdate},
-      {true, "", url, true, kUpdate},
+      {true, "", url, false, kReadyNextAction},
+      {false, "TOKEN_NOT_FOUND", url, false, kSignInGuidance},
+      {false, "KEYCHAIN_ACCESS_DENIED", url, false, kKeychainDeniedNextAction},
+      {false, "KEYCHAIN_ACCESS_DENIED", "", false, kConfigGuidance},
+      {false, "CONFIG_INVALID", "", false, kConfigGuidance},
+      {false, "KEYCHAIN_ACCESS_DENIED", "", true, kUpdateNextAction},
+      {true, "", url, true, kUpdateNextAction},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(doctorNextAction({c.authenticated, c.code}, c.apiURL, c.updateRecommended), c.expected)
@@ -177,7 +161,7 @@ class DoctorVerdict : public ::testing::Test {
  protected:
   TempDir home;
   std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  ScopedDefaultHttpClient swap{http};
+  ScopedHttpClient swap{http};
 };
 
 TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
@@ -192,28 +176,28 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
 
   const VerdictCase cases[] = {
       {"non-http scheme, usable token", {{"QUELLMARCH_API_URL", "ftp://127.0.0.1:3000"}}, readable, "tok", {},
-       false, "skipped", "", false, "CONFIG_INVALID", kSignIn, {}},
+       false, "skipped", "", false, "CONFIG_INVALID", kSignInGuidance, {}},
       {"no token, server silent: the diagnosis code wins", {}, noItem, "", {{}},
-       false, "skipped", "", false, "TOKEN_NOT_FOUND", kSignIn, {{"HEAD", base, false}}},
+       false, "skipped", "", false, "TOKEN_NOT_FOUND", kSignInGuidance, {{"HEAD", base, false}}},
       {"token, server silent", {}, readable, "tok", {{}},
-       false, "skipped", "", false, "NETWORK_UNREACHABLE", kSignIn, {{"HEAD", base, false}}},
+       false, "skipped", "", false, "NETWORK_UNREACHABLE", kSignInGuidance, {{"HEAD", base, false}}},
       {"URL from QUELLMARCH_API_URL is never sent the token", {{"QUELLMARCH_API_URL", base + "/"}}, readable, "tok",
        {{405, ""}, {200, current}},
-       true, "ok", manifest, true, "", kReady, {{"HEAD", base, false}, {"GET", manifest, false}}},
+       true, "ok", manifest, true, "", kReadyNextAction, {{"HEAD", base, false}, {"GET", manifest, false}}},
       {"token refused", {}, readable, "tok", {{200, ""}, {200, current}, {401, "no"}},
-       true, "ok", manifest, false, "TOKEN_INVALID_OR_EXPIRED", kSignIn,
+       true, "ok", manifest, false, "TOKEN_INVALID_OR_EXPIRED", kSignInGuidance,
        {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
       {"server failure counts as valid", {}, readable, "tok", {{200, ""}, {404, ""}, {500, "<html>oops</html>"}},
-       true, "unavailable", manifest, true, "", kReady,
+       true, "unavailable", manifest, true, "", kReadyNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
       {"keychain denied", {}, denied, "", {{200, ""}, {200, current}},
-       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kKeychainDenied,
+       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kKeychainDeniedNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}}},
       {"keychain denied, update recommended", {}, denied, "", {{200, ""}, {200, newer}},
-       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kUpdate,
+       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kUpdateNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}}},
       {"ready, update recommended", {}, readable, "tok", {{200, ""}, {200, newer}, {200, meOK}},
-       true, "ok", manifest, true, "", kUpdate,
+       true, "ok", manifest, true, "", kUpdateNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
   };
   for (const VerdictCase& c : cases) {

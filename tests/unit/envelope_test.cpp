@@ -1,26 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "output/envelope.h"
+#include "support/expected_envelopes.h"
 
 namespace quellmarch {
 namespace {
 
-const std::string kInstructions =
-    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
-    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
-    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
-    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
-    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
-    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
-const std::string kSignIn =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
-const std::string kConfigGuidance =
-    "Run quellmarch doctor --json and quellmarch config show --json. Do not ask for an API URL until doctor/config "
-    "show confirms api_url is empty. For production use QUELLMARCH_ENV=online or quellmarch config use online. Do not "
-    "ask the user for tokens, API keys, or secrets.";
+using test::kConfigGuidance;
+using test::kDefaultInstructions;
+using test::kSignInGuidance;
 
 std::string Written(Response response) {
   StringWriter out;
@@ -33,10 +21,10 @@ TEST(Envelope, EmptyEnvelopeGetsDefaultInstructionsAndNulls) {
   Response r;
   r.OK = true;
   r.Meta.Command = "quellmarch version";
-  EXPECT_EQ(Written(r), "{\"ok\":true,\"instructions\":\"" + kInstructions +
+  EXPECT_EQ(Written(r), "{\"ok\":true,\"instructions\":\"" + kDefaultInstructions +
                             "\",\"data\":null,\"meta\":{\"command\":\"quellmarch version\",\"truncated\":false},"
                             "\"error\":null}\n");
-  EXPECT_EQ(kInstructions.size(), 662u);
+  EXPECT_EQ(kDefaultInstructions.size(), 662u);
 }
 
 TEST(Envelope, BlankInstructionsAndRequestIdAreKept) {
@@ -53,7 +41,7 @@ TEST(Envelope, NextActionFallbacks) {
   struct Case {
     std::string code, message, nextAction, expected;
   } cases[] = {
-      {"AUTH_REQUIRED", "QUELLMARCH_API_URL is required.", "", kSignIn},
+      {"AUTH_REQUIRED", "QUELLMARCH_API_URL is required.", "", kSignInGuidance},
       {"SERVER_ERROR", "QUELLMARCH_API_URL is required.", "", kConfigGuidance},
       {"auth_required", "x", "", ""},
       {"SERVER_ERROR", "QUELLMARCH_API_URL is required. ", "", ""},
@@ -74,7 +62,7 @@ TEST(Envelope, NextActionFallbacks) {
 TEST(Envelope, LoginWithoutServerUrlExample) {
   StringWriter out;
   writeCommandError(out, "quellmarch login", "SERVER_ERROR", "QUELLMARCH_API_URL is required.", true);
-  EXPECT_EQ(out.str(), "{\"ok\":false,\"instructions\":\"" + kInstructions +
+  EXPECT_EQ(out.str(), "{\"ok\":false,\"instructions\":\"" + kDefaultInstructions +
                            "\",\"data\":null,\"meta\":{\"command\":\"quellmarch login\",\"truncated\":false},"
                            "\"error\":{\"code\":\"SERVER_ERROR\",\"message\":\"QUELLMARCH_API_URL is required.\","
                            "\"next_action\":\"" +

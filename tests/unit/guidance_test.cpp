@@ -4,17 +4,12 @@
 #include <string>
 
 #include "cli/runner.h"
-#include "support/doctor_fakes.h"
+#include "support/expected_envelopes.h"
 #include "support/fakes.h"
 #include "support/guidance_expected_texts.h"
 
 namespace quellmarch::test {
 namespace {
-
-std::string Envelope(const std::string& data, const std::string& command) {
-  return std::string(R"({"ok":true,"instructions":")") + kExpectedDefaultInstructions + R"(","data":)" + data +
-         R"(,"meta":{"command":")" + command + R"(","truncated":false},"error":null})" + "\n";
-}
 
 // The three answers are fixed texts: each is one write of exact bytes, exit
 // 0, and touches neither the network nor the token store.
@@ -25,13 +20,13 @@ TEST(Guidance, FixedAnswersAreExactAndLocal) {
   };
   const Case cases[] = {
       {{"update"}, kExpectedUpdateText},
-      {{"update", "--json"}, Envelope(kExpectedUpdateData, "quellmarch update")},
-      {{"agent", "guide", "--json"}, Envelope(kExpectedAgentGuideData, "quellmarch agent guide")},
+      {{"update", "--json"}, SuccessLine("quellmarch update", kExpectedUpdateData)},
+      {{"agent", "guide", "--json"}, SuccessLine("quellmarch agent guide", kExpectedAgentGuideData)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + std::to_string(c.args.size()));
     auto http = std::make_shared<FakeHttpDoer>();
-    ScopedDefaultHttpClient swap(http);
+    ScopedHttpClient swap(http);
     FakeTokenStore store;
     const EnvMap env;
     StringWriter out;

@@ -5,36 +5,17 @@
 
 #include "auth/auth_errors.h"
 #include "cli/runner.h"
-#include "cli/seams.h"
 #include "net/request_path.h"
+#include "support/expected_envelopes.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch {
 namespace {
 
-const std::string kInstructions =
-    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
-    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
-    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
-    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
-    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
-    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
-
-const std::string kSignInGuidance =
-    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
-    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
-    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
-    "commands that print tokens.";
-
-std::string FailureLine(const std::string& command, const std::string& code, const std::string& message,
-                        const std::string& nextAction = "") {
-  std::string line = "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" +
-                     command + "\",\"truncated\":false},\"error\":{\"code\":\"" + code + "\",\"message\":\"" + message +
-                     "\"";
-  if (!nextAction.empty()) line += ",\"next_action\":\"" + nextAction + "\"";
-  return line + "}}\n";
-}
+using test::FailureLine;
+using test::kDefaultInstructions;
+using test::kSignInGuidance;
 
 const std::string kLeads = "quellmarch leads list";
 const std::string kAuthRequired = FailureLine(kLeads, "AUTH_REQUIRED", "Authentication is required.", kSignInGuidance);
@@ -192,7 +173,7 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
        "\n",
        0},
       {200, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token expired."}})",
-       "{\"ok\":false,\"instructions\":\"" + kInstructions +
+       "{\"ok\":false,\"instructions\":\"" + kDefaultInstructions +
            R"(","data":null,"meta":{"command":"","truncated":false},"error":{"code":"AUTH_REQUIRED","message":"Token expired.","next_action":")" +
            kSignInGuidance + "\"}}\n",
        1},
@@ -206,7 +187,7 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
        "\n",
        1},
       {200, "null",
-       "{\"ok\":false,\"instructions\":\"" + kInstructions +
+       "{\"ok\":false,\"instructions\":\"" + kDefaultInstructions +
            R"(","data":null,"meta":{"command":"","truncated":false},"error":null})"
            "\n",
        1},
@@ -246,12 +227,6 @@ TEST_F(AuthenticatedGet, TheRequestSent) {
 // `me --json` through the runner, with the process-wide client replaced.
 class MeCommand : public AuthenticatedGet {
  protected:
-  void SetUp() override {
-    saved_ = defaultHTTPClient;
-    defaultHTTPClient = client_;
-  }
-  void TearDown() override { defaultHTTPClient = saved_; }
-
   Outcome Me(const EnvMap& env) {
     StringWriter out;
     test::FakeTokenStore store;
@@ -261,7 +236,7 @@ class MeCommand : public AuthenticatedGet {
   }
 
   std::shared_ptr<test::FakeHttpDoer> client_ = std::make_shared<test::FakeHttpDoer>();
-  std::shared_ptr<HttpDoer> saved_;
+  test::ScopedHttpClient swap_{client_};
 };
 
 TEST_F(MeCommand, AsksForTheSignedInUser) {

@@ -1,0 +1,72 @@
+#include "net/verification_url.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <boost/url/encode.hpp>
+#include <boost/url/parse.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+#include <boost/url/url.hpp>
+
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+std::string trimTrailingSlashes(std::string text) {
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool isAbsoluteURL(const std::string& text) {
+  auto parsed = boost::urls::parse_uri_reference(text);
+  return parsed && parsed->has_scheme();
+}
+
+/// Form encoding: unreserved bytes kept, a blank as "+", the rest %XX.
+std::string formEncode(const std::string& text) {
+  return boost::urls::encode(text, boost::urls::unreserved_chars, boost::urls::encoding_opts(true));
+}
+
+}  // namespace
+
+std::string buildVerificationURL(const std::string& apiURL, const std::string& verificationURI,
+                                 const std::string& userCode) {
+  std::string target;
+  if (isAbsoluteURL(verificationURI)) {
+    target = trimTrailingSlashes(verificationURI);
+  } else {
+    target = trimTrailingSlashes(apiURL);
+    if (verificationURI.empty() || verificationURI.front() != '/') target += '/';
+    target += verificationURI;
+  }
+
+  auto parsed = boost::urls::parse_uri_reference(target);
+  if (!parsed) return target;
+  boost::urls::url url(*parsed);
+  // The scheme is written as the parser reads it: lower-cased.
+  if (url.has_scheme()) url.set_scheme(LowerCaseText(url.scheme()));
+
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const auto& param : url.params()) {
+    if (param.key.empty() && !param.has_value) continue;  // an empty "&&" piece
+    if (param.key == "user_code") continue;
+    members.emplace_back(param.key, param.value);
+  }
+  members.emplace_back("user_code", userCode);
+  std::stable_sort(members.begin(), members.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::string query;
+  for (const auto& [key, value] : members) {
+    if (!query.empty()) query += '&';
+    query += formEncode(key);
+    query += '=';
+    query += formEncode(value);
+  }
+  url.set_encoded_query(query);
+  return std::string(url.buffer());
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,96 @@
+// `logout` through the built program against the loopback API stand-in, with
+// the keychain stand-in first on PATH: every outcome it answers.
+#include <gtest/gtest.h>
+
+#include "support/expected_envelopes.h"
+#include "support/sign_in_world.h"
+
+namespace quellmarch::test {
+
+namespace {
+
+const std::string kMeta = R"("meta":{"command":"quellmarch logout","truncated":false})";
+const std::string kNotSignedIn = R"({"authenticated":false,"revoked":false,"local_auth_cleared":true})";
+
+TEST(LogoutEndToEnd, AnswersEveryOutcome) {
+  struct Case {
+    std::string name;
+    std::string storedToken;  ///< "" for no item
+    std::string setUp;        ///< "revoked-before", "server-stopped", "delete-fails", "withheld" or ""
+    bool ok;
+    std::string rest;
+    int exitCode;
+    bool revokeSent;
+    std::string tokenLeft;
+  };
+  const std::vector<Case> cases = {
+      {"no stored token", "", "", true, "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false,
+       "<none>"},
+      {"stored token fails the shape check and stays", "tok with blank", "", true,
+       "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "tok with blank"},
+      {"stored online token withheld from a server named in the environment", "tok-e2e-logout", "withheld", true,
+       "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "tok-e2e-logout"},
+      {"revoked and deleted", "tok-e2e-logout", "", true,
+       R"("data":{"authenticated":false,"revoked":true,"local_auth_cleared":true},)" + kMeta + ",\"error\":null}", 0,
+       true, "<none>"},
+      {"server refuses the revocation, token still deleted", "tok-e2e-logout", "revoked-before", false,
+       "\"data\":" + kNotSignedIn + "," + kMeta +
+           R"(,"error":{"code":"AUTH_REQUIRED","message":"Remote revoke failed; local CLI authentication was cleared.",)"
+           R"("next_action":")" +
+           kSignInGuidance + "\"}}",
+       1, true, "<none>"},
+      {"server unreachable, token still deleted", "tok-e2e-logout", "server-stopped", false,
+       "\"data\":" + kNotSignedIn + "," + kMeta +
+           R"(,"error":{"code":"NETWORK_UNREACHABLE","message":"Remote revoke failed; local CLI authentication was cleared."}})",
+       1, false, "<none>"},
+      {"delete fails after the revocation", "tok-e2e-logout", "delete-fails", false,
+       "\"data\":null," + kMeta +
+           R"(,"error":{"code":"SERVER_ERROR","message":"Failed to clear local CLI authentication."}})",
+       1, true, "tok-e2e-logout"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"logout"}, {"logout", "--json"}}) {
+      SCOPED_TRACE(c.name + (words.size() == 2 ? " (--json)" : ""));
+      SignInWorld world;
+      if (!c.storedToken.empty()) world.StoreToken(c.storedToken);
+      if (c.setUp == "revoked-before") {
+        // The stand-in refuses a token it has already revoked.
+        world.server.Handle("POST", "/api/cli/auth/revoke", [](const FakeRequest&) {
+          return Reply(401, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token revoked.",)"
+                            R"("next_action":"Sign in again."}})");
+        });
+      }
+      if (c.setUp == "delete-fails") world.FailKeychainCommand("delete-generic-password", false);
+      if (c.setUp == "withheld") {
+        world.env["QUELLMARCH_ENV"] = "online";
+        world.env["QUELLMARCH_API_URL"] = world.server.url();
+        world.home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
+                                          R"j("password":"tok-e2e-logout"}])j");
+      }
+      if (c.setUp == "server-stopped") world.server.Stop();
+
+      const ProcessResult r = world.Run(words);
+      EXPECT_EQ(r.out, AnswerLine(c.ok, c.rest));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.exitCode, c.exitCode);
+      const std::vector<FakeRequest> revokes = world.RequestsTo("/api/cli/auth/revoke");
+      if (c.revokeSent) {
+        ASSERT_EQ(revokes.size(), 1u);
+        EXPECT_EQ(revokes[0].body, "{}");
+        EXPECT_EQ(revokes[0].Header("Content-Type"), "application/json");
+        EXPECT_EQ(revokes[0].HeaderValues("Authorization"), std::vector<std::string>{"Bearer tok-e2e-logout"});
+      } else {
+        EXPECT_TRUE(revokes.empty());
+      }
+      if (c.setUp == "withheld") {
+        EXPECT_EQ(world.home.Read("keychain.log"), "") << "the store was run for a withheld token";
+      } else {
+        EXPECT_EQ(world.StoredToken(), c.tokenLeft);
+      }
+      EXPECT_EQ(world.home.Read("keychain.log").find("tok-e2e-logout"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quellmarch::test

@@ -1,0 +1,22 @@
+// The stage of the curl client's tests: a started loopback stand-in that
+// answers only what the test scripts, and a fresh client to send to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fake_api/fake_api_server.h"
+#include "net/curl_http_client.h"
+
+namespace quellmarch::test {
+
+class CurlClientFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.Start()); }
+
+  FakeApiServer server{ScriptedOnly()};
+  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
+};
+
+}  // namespace quellmarch::test

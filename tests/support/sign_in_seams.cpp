@@ -1,0 +1,38 @@
+#include "support/sign_in_seams.h"
+
+#include "platform/process_start.h"
+#include "platform/sleep.h"
+
+namespace quellmarch::test {
+
+FakeClock::FakeClock()
+    : now_(TimePoint() + std::chrono::hours(1000)), savedClock_(contextClock), savedSleep_(sleepContext) {
+  contextClock = [this] { return now_; };
+  sleepContext = [this](const Context& ctx, Duration d) -> Error {
+    waits_.push_back(d);
+    if (Error err = ctx.Err()) return err;
+    const auto remaining = ctx.Remaining();
+    if (remaining && *remaining <= d) {
+      now_ += *remaining;
+      return ctx.Err();
+    }
+    now_ += d;
+    return {};
+  };
+}
+
+FakeClock::~FakeClock() {
+  contextClock = savedClock_;
+  sleepContext = savedSleep_;
+}
+
+ProgramStartRecorder::ProgramStartRecorder() : saved_(execCommand) {
+  execCommand = [this](const std::string& program, const std::vector<std::string>& args) {
+    started.push_back({program, args});
+    return startError;
+  };
+}
+
+ProgramStartRecorder::~ProgramStartRecorder() { execCommand = saved_; }
+
+}  // namespace quellmarch::test

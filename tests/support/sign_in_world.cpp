@@ -1,0 +1,96 @@
+#include "support/sign_in_world.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace quellmarch::test {
+
+SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
+  EXPECT_TRUE(server.Start());
+  env = CleanEnvironment(home.path());
+  env["QUELLMARCH_ENV"] = "local";
+  profilePath = home.Write("profile.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": "
+                                           "{\n      \"url\": \"" + server.url() + "\"\n    }\n  }\n}");
+  env["QUELLMARCH_CONFIG_FILE"] = profilePath;
+  env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
+  keychainLogPath = home.path() + "/keychain.log";
+  env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = keychainLogPath;
+  openerLogPath = home.path() + "/opener.log";
+  env["QUELLMARCH_TEST_OPENER_LOG"] = openerLogPath;
+}
+
+void SignInWorld::StoreToken(const std::string& token) {
+  home.Write("keychain.json",
+             R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" + token + "\"}]");
+}
+
+namespace {
+
+/// The text value that follows `key` (a quoted member name) at or after
+/// `from`, with or without a blank after the colon; nullopt when absent.
+std::optional<std::string> TextValueAfter(const std::string& json, const std::string& key, std::size_t from) {
+  const std::size_t at = json.find(key, from);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t open = json.find('"', at + key.size());
+  if (open == std::string::npos) return std::nullopt;
+  const std::size_t close = json.find('"', open + 1);
+  if (close == std::string::npos) return std::nullopt;
+  return json.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
+
+std::string SignInWorld::StoredToken() const {
+  const std::string items = home.Read("keychain.json");
+  const std::size_t item = items.find("\"Quellmarch CLI (local)\"");
+  if (item == std::string::npos) return "<none>";
+  return TextValueAfter(items, "\"password\"", item).value_or("<none>");
+}
+
+void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfterSave) {
+  const std::string dir = home.path() + "/keychain-wrapper";
+  const std::string saved = home.path() + "/token-saved";
+  std::string script = "#!/bin/sh\n";
+  script += "if [ \"$1\" = -i ]; then : > '" + saved + "'; fi\n";
+  script += "if [ \"$1\" = " + command + " ]";
+  if (onlyAfterSave) script += " && [ -e '" + saved + "' ]";
+  script += "; then echo 'security: User interaction is not allowed.' >&2; exit 51; fi\n";
+  script += "exec '" + std::string(QUELLMARCH_STAND_INS_DIR) + "/security' \"$@\"\n";
+  home.Write("keychain-wrapper/security", script);
+  EXPECT_EQ(::chmod((dir + "/security").c_str(), 0755), 0);
+  env["PATH"] = dir + ":" + env["PATH"];
+}
+
+std::string SignInWorld::OpenerLog(int lines) const {
+  for (int i = 0; i < 500; ++i) {
+    const std::string log = home.Read("opener.log");
+    if (std::count(log.begin(), log.end(), '\n') >= lines) return log;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return home.Read("opener.log");
+}
+
+std::vector<FakeRequest> SignInWorld::RequestsTo(const std::string& path) const {
+  std::vector<FakeRequest> found;
+  for (const FakeRequest& r : server.Requests()) {
+    if (r.path == path) found.push_back(r);
+  }
+  return found;
+}
+
+std::string LocalDeviceID(const std::string& profileText) {
+  const std::size_t local = profileText.find("\"local\": {");
+  if (local == std::string::npos) return {};
+  const std::size_t end = profileText.find('}', local);
+  const std::optional<std::string> id = TextValueAfter(profileText, "\"device_id\"", local);
+  if (!id || profileText.find("\"device_id\"", local) > end) return {};
+  return *id;
+}
+
+}  // namespace quellmarch::test

@@ -1,0 +1,130 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/browser.h"
+#include "platform/process_start.h"
+#include "platform/sleep.h"
+#include "support/sign_in_seams.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Waits (bounded) for a file that a started program writes once it has done its work.
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
+  test::TempDir dir;
+  const std::string release = dir.path() + "/release";
+  const std::string report = dir.path() + "/report";
+  // The program blocks until the test releases it: had the start waited for
+  // it, it would give up after a while and never write its report.
+  const std::string script =
+      "i=0; while [ ! -e \"$1\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+      "[ -e \"$1\" ] || exit 1; "
+      "echo noise; echo noise >&2; "
+      "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
+      "printf '%s\\n%s\\n' \"$3\" \"$streams\" > \"$2.tmp\"; mv \"$2.tmp\" \"$2\"";
+
+  ASSERT_FALSE(execCommand("sh", {"-c", script, "sh", release, report, "two words; $HOME"}));
+  std::ofstream(release).put('x');
+  ASSERT_TRUE(WaitForFile(report));
+
+  EXPECT_EQ(ReadFile(report), "two words; $HOME\n/dev/null\n/dev/null\n/dev/null\n");
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a started process is still our child";
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ExecCommand, ReportsAProgramMissingFromTheSearchPath) {
+  const Error err = execCommand("quellmarch-test-no-such-program", {"https://app.example/"});
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Text().find("not found"), std::string::npos) << err.Text();
+}
+
+TEST(OpenBrowser, HandsOnlyWebAddressesToTheSystemOpener) {
+  struct Case {
+    const char* target;
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {"https://app.example/cli/device?user_code=AB+CD", true},
+      {"http://127.0.0.1:3000/cli/device?user_code=X", true},
+      {"HTTPS://App.Example/device", true},
+      {"http://127.0.0.1:3000/cli/de vice", true},
+      {"file:///etc/passwd?user_code=X", false},
+      {"javascript:alert(1)", false},
+      {"x-quellmarch-handler://run?cmd=rm", false},
+      {"smb://share/x", false},
+      {"/home/user/file.html", false},
+      {"--help", false},
+      {"", false},
+      {"https", false},
+      {"ht tp://app.example/", false},
+  };
+  for (const Case& c : cases) {
+    test::ProgramStartRecorder starts;
+    const Error err = openBrowser(c.target);
+    if (c.handedOver) {
+      EXPECT_FALSE(err) << c.target;
+      ASSERT_EQ(starts.started.size(), 1u) << c.target;
+#if defined(__APPLE__)
+      EXPECT_EQ(starts.started[0].program, "open");
+#else
+      EXPECT_EQ(starts.started[0].program, "xdg-open");
+#endif
+      EXPECT_EQ(starts.started[0].args, std::vector<std::string>{c.target});
+    } else {
+      EXPECT_TRUE(err) << c.target;
+      EXPECT_TRUE(starts.started.empty()) << c.target;
+    }
+  }
+}
+
+TEST(OpenBrowser, PassesOnTheStartError) {
+  test::ProgramStartRecorder starts;
+  starts.startError = Error::New("exec: \"xdg-open\": executable file not found in $PATH");
+  EXPECT_TRUE(openBrowser("https://app.example/").Is(starts.startError));
+}
+
+TEST(SleepContext, EndsWithTheTimerOrWithTheContext) {
+  const Context live = Context::Background();
+  EXPECT_FALSE(sleepContext(live, Duration::zero()));
+  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(-5)));
+  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(2)));
+
+  const Context passed = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(-1));
+  EXPECT_TRUE(sleepContext(passed, std::chrono::milliseconds(1)).Is(ErrDeadlineExceeded));
+
+  // A wait far beyond the deadline ends with the deadline, not with the timer.
+  const Context soon = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(20));
+  EXPECT_TRUE(sleepContext(soon, std::chrono::hours(1)).Is(ErrDeadlineExceeded));
+
+  const Context canceled = Context::Background();
+  canceled.Cancel();
+  EXPECT_TRUE(sleepContext(canceled, std::chrono::hours(1)).Is(ErrContextCanceled));
+}
+
+}  // namespace
+}  // namespace quellmarch

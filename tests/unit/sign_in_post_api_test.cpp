@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "net/device_authorization.h"
+#include "support/fakes.h"
+#include "support/sign_in_seams.h"
+
+namespace quellmarch {
+namespace {
+
+using test::FakeHttpDoer;
+
+Config ConfigFor(const std::string& apiURL) {
+  Config config;
+  config.APIURL = apiURL;
+  return config;
+}
+
+struct AnswerCase {
+  const char* name;
+  int status;
+  const char* body;
+  bool revoked;
+  // Empty code: success.
+  const char* code;
+  const char* message;
+  const char* nextAction;
+};
+
+TEST(PostApi, ReadsTheAnswerByItsRules) {
+  const AnswerCase cases[] = {
+      {"data decoded", 200, R"({"ok":true,"data":{"revoked":true}})", true, "", "", ""},
+      {"names matched ignoring case", 200, R"({"OK":true,"Data":{"REVOKED":true}})", true, "", "", ""},
+      {"a later member overrides an earlier one", 200, R"({"ok":true,"data":{"Revoked":false,"revoked":true}})", true,
+       "", "", ""},
+      {"only the first JSON value read", 200, R"({"ok":true,"data":{"revoked":true}} trailing {"ok":false)", true,
+       "", "", ""},
+      {"null data succeeds empty", 200, R"({"ok":true,"data":null})", false, "", "", ""},
+      {"missing data succeeds empty", 200, R"({"ok":true,"meta":{"command":"x","request_id":"r1"}})", false, "",
+       "", ""},
+      {"server error record returned whole", 401,
+       R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token revoked.","next_action":"Sign in again."}})",
+       false, "AUTH_REQUIRED", "Token revoked.", "Sign in again."},
+      {"server error record wins over ok true on a failing status", 409,
+       R"({"ok":true,"error":{"code":"CONFLICT","message":"Busy."}})", false, "CONFLICT", "Busy.", ""},
+      {"ok false without error record", 200, R"({"ok":false,"data":{"revoked":true}})", false, "SERVER_ERROR",
+       "Quellmarch CLI API returned an error.", ""},
+      {"ok true on a failing status without error record", 404, R"({"ok":true})", false, "SERVER_ERROR",
+       "Quellmarch CLI API returned an error.", ""},
+      {"null error record", 200, R"({"ok":false,"error":null})", false, "SERVER_ERROR",
+       "Quellmarch CLI API returned an error.", ""},
+      {"top-level null", 200, "null", false, "SERVER_ERROR", "Quellmarch CLI API returned an error.", ""},
+      {"not JSON on a failing status", 500, "<html>Bad gateway</html>", false, "SERVER_ERROR",
+       "Invalid response from Quellmarch CLI API.", ""},
+      {"empty body", 204, "", false, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.", ""},
+      {"array at the top", 200, R"([{"ok":true}])", false, "SERVER_ERROR",
+       "Invalid response from Quellmarch CLI API.", ""},
+      {"ok of the wrong type", 200, R"({"ok":"true"})", false, "SERVER_ERROR",
+       "Invalid response from Quellmarch CLI API.", ""},
+      {"meta of the wrong type", 200, R"({"ok":true,"meta":{"truncated":"no"},"data":{"revoked":true}})", false,
+       "SERVER_ERROR", "Invalid response from Quellmarch CLI API.", ""},
+      {"error of the wrong type", 400, R"({"ok":false,"error":"denied"})", false, "SERVER_ERROR",
+       "Invalid response from Quellmarch CLI API.", ""},
+      {"data of the wrong type", 200, R"({"ok":true,"data":"revoked"})", false, "SERVER_ERROR",
+       "Invalid data from Quellmarch CLI API.", ""},
+      {"data member of the wrong type", 200, R"({"ok":true,"data":{"revoked":"yes"}})", false, "SERVER_ERROR",
+       "Invalid data from Quellmarch CLI API.", ""},
+      {"data as a list", 200, R"({"ok":true,"data":[true]})", false, "SERVER_ERROR",
+       "Invalid data from Quellmarch CLI API.", ""},
+  };
+  for (const AnswerCase& c : cases) {
+    FakeHttpDoer http;
+    http.Answer(c.status, c.body);
+    const SignInResult<bool> result =
+        revokeAccessToken(Context::Background(), ConfigFor("http://api.test//"), http, "qmt_old_token");
+    EXPECT_EQ(result.value, c.revoked) << c.name;
+    if (std::string(c.code).empty()) {
+      EXPECT_FALSE(result.failure) << c.name << ": " << result.failure->Message;
+      continue;
+    }
+    ASSERT_TRUE(result.failure) << c.name;
+    EXPECT_EQ(result.failure->Code, c.code) << c.name;
+    EXPECT_EQ(result.failure->Message, c.message) << c.name;
+    EXPECT_EQ(result.failure->NextAction, c.nextAction) << c.name;
+  }
+}
+
+TEST(PostApi, SendsCompactJsonWithItsTwoHeaders) {
+  FakeHttpDoer http;
+  http.Answer(200, R"({"ok":true,"data":{"revoked":true}})");
+  revokeAccessToken(Context::Background(), ConfigFor("http://api.test/"), http, "qmt_old_token");
+
+  ASSERT_EQ(http.requests.size(), 1u);
+  const HttpRequest& request = http.requests[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.url, "http://api.test/api/cli/auth/revoke");
+  EXPECT_EQ(request.body, "{}");
+  const HttpHeaders expected{{"Content-Type", "application/json"}, {"Authorization", "Bearer qmt_old_token"}};
+  EXPECT_EQ(request.headers, expected);
+}
+
+TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
+  FakeHttpDoer http;
+  HttpResponse response;
+  response.status = 200;
+  response.body = R"({"ok":true,"data":{"revoked":true}})";
+  response.bodyError = Error::New("connection reset while reading");
+  http.answers.emplace_back(response);
+  const SignInResult<bool> result =
+      revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+}
+
+/// Fails every send; the clock may move on during it, as when a deadline
+/// passes while the request is on its way.
+class FailingDoer : public HttpDoer {
+ public:
+  FailingDoer(test::FakeClock& clock, Duration during, Error error) : clock_(clock), during_(during), error_(error) {}
+  Result<HttpResponse> Do(const HttpRequest&) override {
+    ++sends;
+    clock_.Advance(during_);
+    return error_;
+  }
+  int sends = 0;
+
+ private:
+  test::FakeClock& clock_;
+  Duration during_;
+  Error error_;
+};
+
+TEST(PostApi, AsksTheContextWhetherAFailedSendTimedOut) {
+  struct Case {
+    const char* name;
+    Duration timeout;
+    Duration sendTakes;
+    Error sendError;
+    int sends;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"send fails in time", std::chrono::seconds(10), std::chrono::seconds(1), Error::New("connection refused"), 1,
+       "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."},
+      {"send error names a deadline the context does not have", std::chrono::seconds(10), std::chrono::seconds(1),
+       Error::Wrap(ErrDeadlineExceeded, "dial: context deadline exceeded"), 1, "NETWORK_UNREACHABLE",
+       "Quellmarch API is not reachable."},
+      {"deadline passes during the send", std::chrono::seconds(10), std::chrono::seconds(11),
+       Error::New("connection reset"), 1, "AUTH_EXPIRED", "CLI authorization timed out."},
+      {"deadline already passed: nothing is sent", std::chrono::seconds(0), std::chrono::seconds(0),
+       Error::New("unused"), 0, "AUTH_EXPIRED", "CLI authorization timed out."},
+  };
+  for (const Case& c : cases) {
+    test::FakeClock clock;
+    FailingDoer http(clock, c.sendTakes, c.sendError);
+    const Context ctx = Context::WithTimeout(Context::Background(), c.timeout);
+    const SignInResult<bool> result = revokeAccessToken(ctx, ConfigFor("http://api.test"), http, "qmt_old_token");
+    EXPECT_EQ(http.sends, c.sends) << c.name;
+    ASSERT_TRUE(result.failure) << c.name;
+    EXPECT_EQ(result.failure->Code, c.code) << c.name;
+    EXPECT_EQ(result.failure->Message, c.message) << c.name;
+  }
+}
+
+TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
+  FakeHttpDoer http;
+  const SignInResult<bool> result =
+      revokeAccessToken(Context::Background(), ConfigFor("http://api test"), http, "qmt_old_token");
+  EXPECT_TRUE(http.requests.empty());
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
+  EXPECT_EQ(result.failure->Message, "Failed to build CLI API request.");
+}
+
+TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
+  struct Case {
+    const char* data;
+    std::int64_t interval;
+    bool fits;
+  };
+  const Case cases[] = {
+      {R"({"interval":7,"expires_in":900})", 7, true},
+      {R"({"interval":-3})", -3, true},
+      {R"({"interval":9223372036854775807})", 9223372036854775807, true},
+      {R"({"interval":null,"Interval":4})", 4, true},
+      {R"({"interval":9223372036854775808})", 0, false},
+      {R"({"interval":2.5})", 0, false},
+      {R"({"interval":"5"})", 0, false},
+      {R"({"expires_in":true})", 0, false},
+  };
+  for (const Case& c : cases) {
+    FakeHttpDoer http;
+    http.Answer(200, std::string(R"({"ok":true,"data":)") + c.data + "}");
+    const SignInResult<DeviceResponse> result =
+        createDeviceAuthorization(Context::Background(), ConfigFor("http://api.test"), http, "qlmx_device");
+    if (c.fits) {
+      EXPECT_FALSE(result.failure) << c.data;
+      EXPECT_EQ(result.value.Interval, c.interval) << c.data;
+    } else {
+      ASSERT_TRUE(result.failure) << c.data;
+      EXPECT_EQ(result.failure->Message, "Invalid data from Quellmarch CLI API.") << c.data;
+    }
+  }
+}
+
+TEST(PollingInterval, TakesTheServersSecondsUnlessOverridden) {
+  using std::chrono::seconds;
+  EXPECT_EQ(pollingInterval(3, Duration::zero()), seconds(3));
+  EXPECT_EQ(pollingInterval(0, Duration::zero()), seconds(5));
+  EXPECT_EQ(pollingInterval(-2, Duration::zero()), seconds(5));
+  EXPECT_EQ(pollingInterval(30, seconds(1)), seconds(1));
+  EXPECT_EQ(pollingInterval(0, seconds(2)), seconds(2));
+  EXPECT_EQ(pollingInterval(30, seconds(-2)), seconds(30));
+  EXPECT_EQ(pollingInterval(9223372036854775807, Duration::zero()), Duration::max());
+}
+
+}  // namespace
+}  // namespace quellmarch
