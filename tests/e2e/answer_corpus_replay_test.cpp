@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "fake_api/fake_api_server.h"
-#include "support/config_envelopes.h"
+#include "support/expected_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -81,7 +81,7 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
                 "{\"ok\":true,\"instructions\":\"i\",\"data\":{\"n\":1},\"meta\":{\"command\":\"c\","
                 "\"truncated\":true,\"request_id\":\"r\"},\"error\":null}\n");
     } else if (name == "html") {
-      EXPECT_EQ(line, ConfigFailureLine("quellmarch me", "SERVER_ERROR", "Invalid response from Quellmarch CLI API."));
+      EXPECT_EQ(line, FailureLine("quellmarch me", "SERVER_ERROR", "Invalid response from Quellmarch CLI API."));
     }
   }
 
