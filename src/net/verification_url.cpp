@@ -49,10 +49,15 @@ std::string buildVerificationURL(const std::string& apiURL, const std::string& v
   if (url.has_scheme()) url.set_scheme(LowerCaseText(url.scheme()));
 
   std::vector<std::pair<std::string, std::string>> members;
-  for (const auto& param : url.params()) {
-    if (param.key.empty() && !param.has_value) continue;  // an empty "&&" piece
-    if (param.key == "user_code") continue;
-    members.emplace_back(param.key, param.value);
+  // An empty query has no members. It is not walked either: this Boost.URL
+  // version reads past the end of an empty query that a fragment follows
+  // ("...?#...").
+  if (!url.encoded_query().empty()) {
+    for (const auto& param : url.params()) {
+      if (param.key.empty() && !param.has_value) continue;  // an empty "&&" piece
+      if (param.key == "user_code") continue;
+      members.emplace_back(param.key, param.value);
+    }
   }
   members.emplace_back("user_code", userCode);
   std::stable_sort(members.begin(), members.end(),

@@ -1,0 +1,52 @@
+// The verification URL built from the server's device answer. Whenever the
+// result is a URL at all, it carries the user code exactly once and intact,
+// whatever the server's URI held, and building it again from itself changes
+// nothing.
+#include <boost/url/parse.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/verification_url.h"
+
+using namespace quellmarch;
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The API URL, the verification URI and the user code, separated by NUL bytes.
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::string fields[3];
+  for (std::string& field : fields) {
+    const std::size_t nul = rest.find('\0');
+    field = std::string(rest.substr(0, nul));
+    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+  }
+  const std::string& apiURL = fields[0];
+  const std::string& userCode = fields[2];
+
+  const std::string url = buildVerificationURL(apiURL, fields[1], userCode);
+  const auto parsed = boost::urls::parse_uri_reference(url);
+  if (!parsed) return 0;  // a target that does not parse comes back as built
+
+  int codes = 0;
+  for (const auto& param : parsed->params()) {
+    if (param.key != "user_code") continue;
+    ++codes;
+    require(param.has_value && param.value == userCode);
+  }
+  require(codes == 1);
+
+  if (parsed->has_scheme() && url.back() != '/') {
+    require(buildVerificationURL(apiURL, url, userCode) == url);
+  }
+  return 0;
+}
