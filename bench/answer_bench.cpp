@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "lead_answers.h"
@@ -20,45 +21,47 @@ using quellmarch::Result;
 
 constexpr std::size_t kMegabyte = 1 << 20;
 
-/// Generated once per size: generating costs as much as reading.
-const std::string& LeadsBody(std::int64_t megabytes) {
-  static std::map<std::int64_t, std::string> bodies;
+/// Generated once per size: generating costs as much as reading. Shared, as
+/// the request path hands the body it received to the decoder.
+std::shared_ptr<const std::string> LeadsBody(std::int64_t megabytes) {
+  static std::map<std::int64_t, std::shared_ptr<const std::string>> bodies;
   auto it = bodies.find(megabytes);
   if (it == bodies.end()) {
-    it = bodies.emplace(megabytes, quellmarch::bench::GenerateLeadsEnvelope(megabytes * kMegabyte)).first;
+    auto body = std::make_shared<const std::string>(quellmarch::bench::GenerateLeadsEnvelope(megabytes * kMegabyte));
+    it = bodies.emplace(megabytes, std::move(body)).first;
   }
   return it->second;
 }
 
 void ReadAndWriteAnswer(benchmark::State& state) {
-  const std::string& body = LeadsBody(state.range(0));
+  const std::shared_ptr<const std::string> body = LeadsBody(state.range(0));
   for (auto _ : state) {
     Result<Response> decoded = decodeAnswer(body);
     if (!decoded.ok()) state.SkipWithError("generated answer did not decode");
     std::string line = formatResponse(decoded.value);
     benchmark::DoNotOptimize(line.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body->size()));
 }
 
 void ReadAnswer(benchmark::State& state) {
-  const std::string& body = LeadsBody(state.range(0));
+  const std::shared_ptr<const std::string> body = LeadsBody(state.range(0));
   for (auto _ : state) {
     Result<Response> decoded = decodeAnswer(body);
     benchmark::DoNotOptimize(&decoded);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body->size()));
 }
 
 void WriteAnswer(benchmark::State& state) {
-  const std::string& body = LeadsBody(state.range(0));
+  const std::shared_ptr<const std::string> body = LeadsBody(state.range(0));
   Result<Response> decoded = decodeAnswer(body);
   if (!decoded.ok()) state.SkipWithError("generated answer did not decode");
   for (auto _ : state) {
     std::string line = formatResponse(decoded.value);
     benchmark::DoNotOptimize(line.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body->size()));
 }
 
 // Arguments are answer sizes in MB.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,9 @@ int main(int argc, char** argv) {
   }
   const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
   const long before = PeakResidentKilobytes();
-  const std::string body = kind == "leads" ? quellmarch::bench::GenerateLeadsEnvelope(size)
-                                           : quellmarch::bench::GenerateQueryRowsEnvelope(size);
+  // Shared, as the request path hands the body it received to the decoder.
+  const auto body = std::make_shared<const std::string>(kind == "leads" ? quellmarch::bench::GenerateLeadsEnvelope(size)
+                                                                         : quellmarch::bench::GenerateQueryRowsEnvelope(size));
   const long withBody = PeakResidentKilobytes();
 
   quellmarch::Result<quellmarch::Response> decoded = quellmarch::decodeAnswer(body);
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
   const std::string line = quellmarch::formatResponse(decoded.value);
   const long peak = PeakResidentKilobytes();
 
-  const double bodyKb = static_cast<double>(body.size()) / 1024;
+  const double bodyKb = static_cast<double>(body->size()) / 1024;
   std::printf("body %.1f MB, line %.1f MB\n", bodyKb / 1024, static_cast<double>(line.size()) / (1 << 20));
   std::printf("peak resident %.1f MB (%.2fx body); above start-up %.2fx body; above body %.2fx body\n",
               peak / 1024.0, peak / bodyKb, (peak - before) / bodyKb, (peak - withBody) / bodyKb);

@@ -107,8 +107,9 @@ Error readResponseMember(JsonMember& member, Response& response) {
 
 }  // namespace
 
-Result<Response> decodeAnswer(std::string_view body) {
-  Result<JsonValue> parsed = readFirstJsonValue(body);
+namespace {
+
+Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
   if (!parsed.ok()) return parsed.error;
   JsonValue& top = parsed.value;
   Response response;
@@ -118,6 +119,14 @@ Result<Response> decodeAnswer(std::string_view body) {
     if (Error e = readResponseMember(member, response)) return e;
   }
   return response;
+}
+
+}  // namespace
+
+Result<Response> decodeAnswer(std::string_view body) { return decodeFirstValue(readFirstJsonValue(body)); }
+
+Result<Response> decodeAnswer(std::shared_ptr<const std::string> body) {
+  return decodeFirstValue(readFirstJsonValue(std::move(body)));
 }
 
 }  // namespace quellmarch

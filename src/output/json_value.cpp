@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "net/checked_json.h"
+
 namespace quellmarch {
 
 JsonValue JsonValue::Bool(bool b) {
@@ -50,6 +52,20 @@ JsonValue JsonValue::MakeRecord() {
   JsonValue v = MakeMap();
   v.keepOrder_ = true;
   return v;
+}
+
+JsonValue JsonValue::Checked(CheckedJson text) {
+  JsonValue v;
+  v.data_ = std::move(text);
+  return v;
+}
+
+JsonValue::Data& JsonValue::opened() const {
+  if (const CheckedJson* checked = checkedText()) {
+    const CheckedJson text = *checked;  // keeps the text alive while it is read
+    data_ = std::move(readCheckedLevel(text).data_);
+  }
+  return data_;
 }
 
 JsonValue& JsonValue::Set(std::string key, JsonValue value) {

@@ -2,9 +2,17 @@
 // by a command. Objects come in two kinds: maps, written with their keys
 // sorted by bytes (the last of duplicate names wins), and records, written in
 // the order their members were added.
+//
+// Containers read from an answer are held as the checked JSON text itself
+// until something looks inside them: most answers are only written out again,
+// and their text is several times smaller than a tree of their values. Looking
+// inside (items(), members(), Find()) turns one level into values; what the
+// caller sees is the same as if the whole tree had been built at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +27,16 @@ struct JsonMember;
 struct JsonNumber {
   double value = 0;
   std::string exactText;  ///< written as is when not empty
+};
+
+/// An object or array in JSON text that the answer reader has accepted: a
+/// span of a shared, never changed copy of the answer.
+struct CheckedJson {
+  std::shared_ptr<const std::string> text;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+
+  std::string_view view() const { return std::string_view(*text).substr(offset, size); }
 };
 
 class JsonValue {
@@ -46,20 +64,25 @@ class JsonValue {
   static JsonValue MakeMap();
   /// A record: written with members in the order they were set.
   static JsonValue MakeRecord();
+  /// An object (a map) or array held as checked text; only the reader makes
+  /// these, from text it has accepted whole.
+  static JsonValue Checked(CheckedJson text);
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Kind kind() const;
   bool isNull() const { return kind() == Kind::Null; }
   bool isObject() const { return kind() == Kind::Object; }
   /// True for a record, false for a map (only meaningful for objects).
   bool keepsOrder() const { return keepOrder_; }
+  /// The checked text while the value is still held as such, else nullptr.
+  const CheckedJson* checkedText() const { return std::get_if<CheckedJson>(&data_); }
 
   bool asBool() const { return std::get<bool>(data_); }
   const JsonNumber& asNumber() const { return std::get<JsonNumber>(data_); }
   const std::string& asString() const { return std::get<std::string>(data_); }
-  const Array& items() const { return std::get<Array>(data_); }
-  Array& items() { return std::get<Array>(data_); }
-  const Members& members() const { return std::get<Members>(data_); }
-  Members& members() { return std::get<Members>(data_); }
+  const Array& items() const { return std::get<Array>(opened()); }
+  Array& items() { return std::get<Array>(opened()); }
+  const Members& members() const { return std::get<Members>(opened()); }
+  Members& members() { return std::get<Members>(opened()); }
 
   /// Sets a member of an object, replacing an earlier one of the same name.
   JsonValue& Set(std::string key, JsonValue value);
@@ -70,7 +93,13 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
-  std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members> data_;
+  using Data = std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members, CheckedJson>;
+
+  /// The value's data with checked text turned into one level of values.
+  /// Logically const: the value stays the same, only its form changes.
+  Data& opened() const;
+
+  mutable Data data_;
   bool keepOrder_ = false;
 };
 
@@ -78,6 +107,13 @@ struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+inline JsonValue::Kind JsonValue::kind() const {
+  if (const CheckedJson* checked = checkedText()) {
+    return (*checked->text)[checked->offset] == '[' ? Kind::Array : Kind::Object;
+  }
+  return static_cast<Kind>(data_.index());
+}
 
 inline JsonValue::JsonValue(const JsonValue&) = default;
 inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
