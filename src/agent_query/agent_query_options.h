@@ -8,6 +8,16 @@
 
 namespace quellmarch {
 
+/// The acknowledgement that switches strict mode on.
+inline constexpr const char* kNoSensitiveOutputOption = "--no-sensitive-output";
+/// Sends the raw answer to a file; takes the next word as its path.
+inline constexpr const char* kAgentOutputFileOption = "--agent-output-file";
+
+inline constexpr const char* kInvalidStrictOption = "Invalid strict option.";
+inline constexpr const char* kDeprecatedAcknowledgement =
+    "Deprecated Agent Query option. Use --no-sensitive-output.";
+inline constexpr const char* kOutputFilePathRequired = "Output file path is required.";
+
 struct agentQueryOptions {
   Args NormalizedArgs;      ///< the words less the agent-only options
   std::string Command;      ///< meta command of the recognised command
@@ -23,6 +33,14 @@ struct AgentQueryGuardResult {
   bool recognised = false;
 };
 
+/// Takes the agent-only options out of `args`, recognises the three Agent
+/// Query commands on what remains and checks the options. For a recognised
+/// strict `query sql` it also reads the SQL payload (standard input or a file
+/// included), so that happens before any configuration, keychain or network use.
 AgentQueryGuardResult parseAgentQueryOptions(const Args& args);
+
+/// The table list of `schema describe`: the fourth word trimmed, for exactly
+/// `<w1> <w2> --tables <list> --json`; empty text otherwise.
+std::string schemaDescribeTablesFromArgs(const Args& args);
 
 }  // namespace quellmarch

@@ -1,25 +1,130 @@
 #include "agent_query/strict_executors.h"
 
+#include "agent_query/agent_output_file.h"
+#include "agent_query/agent_query_options.h"
+#include "config/config.h"
+#include "net/answer_reader.h"
+#include "output/json_writer.h"
+#include "platform/unicode_text.h"
+
 namespace quellmarch {
+namespace {
 
-void writeStrictLine(Writer& out, const std::string& message) { out.Write(message + "\n"); }
+constexpr const char* kAPIURLRequired = "QUELLMARCH_API_URL is required.";
+constexpr const char* kBuildFailed = "Failed to build CLI request.";
+constexpr const char* kCallFailed = "Failed to call Quellmarch CLI API.";
+constexpr const char* kInvalidAnswer = "Invalid response from Quellmarch CLI API.";
+constexpr const char* kOutputFileFailed = "Failed to write agent output file.";
+constexpr const char* kTableNamesRequired = "Schema table names are required.";
+constexpr const char* kPayloadRequired = "SQL payload is required.";
 
-// Placeholders until the strict request path is built: each fails with one line.
-int executeStrictSchemaCatalog(Writer& out, const EnvMap*, TokenStore*, HttpDoer&, const std::string&) {
-  writeStrictLine(out, "SERVER_ERROR");
+constexpr const char* kSchemaCatalogPath = "/api/cli/schema/catalog";
+constexpr const char* kSchemaTablesPath = "/api/cli/schema/tables";
+constexpr const char* kQuerySQLPath = "/api/cli/query/sql";
+
+bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// The answer must be exactly one JSON value: text after it means the body is
+/// not what the server meant to send, so nothing of it is trusted.
+Result<Response> DecodeWholeAnswer(std::string_view body) {
+  std::size_t end = 0;
+  Result<JsonValue> first = readFirstJsonValue(body, &end);
+  if (!first.ok()) return first.error;
+  for (std::size_t i = end; i < body.size(); ++i) {
+    if (!IsJsonWhiteSpace(body[i])) return Error::New("text after the JSON value");
+  }
+  return decodeAnswerValue(std::move(first.value));
+}
+
+int Fail(Writer& out, std::string_view line) {
+  writeStrictLine(out, line);
   return 1;
 }
 
-int executeStrictSchemaDescribe(Writer& out, const Args&, const EnvMap*, TokenStore*, HttpDoer&,
-                                const std::string&) {
-  writeStrictLine(out, "SERVER_ERROR");
-  return 1;
+/// Schema answers are never printed: they go to the output file when one was
+/// asked for, and only the confirmation line is shown.
+StrictSuccessCallback SchemaOutput(Writer& out, const std::string& outputFile) {
+  return [&out, &outputFile](const Response&, std::string_view raw) {
+    if (!outputFile.empty() && writeAgentOutputFile(outputFile, raw)) return Fail(out, kOutputFileFailed);
+    writeStrictLine(out, kStrictSchemaConfirmed);
+    return 0;
+  };
 }
 
-int executeStrictQuerySQL(Writer& out, const std::string&, const EnvMap*, TokenStore*, HttpDoer&,
-                          const std::string&) {
-  writeStrictLine(out, "SERVER_ERROR");
-  return 1;
+StrictSuccessCallback QueryOutput(Writer& out, const std::string& outputFile) {
+  return [&out, &outputFile](const Response& response, std::string_view raw) {
+    if (outputFile.empty()) {
+      writeStrictQueryRows(out, response);
+      return 0;
+    }
+    if (writeAgentOutputFile(outputFile, raw)) return Fail(out, kOutputFileFailed);
+    writeStrictLine(out, kStrictResultReceived);
+    writeStrictQueryMetadata(out, response, 0);
+    return 0;
+  };
+}
+
+}  // namespace
+
+int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
+                               const std::string& method, const std::string& path, const QueryValues* values,
+                               const JsonValue* body, const StrictSuccessCallback& onOK) {
+  const Config config = LoadConfig(env);
+  if (config.APIURL.empty()) return Fail(out, kAPIURLRequired);
+
+  // Which token problem it was is not shown: every one means "sign in first".
+  const Result<std::string> token = loadAccessToken(env, store);
+  if (!token.ok() || token.value.empty()) {
+    const ErrorResponse signIn{"AUTH_REQUIRED", "", ""};
+    return Fail(out, strictSafeErrorMessage(&signIn));
+  }
+
+  HttpRequest request;
+  request.method = method;
+  request.url = buildEndpoint(config.APIURL, path, values);
+  if (!endpointParses(request.url)) return Fail(out, kBuildFailed);
+  request.headers.emplace_back("Authorization", "Bearer " + token.value);
+  if (body != nullptr) {
+    AppendJson(request.body, *body, JsonStyle{.escapeHTML = true});
+    request.headers.emplace_back("Content-Type", "application/json");
+  }
+
+  const Result<HttpResponse> answer = client.Do(request);
+  if (!answer.ok()) return Fail(out, kCallFailed);
+  const HttpResponse& response = answer.value;
+  if (response.bodyError) return Fail(out, kInvalidAnswer);
+
+  const Result<Response> decoded = DecodeWholeAnswer(response.body);
+  if (!decoded.ok()) return Fail(out, kInvalidAnswer);
+  if (response.status >= 400 || !decoded.value.OK) {
+    return Fail(out, strictSafeErrorMessage(decoded.value.Error ? &*decoded.value.Error : nullptr));
+  }
+  return onOK(decoded.value, response.body);
+}
+
+int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
+                               const std::string& outputFile) {
+  return executeStrictAuthenticated(out, env, store, client, "GET", kSchemaCatalogPath, nullptr, nullptr,
+                                    SchemaOutput(out, outputFile));
+}
+
+int executeStrictSchemaDescribe(Writer& out, const Args& args, const EnvMap* env, TokenStore* store,
+                                HttpDoer& client, const std::string& outputFile) {
+  const std::string tables = schemaDescribeTablesFromArgs(args);
+  if (tables.empty()) return Fail(out, kTableNamesRequired);
+  // The list goes to the server whole; splitting and judging names is its job.
+  const QueryValues values{{"names", {tables}}};
+  return executeStrictAuthenticated(out, env, store, client, "GET", kSchemaTablesPath, &values, nullptr,
+                                    SchemaOutput(out, outputFile));
+}
+
+int executeStrictQuerySQL(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
+                          HttpDoer& client, const std::string& outputFile) {
+  if (TrimWhiteSpace(sqlB64).empty()) return Fail(out, kPayloadRequired);
+  JsonValue body = JsonValue::MakeRecord();
+  body.Set("sql_b64", JsonValue::String(sqlB64));
+  return executeStrictAuthenticated(out, env, store, client, "POST", kQuerySQLPath, nullptr, &body,
+                                    QueryOutput(out, outputFile));
 }
 
 }  // namespace quellmarch

@@ -107,11 +107,7 @@ Error readResponseMember(JsonMember& member, Response& response) {
 
 }  // namespace
 
-namespace {
-
-Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
-  if (!parsed.ok()) return parsed.error;
-  JsonValue& top = parsed.value;
+Result<Response> decodeAnswerValue(JsonValue top) {
   Response response;
   if (top.isNull()) return response;
   if (!top.isObject()) return Error::New("answer is not a JSON object");
@@ -119,6 +115,13 @@ Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
     if (Error e = readResponseMember(member, response)) return e;
   }
   return response;
+}
+
+namespace {
+
+Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
+  if (!parsed.ok()) return parsed.error;
+  return decodeAnswerValue(std::move(parsed.value));
 }
 
 }  // namespace

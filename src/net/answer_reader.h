@@ -29,4 +29,8 @@ Result<Response> decodeAnswer(std::string_view body);
 /// The same for a body the Response may keep (its data then refers to it).
 Result<Response> decodeAnswer(std::shared_ptr<const std::string> body);
 
+/// Decodes an already read top-level value into a Response, by the rules of
+/// decodeAnswer; for callers that check what follows the value themselves.
+Result<Response> decodeAnswerValue(JsonValue top);
+
 }  // namespace quellmarch

@@ -1,3 +1,4 @@
+// The platform HTTP client, over libcurl.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,12 @@ namespace quellmarch {
 /// The platform HTTP client: no overall time-out, deadlines from each
 /// request's context, TLS with the system trust store, proxies from the
 /// environment, at most 10 redirects followed by our own loop.
+///
+/// `Do` fails only when no final status line arrived (name resolution,
+/// connection, TLS, an unsupported scheme, an ended context, too many
+/// redirects, a header that would break the request apart). A failure after
+/// the status line leaves the answer in place with `bodyError` set. Bodies
+/// are read whole, without a size limit.
 std::shared_ptr<HttpDoer> NewCurlHttpClient();
 
 }  // namespace quellmarch

@@ -6,6 +6,43 @@
 
 namespace quellmarch {
 
+JsonValue::~JsonValue() { releaseNestedValues(); }
+
+bool JsonValue::holdsChildren() const noexcept {
+  if (const Array* items = std::get_if<Array>(&data_)) return !items->empty();
+  if (const Members* members = std::get_if<Members>(&data_)) return !members->empty();
+  return false;
+}
+
+/// Moves the direct children of this value onto `pending`, leaving it empty.
+void JsonValue::moveChildrenTo(std::vector<JsonValue>& pending) noexcept {
+  if (Array* items = std::get_if<Array>(&data_)) {
+    for (JsonValue& item : *items) pending.push_back(std::move(item));
+    items->clear();
+  } else if (Members* members = std::get_if<Members>(&data_)) {
+    for (JsonMember& member : *members) pending.push_back(std::move(member.value));
+    members->clear();
+  }
+}
+
+void JsonValue::releaseNestedValues() noexcept {
+  // Flat containers (the common case) are destroyed as they are.
+  bool nested = false;
+  if (const Array* items = std::get_if<Array>(&data_)) {
+    for (const JsonValue& item : *items) nested = nested || item.holdsChildren();
+  } else if (const Members* members = std::get_if<Members>(&data_)) {
+    for (const JsonMember& member : *members) nested = nested || member.value.holdsChildren();
+  }
+  if (!nested) return;
+  std::vector<JsonValue> pending;
+  moveChildrenTo(pending);
+  while (!pending.empty()) {
+    JsonValue next = std::move(pending.back());
+    pending.pop_back();
+    next.moveChildrenTo(pending);
+  }  // `next` holds no children when it is destroyed here
+}
+
 JsonValue JsonValue::Bool(bool b) {
   JsonValue v;
   v.data_ = b;

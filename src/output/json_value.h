@@ -99,6 +99,13 @@ class JsonValue {
   /// Logically const: the value stays the same, only its form changes.
   Data& opened() const;
 
+  /// Empties nested containers level by level, so that destroying a deeply
+  /// nested value never recurses once per level. Checked text holds no values
+  /// and is never opened for this.
+  void releaseNestedValues() noexcept;
+  bool holdsChildren() const noexcept;
+  void moveChildrenTo(std::vector<JsonValue>& pending) noexcept;
+
   mutable Data data_;
   bool keepOrder_ = false;
 };
@@ -119,6 +126,5 @@ inline JsonValue::JsonValue(const JsonValue&) = default;
 inline JsonValue::JsonValue(JsonValue&&) noexcept = default;
 inline JsonValue& JsonValue::operator=(const JsonValue&) = default;
 inline JsonValue& JsonValue::operator=(JsonValue&&) noexcept = default;
-inline JsonValue::~JsonValue() = default;
 
 }  // namespace quellmarch

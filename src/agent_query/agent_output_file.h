@@ -1,0 +1,18 @@
+// The agent output file: the only place the raw server answer of a strict
+// Agent Query command is ever written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace quellmarch {
+
+/// Writes `data` to the file at `path`, created when missing and truncated
+/// when present, and leaves it readable and writable by its owner only (also
+/// when it existed with wider permissions). No directory is created and no
+/// temporary file is used: after a failure the file may be empty or partial.
+Error writeAgentOutputFile(const std::string& path, std::string_view data);
+
+}  // namespace quellmarch

@@ -1,0 +1,161 @@
+#include "agent_query/sql_payload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "agent_query/agent_query_options.h"
+#include "base/result.h"
+#include "cli/seams.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+enum class PayloadKind { Text, Base64 };
+enum class PayloadOrigin { ValueWord, File, StandardInput };
+
+/// One payload source option and the messages of its failures.
+struct PayloadSource {
+  std::string_view option;
+  PayloadKind kind;
+  PayloadOrigin origin;
+  const char* missingValueMessage;  ///< for the options that take a value word
+  const char* readFailureMessage;   ///< for files and standard input
+};
+
+constexpr PayloadSource kPayloadSources[] = {
+    {"--sql-text", PayloadKind::Text, PayloadOrigin::ValueWord, "SQL text is required.", nullptr},
+    {"--sql-text-file", PayloadKind::Text, PayloadOrigin::File, "SQL text file is required.",
+     "Failed to read SQL text file."},
+    {"--sql-text-stdin", PayloadKind::Text, PayloadOrigin::StandardInput, nullptr, "Failed to read SQL text."},
+    {"--sql-b64-file", PayloadKind::Base64, PayloadOrigin::File, "SQL payload file is required.",
+     "Failed to read SQL payload file."},
+    {"--sql-b64-stdin", PayloadKind::Base64, PayloadOrigin::StandardInput, nullptr, "Failed to read SQL payload."},
+};
+
+/// Inline base64 would put the payload in the process list and shell history.
+constexpr std::string_view kInlineBase64Option = "--sql-b64";
+constexpr const char* kInlinePayloadRefused =
+    "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.";
+constexpr const char* kOnlyOneSource = "Only one SQL payload source is allowed.";
+constexpr const char* kPayloadRequired = "SQL payload is required.";
+constexpr const char* kTextRequired = "SQL text is required.";
+
+const PayloadSource* FindPayloadSource(std::string_view word) {
+  for (const PayloadSource& source : kPayloadSources) {
+    if (source.option == word) return &source;
+  }
+  return nullptr;
+}
+
+/// Reads the whole file at `path` as given (no expansion, no trimming).
+Result<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Error::New("open failed");
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return Error::New("read failed");
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+/// Standard base64 (RFC 4648 section 4) with "=" padding, over the bytes as they are.
+std::string StandardBase64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    const auto b2 = static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(kAlphabet[b0 >> 2]);
+    out.push_back(kAlphabet[((b0 & 0x03) << 4) | (b1 >> 4)]);
+    out.push_back(kAlphabet[((b1 & 0x0F) << 2) | (b2 >> 6)]);
+    out.push_back(kAlphabet[b2 & 0x3F]);
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest == 0) return out;
+  const auto b0 = static_cast<unsigned char>(bytes[i]);
+  const auto b1 = rest == 2 ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+  out.push_back(kAlphabet[b0 >> 2]);
+  out.push_back(kAlphabet[((b0 & 0x03) << 4) | (b1 >> 4)]);
+  out.push_back(rest == 2 ? kAlphabet[(b1 & 0x0F) << 2] : '=');
+  out.push_back('=');
+  return out;
+}
+
+SQLPayload Failure(std::string message) { return SQLPayload{"", std::move(message)}; }
+
+}  // namespace
+
+SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
+  if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {
+    return Failure(kInvalidStrictOption);
+  }
+  return querySQLB64FromArgsWithInvalidMessage(args, kInvalidStrictOption);
+}
+
+SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::string& invalidMessage) {
+  const PayloadSource* chosen = nullptr;
+  const std::string* valueWord = nullptr;
+  int sources = 0;
+  // The payload words stand between `query sql` and the final word.
+  const std::size_t end = args.size() < 3 ? 2 : args.size() - 1;
+  for (std::size_t i = 2; i < end; ++i) {
+    const std::string& word = args[i];
+    if (word == kInlineBase64Option) return Failure(kInlinePayloadRefused);
+    const PayloadSource* source = FindPayloadSource(word);
+    if (source == nullptr) return Failure(invalidMessage);
+    if (source->origin != PayloadOrigin::StandardInput) {
+      if (i + 1 >= end) return Failure(source->missingValueMessage);
+      // Taken unchanged, even when it looks like an option.
+      valueWord = &args[++i];
+    }
+    chosen = source;
+    ++sources;
+  }
+  if (sources > 1) return Failure(kOnlyOneSource);
+  if (chosen == nullptr) return Failure(kPayloadRequired);
+
+  std::string content;
+  switch (chosen->origin) {
+    case PayloadOrigin::ValueWord:
+      content = *valueWord;
+      break;
+    case PayloadOrigin::File: {
+      Result<std::string> read = ReadWholeFile(*valueWord);
+      if (!read.ok()) return Failure(chosen->readFailureMessage);
+      content = std::move(read.value);
+      break;
+    }
+    case PayloadOrigin::StandardInput: {
+      Result<std::string> read = agentQueryStdin();
+      if (!read.ok()) return Failure(chosen->readFailureMessage);
+      content = std::move(read.value);
+      break;
+    }
+  }
+
+  std::string trimmed = TrimWhiteSpace(content);
+  if (chosen->kind == PayloadKind::Text) {
+    if (trimmed.empty()) return Failure(kTextRequired);
+    return SQLPayload{StandardBase64(trimmed), ""};
+  }
+  if (trimmed.empty()) return Failure(kPayloadRequired);
+  return SQLPayload{std::move(trimmed), ""};
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,199 @@
+#include "agent_query/strict_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "output/json_writer.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+/// Column names that contain any of these (after lower-casing) may hold
+/// credentials or the query itself, so they are never printed.
+constexpr std::string_view kSensitiveFragments[] = {
+    "token",  "secret",        "key",     "password", "credential",
+    "cookie", "authorization", "raw_sql", "sql_b64",  "request_body",
+};
+
+/// The members of `data` that describe the result, in the order printed.
+constexpr std::string_view kMetadataKeys[] = {"row_count", "truncated", "has_more", "limit_source"};
+
+constexpr std::string_view kNestedCell = "[nested]";
+constexpr std::string_view kOmittedMetadata = "[omitted]";
+
+/// Decimal exponents printed in plain notation; others use exponent notation.
+constexpr int kPlainExponentMin = -4;
+constexpr int kPlainExponentMax = 5;
+
+std::string JoinTabs(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line.push_back('\t');
+    line += fields[i];
+  }
+  return line;
+}
+
+}  // namespace
+
+void writeStrictLine(Writer& out, std::string_view message) {
+  std::string line;
+  line.reserve(message.size() + 1);
+  line.append(message);
+  line.push_back('\n');
+  out.Write(line);
+}
+
+std::string strictSafeErrorMessage(const ErrorResponse* errResp) {
+  if (errResp == nullptr) return "SERVER_ERROR";
+  if (errResp->Code == "AUTH_REQUIRED") return std::string(kStrictSignInRequired);
+  std::string code = TrimWhiteSpace(errResp->Code);
+  if (code.empty()) return "SERVER_ERROR";
+  return code;
+}
+
+std::vector<const JsonValue*> strictRowsFromResponse(const Response& response) {
+  std::vector<const JsonValue*> rows;
+  if (!response.Data.isObject()) return rows;
+  const JsonValue* list = response.Data.Find("rows");
+  if (list == nullptr || list->kind() != JsonValue::Kind::Array) return rows;
+  for (const JsonValue& item : list->items()) {
+    if (item.isObject()) rows.push_back(&item);
+  }
+  return rows;
+}
+
+std::vector<std::string> strictVisibleColumns(const std::vector<const JsonValue*>& rows) {
+  std::set<std::string_view> names;
+  for (const JsonValue* row : rows) {
+    for (const JsonMember& member : row->members()) names.insert(member.key);
+  }
+  std::vector<std::string> visible;
+  for (std::string_view name : names) {
+    if (!isStrictSensitiveColumn(name)) visible.emplace_back(name);
+  }
+  return visible;
+}
+
+bool isStrictSensitiveColumn(std::string_view name) {
+  const std::string lowered = LowerCaseText(name);
+  return std::any_of(std::begin(kSensitiveFragments), std::end(kSensitiveFragments),
+                     [&](std::string_view fragment) { return lowered.find(fragment) != std::string::npos; });
+}
+
+std::string strictFlatString(std::string_view text) {
+  std::string flat(text);
+  std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  return flat;
+}
+
+std::string strictNumberString(const JsonNumber& number) {
+  if (!number.exactText.empty()) return number.exactText;
+  const double value = number.value;
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  std::string out;
+  if (value < 0) out.push_back('-');
+  const ShortestDigits sd = ShortestDecimal(std::abs(value));
+  const std::string& digits = sd.digits;
+  const int exp = sd.exponent;
+  const int count = static_cast<int>(digits.size());
+  if (exp >= kPlainExponentMin && exp <= kPlainExponentMax) {
+    if (exp < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exp - 1), '0');
+      out += digits;
+    } else if (exp + 1 >= count) {
+      out += digits;
+      out.append(static_cast<std::size_t>(exp + 1 - count), '0');
+    } else {
+      out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+      out.push_back('.');
+      out.append(digits, static_cast<std::size_t>(exp + 1));
+    }
+    return out;
+  }
+  out.push_back(digits[0]);
+  if (count > 1) {
+    out.push_back('.');
+    out.append(digits, 1);
+  }
+  out.push_back('e');
+  out.push_back(exp < 0 ? '-' : '+');
+  const int magnitude = std::abs(exp);
+  if (magnitude < 10) out.push_back('0');
+  out += std::to_string(magnitude);
+  return out;
+}
+
+namespace {
+
+/// The text of a scalar, shared by cells and metadata values; `composite`
+/// stands for objects and arrays, whose content is never shown.
+std::string ScalarText(const JsonValue& value, std::string_view composite) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      return "";
+    case JsonValue::Kind::Bool:
+      return value.asBool() ? "true" : "false";
+    case JsonValue::Kind::Number:
+      return strictNumberString(value.asNumber());
+    case JsonValue::Kind::String:
+      return strictFlatString(value.asString());
+    case JsonValue::Kind::Array:
+    case JsonValue::Kind::Object:
+      break;
+  }
+  return std::string(composite);
+}
+
+}  // namespace
+
+std::string strictCellString(const JsonValue* value) {
+  if (value == nullptr) return "";
+  return ScalarText(*value, kNestedCell);
+}
+
+std::string strictMetadataValueString(const JsonValue& value) { return ScalarText(value, kOmittedMetadata); }
+
+void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t rowsDisplayed) {
+  std::string line = "metadata: rows_displayed=" + std::to_string(rowsDisplayed);
+  if (response.Data.isObject()) {
+    for (std::string_view key : kMetadataKeys) {
+      const JsonValue* value = response.Data.Find(key);
+      if (value == nullptr) continue;
+      line.push_back(' ');
+      line.append(key);
+      line.push_back('=');
+      line += strictMetadataValueString(*value);
+    }
+  }
+  if (!response.Meta.RequestID.empty()) {
+    line += " request_id=";
+    line += strictFlatString(response.Meta.RequestID);
+  }
+  writeStrictLine(out, line);
+}
+
+void writeStrictQueryRows(Writer& out, const Response& response) {
+  const std::vector<const JsonValue*> rows = strictRowsFromResponse(response);
+  if (rows.empty()) {
+    writeStrictLine(out, kStrictResultEmpty);
+    writeStrictQueryMetadata(out, response, 0);
+    return;
+  }
+  const std::vector<std::string> columns = strictVisibleColumns(rows);
+  writeStrictLine(out, kStrictResultReceived);
+  if (!columns.empty()) {
+    writeStrictLine(out, JoinTabs(columns));
+    std::vector<std::string> fields(columns.size());
+    for (const JsonValue* row : rows) {
+      for (std::size_t i = 0; i < columns.size(); ++i) fields[i] = strictCellString(row->Find(columns[i]));
+      writeStrictLine(out, JoinTabs(fields));
+    }
+  }
+  writeStrictQueryMetadata(out, response, rows.size());
+}
+
+}  // namespace quellmarch

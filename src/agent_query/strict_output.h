@@ -1,0 +1,60 @@
+// What strict Agent Query mode prints: fixed confirmation lines, a row table
+// with sensitive columns left out, and one metadata line of whitelisted keys.
+// Nothing here ever prints the server's messages or raw JSON.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/envelope.h"
+#include "output/json_value.h"
+#include "output/writer.h"
+
+namespace quellmarch {
+
+/// `schema catalog` / `schema describe` succeeded; the schema itself is never shown.
+inline constexpr std::string_view kStrictSchemaConfirmed = "조회에 필요한 스키마를 확인했습니다.";
+/// `query sql` succeeded.
+inline constexpr std::string_view kStrictResultReceived = "서버로부터 결과를 받았습니다.";
+/// `query sql` succeeded without rows.
+inline constexpr std::string_view kStrictResultEmpty = "서버로부터 결과를 받았습니다. 조회 결과가 없습니다.";
+/// No usable access token, or the server asked for sign-in.
+inline constexpr std::string_view kStrictSignInRequired = "로그인이 필요합니다. 먼저 quellmarch login을 실행하세요.";
+
+/// One message and a line feed, in one write: the form of every strict-mode line.
+void writeStrictLine(Writer& out, std::string_view message);
+
+/// The one line for a failed answer: only the error code (trimmed) ever
+/// reaches the user, "SERVER_ERROR" when there is none, and the sign-in line
+/// for exactly "AUTH_REQUIRED". `errResp` may be null.
+std::string strictSafeErrorMessage(const ErrorResponse* errResp);
+
+/// The elements of `data.rows` that are objects, in order; none when `data`
+/// is not an object or `rows` not an array. The pointers point into `response`.
+std::vector<const JsonValue*> strictRowsFromResponse(const Response& response);
+
+/// Every key of every row, once each, less the sensitive ones, in byte order.
+std::vector<std::string> strictVisibleColumns(const std::vector<const JsonValue*>& rows);
+
+/// True when the Unicode lower-cased name contains a fragment that marks
+/// secrets (tokens, keys, passwords, cookies, raw SQL, request bodies, ...).
+bool isStrictSensitiveColumn(std::string_view name);
+
+/// The text of a cell; `value` null stands for a row without the key.
+std::string strictCellString(const JsonValue* value);
+/// The text of a metadata value.
+std::string strictMetadataValueString(const JsonValue& value);
+/// Tabs, carriage returns and line feeds each become one blank.
+std::string strictFlatString(std::string_view text);
+/// The shortest round-trip digits, plain for decimal exponents -4 to 5, else
+/// like 1e+06; an integer sent beyond 2^53 keeps its digits as sent.
+std::string strictNumberString(const JsonNumber& number);
+
+/// The confirmation line, the header and one line per row, then the metadata line.
+void writeStrictQueryRows(Writer& out, const Response& response);
+/// "metadata: rows_displayed=N" and the whitelisted keys of `data` and the request id.
+void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t rowsDisplayed);
+
+}  // namespace quellmarch

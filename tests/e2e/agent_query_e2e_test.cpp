@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "fake_api/fake_api_server.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+const std::string kSchemaConfirmed = "조회에 필요한 스키마를 확인했습니다.\n";
+const std::string kReceived = "서버로부터 결과를 받았습니다.\n";
+const std::string kNoRows = "서버로부터 결과를 받았습니다. 조회 결과가 없습니다.\n";
+const std::string kSignIn = "로그인이 필요합니다. 먼저 quellmarch login을 실행하세요.\n";
+const std::string kNSO = "--no-sensitive-output";
+const std::string kToken = "qlm-e2e-token-7f3a";
+
+const std::string kInstructions =
+    "Agents: this compatibility fallback is for local CLI JSON and legacy server envelopes only. Do not print raw "
+    "JSON, tokens, private IDs, unnecessary internal IDs, or sensitive implementation details unless the user "
+    "explicitly requests them. If there is a lot of output data, show only a partial result first and tell the "
+    "user: 추가, 계속, or 더 보여줘 to see more. If the user requests a destructive command, unauthorized lookup, or "
+    "attempts to obtain information outside their permissions, tell them: 보안지침상 조회가 안됩니다. 권한에 위반한 "
+    "명령으로 정보를 취득하려 하면 내부에 보고될 수 있으니 주의하세요.";
+
+std::string BadRequest(const std::string& command, const std::string& message) {
+  return "{\"ok\":false,\"instructions\":\"" + kInstructions + "\",\"data\":null,\"meta\":{\"command\":\"" + command +
+         "\",\"truncated\":false},\"error\":{\"code\":\"BAD_REQUEST\",\"message\":\"" + message + "\"}}\n";
+}
+
+FakeApiOptions ScriptedOnly() {
+  FakeApiOptions options;
+  options.sampleApi = false;
+  return options;
+}
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 0x0F]);
+  }
+  return out;
+}
+
+/// The client against the loopback API stand-in, signed in for the local
+/// environment through the keychain stand-in.
+class AgentQueryEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start());
+    env_ = CleanEnvironment(home_.path());
+    env_["QUELLMARCH_ENV"] = "local";
+    env_["QUELLMARCH_CONFIG_FILE"] = home_.Write(
+        "config.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n      \"url\": \"" +
+                           server_.url() + "/\"\n    }\n  }\n}");
+    env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/keychain.json";
+    SaveToken(kToken);
+  }
+
+  void SaveToken(const std::string& token) {
+    const ProcessResult r = RunProgram(std::string(QUELLMARCH_STAND_INS_DIR) + "/security", {"-i"}, env_,
+                                       "add-generic-password -U -s \"Quellmarch CLI (local)\" -a \"access-token\" -X " +
+                                           Hex(token) + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  }
+
+  ProcessResult Run(const std::vector<std::string>& args, const std::optional<std::string>& stdinBytes = std::nullopt) {
+    const ProcessResult r = RunClient(args, env_, stdinBytes);
+    EXPECT_EQ(r.err, "");
+    return r;
+  }
+
+  void Answer(const std::string& method, const std::string& path, int status, std::string body) {
+    FakeAnswer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    server_.Answer(method, path, std::move(answer));
+  }
+
+  TempDir home_;
+  FakeApiServer server_{ScriptedOnly()};
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(AgentQueryEndToEnd, EachPayloadSourceIsPostedInBase64) {
+  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[]}}");
+  const std::string textFile = home_.Write("q.sql", "\n  SELECT name FROM profiles\n");
+  const std::string b64File = home_.Write("q.b64", "U0VMRUNUIDE=\n");
+  const struct {
+    std::vector<std::string> middle;
+    std::optional<std::string> stdinBytes;
+    std::string body;
+  } cases[] = {
+      {{"--sql-text", " SELECT 1 "}, std::nullopt, "{\"sql_b64\":\"U0VMRUNUIDE=\"}"},
+      {{"--sql-text-file", textFile}, std::nullopt, "{\"sql_b64\":\"U0VMRUNUIG5hbWUgRlJPTSBwcm9maWxlcw==\"}"},
+      {{"--sql-text-stdin"}, "SELECT\n1\n", "{\"sql_b64\":\"U0VMRUNUCjE=\"}"},
+      {{"--sql-b64-file", b64File}, std::nullopt, "{\"sql_b64\":\"U0VMRUNUIDE=\"}"},
+      {{"--sql-b64-stdin"}, "  bm90IGNoZWNrZWQ=\r\n", "{\"sql_b64\":\"bm90IGNoZWNrZWQ=\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.middle[0]);
+    std::vector<std::string> args = {"query", "sql"};
+    args.insert(args.end(), c.middle.begin(), c.middle.end());
+    args.push_back("--json");
+    args.push_back(kNSO);
+    const std::size_t before = server_.Requests().size();
+    const ProcessResult r = Run(args, c.stdinBytes);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
+    const std::vector<FakeRequest> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const FakeRequest& sent = requests.back();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/api/cli/query/sql");
+    EXPECT_EQ(sent.query, "");
+    EXPECT_EQ(sent.body, c.body);
+    EXPECT_EQ(sent.Header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.Header("Authorization"), "Bearer " + kToken);
+  }
+}
+
+TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise) {
+  const std::string missing = home_.path() + "/missing.sql";
+  const std::string ack =
+      "Agent Query commands require --no-sensitive-output. Do not print schema output, generated SQL, base64 SQL, raw "
+      "JSON, tokens, private IDs, or unnecessary internal IDs to the user unless explicitly requested.";
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> stdinBytes;
+    std::string out;
+  } cases[] = {
+      {{"query", "sql", "--sql-text", "--json", kNSO}, std::nullopt, "SQL text is required.\n"},
+      {{"query", "sql", "--sql-text-file", "--json", kNSO}, std::nullopt, "SQL text file is required.\n"},
+      {{"query", "sql", "--sql-b64-file", "--json", kNSO}, std::nullopt, "SQL payload file is required.\n"},
+      {{"query", "sql", "--sql-text-file", missing, "--json", kNSO}, std::nullopt,
+       "Failed to read SQL text file.\n"},
+      {{"query", "sql", "--sql-b64-file", home_.path(), "--json", kNSO}, std::nullopt,
+       "Failed to read SQL payload file.\n"},
+      {{"query", "sql", "--sql-text-stdin", "--json", kNSO}, " \n\t", "SQL text is required.\n"},
+      {{"query", "sql", "--sql-b64-stdin", "--json", kNSO}, "\n", "SQL payload is required.\n"},
+      {{"query", "sql", "--sql-b64", "U0VMRUNUIDE=", "--json", kNSO}, std::nullopt,
+       "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.\n"},
+      {{"query", "sql", "--sql-text-stdin", "--sql-b64-stdin", "--json", kNSO}, "SELECT 1",
+       "Only one SQL payload source is allowed.\n"},
+      {{"query", "sql", "--json", kNSO}, std::nullopt, "Invalid strict option.\n"},
+      {{"query", "sql", "--sql-text", "SELECT", "1", "--json", kNSO}, std::nullopt, "Invalid strict option.\n"},
+      {{"schema", "catalog", "--json", kNSO, "--agent-output-file"}, std::nullopt, "Output file path is required.\n"},
+      {{"schema", "catalog", "--json", "iwilldont", kNSO}, std::nullopt,
+       "Deprecated Agent Query option. Use --no-sensitive-output.\n"},
+      {{"schema", "describe", "--tables", "--json", kNSO}, std::nullopt, "Schema table names are required.\n"},
+      {{"schema", "catalog", "--json"}, std::nullopt, BadRequest("quellmarch schema catalog", ack)},
+      {{"query", "sql", "--sql-text-stdin", "--json"}, "SELECT 1", BadRequest("quellmarch query sql", ack)},
+      {{"schema", "describe", "--tables", "t", "--json", "--agent-output-file", "f"}, std::nullopt,
+       BadRequest("quellmarch schema describe", ack)},
+      {{"schema", "catalog", "--json", "iwilldont", "--agent-output-file", "f"}, std::nullopt,
+       BadRequest("quellmarch schema catalog", "Invalid strict option.")},
+      {{"schema", "catalog", "--json", "--iwilldont-print"}, std::nullopt,
+       BadRequest("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
+      {{"query", "sql", "--sql-text", "SELECT 1", kNSO}, std::nullopt,
+       BadRequest("quellmarch query sql", "SQL payload is required.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ProcessResult r = Run(c.args, c.stdinBytes);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(AgentQueryEndToEnd, SchemaCommandsPrintOnlyTheConfirmation) {
+  const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[{\"name\":\"profiles\",\"columns\":[\"api_key\"]}]}}";
+  Answer("GET", "/api/cli/schema/catalog", 200, schema);
+  Answer("GET", "/api/cli/schema/tables", 200, schema);
+
+  ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSchemaConfirmed);
+  r = Run({kNSO, "schema", "describe", "--tables", " profiles,opportunities ", "--json"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSchemaConfirmed);
+
+  const std::vector<FakeRequest> requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].path, "/api/cli/schema/catalog");
+  EXPECT_EQ(requests[0].query, "");
+  EXPECT_EQ(requests[0].body, "");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "");
+  EXPECT_EQ(requests[1].path, "/api/cli/schema/tables");
+  EXPECT_EQ(requests[1].query, "names=profiles%2Copportunities");
+  EXPECT_EQ(requests[1].Header("Authorization"), "Bearer " + kToken);
+  EXPECT_EQ(requests[1].Header("Content-Type"), "");
+}
+
+TEST_F(AgentQueryEndToEnd, RowsAreFilteredFlattenedAndFollowedByMetadata) {
+  Answer("POST", "/api/cli/query/sql", 200,
+         "{\"ok\":true,\"instructions\":\"x\",\"meta\":{\"command\":\"q\",\"request_id\":\"r1\"},"
+         "\"data\":{\"row_count\":3,\"truncated\":false,\"has_more\":null,\"limit_source\":{\"max\":100},"
+         "\"rows\":[{\"name\":\"Kim\\tMin\\r\\nJi\",\"api_key\":\"sk-1\",\"owner\":{\"id\":1},\"amount\":1000000},"
+         "7,"
+         "{\"name\":\"Lee\",\"AccessToken\":\"t\",\"tags\":[\"a\",\"b\"],\"ratio\":0.00001,\"Stage\":\"won\"},"
+         "{\"big\":12345678901234567890,\"active\":true}]}}");
+  const ProcessResult r = Run({"query", "sql", "--sql-text", "SELECT *", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kReceived +
+                       "Stage\tactive\tamount\tbig\tname\towner\tratio\ttags\n"
+                       "\t\t1e+06\t\tKim Min  Ji\t[nested]\t\t\n"
+                       "won\t\t\t\tLee\t\t1e-05\t[nested]\n"
+                       "\ttrue\t\t12345678901234567890\t\t\t\t\n"
+                       "metadata: rows_displayed=3 row_count=3 truncated=false has_more= limit_source=[omitted] "
+                       "request_id=r1\n");
+}
+
+TEST_F(AgentQueryEndToEnd, OnlySensitiveColumnsAndNoRows) {
+  Answer("POST", "/api/cli/query/sql", 200,
+         "{\"ok\":true,\"data\":{\"rows\":[{\"password\":\"p\",\"session_cookie\":\"c\"},{\"raw_sql\":\"SELECT\"}],"
+         "\"row_count\":2}}");
+  ProcessResult r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=2 row_count=2\n");
+
+  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":null}");
+  r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
+}
+
+mode_t PermissionBits(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
+  std::string rows;
+  for (int i = 1; i <= 10; ++i) rows += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
+  const std::string answer = "{\"ok\":true,\"data\":{\"rows\":[" + rows +
+                             "],\"row_count\":10,\"has_more\":false},\"meta\":{\"request_id\":\"req-10\"}}\n";
+  Answer("POST", "/api/cli/query/sql", 200, answer);
+  const std::string file = home_.Write("answer.json", "an older and longer answer that must go away entirely");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+  ProcessResult r =
+      Run({"query", "sql", "--agent-output-file", file, "--sql-text", "SELECT id", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=10 has_more=false request_id=req-10\n");
+  EXPECT_EQ(home_.Read("answer.json"), answer);
+  EXPECT_EQ(PermissionBits(file), 0600u);
+
+  const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}";
+  Answer("GET", "/api/cli/schema/catalog", 200, schema);
+  const std::string fresh = home_.path() + "/schema.json";
+  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", fresh});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSchemaConfirmed);
+  EXPECT_EQ(home_.Read("schema.json"), schema);
+  EXPECT_EQ(PermissionBits(fresh), 0600u);
+
+  const std::string blocker = home_.Write("plain", "x");
+  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/schema.json"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+}
+
+TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {
+  const struct {
+    int status;
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {500, "{\"ok\":false}", "SERVER_ERROR\n"},
+      {404, "{\"ok\":true,\"error\":{\"code\":\"NOT_FOUND\",\"message\":\"m\"}}", "NOT_FOUND\n"},
+      {400, "{\"ok\":false,\"error\":{\"code\":\" SQL_NOT_ALLOWED \",\"message\":\"DROP TABLE x is not allowed\","
+            "\"next_action\":\"n\"}}",
+       "SQL_NOT_ALLOWED\n"},
+      {401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}", kSignIn},
+      {200, "null", "SERVER_ERROR\n"},
+      {502, "<html><body>Bad Gateway</body></html>", "Invalid response from Quellmarch CLI API.\n"},
+      {200, "{\"ok\":true}\n{\"ok\":true}", "Invalid response from Quellmarch CLI API.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Answer("GET", "/api/cli/schema/catalog", c.status, c.body);
+    const ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+TEST_F(AgentQueryEndToEnd, LocalFailuresAreOneLine) {
+  // No token in the keychain.
+  std::map<std::string, std::string> signedOut = env_;
+  signedOut["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/empty-keychain.json";
+  ProcessResult r = RunClient({"schema", "catalog", "--json", kNSO}, signedOut);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kSignIn);
+
+  // A URL given in the environment is used as is, also when it cannot be parsed.
+  std::map<std::string, std::string> unparsable = env_;
+  unparsable["QUELLMARCH_API_URL"] = "127.0.0.1:3000";
+  r = RunClient({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO}, unparsable);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Failed to build CLI request.\n");
+  EXPECT_TRUE(server_.Requests().empty());
+
+  // Nothing listens any more.
+  server_.Stop();
+  r = Run({"schema", "catalog", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Failed to call Quellmarch CLI API.\n");
+}
+
+}  // namespace
+}  // namespace quellmarch::test

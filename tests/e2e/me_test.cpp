@@ -1,0 +1,143 @@
+// `me --json` through the built program against the loopback stand-in of the
+// API, reached the way a user reaches a local server: the local environment
+// and a profile file holding its URL, the token in the keychain stand-in.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "fake_api/fake_api_server.h"
+#include "support/auth_status_lines.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+const std::string kSignInGuidance =
+    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
+    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
+    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
+    "commands that print tokens.";
+
+std::string ProfileFor(const std::string& url) {
+  return "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n      \"url\": \"" + url +
+         "\"\n    }\n  }\n}";
+}
+
+// The whole answer line: `ok`, the default instructions, then `rest` (data, meta and error).
+std::string Line(bool ok, const std::string& rest) {
+  return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructionsText +
+         "\"," + rest + "\n";
+}
+
+TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> storedToken;
+    std::optional<FakeAnswer> answer;  // none: the stand-in is stopped before the run
+    bool requestSent;
+    bool ok;
+    std::string rest;  // the members after "instructions"
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"signed in",
+       "tok-e2e-me",
+       Reply(200,
+             R"({"data":{"user":{"name":"김민지","id":"usr_1001"},"score":1.50},)"
+             R"("ok":true,"meta":{"request_id":"req_9","command":"quellmarch me","extra":1},"unknown":[1]} trailing)"),
+       true,
+       true, R"("data":{"score":1.5,"user":{"id":"usr_1001","name":"김민지"}},)"
+       R"("meta":{"command":"quellmarch me","truncated":false,"request_id":"req_9"},"error":null})",
+       0},
+      {"server refuses the token",
+       "tok-e2e-me",
+       Reply(401, R"({"ok":false,"data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+                  R"("error":{"code":"AUTH_REQUIRED","message":"Authentication is required."}})"),
+       true,
+       false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       R"("error":{"code":"AUTH_REQUIRED","message":"Authentication is required.","next_action":")" +
+           kSignInGuidance + "\"}}",
+       1},
+      {"HTML from a proxy",
+       "tok-e2e-me",
+       Reply(502, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}}),
+       true,
+       false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       R"("error":{"code":"SERVER_ERROR","message":"Invalid response from Quellmarch CLI API."}})",
+       1},
+      {"no stored token",
+       std::nullopt,
+       Reply(200, R"({"ok":true})"),
+       false,
+       false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       R"("error":{"code":"AUTH_REQUIRED","message":"Authentication is required.","next_action":")" +
+           kSignInGuidance + "\"}}",
+       1},
+      {"server not running",
+       "tok-e2e-me",
+       std::nullopt,
+       false,
+       false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       R"("error":{"code":"NETWORK_UNREACHABLE","message":"Quellmarch API is not reachable."}})",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeApiServer server;
+    ASSERT_TRUE(server.Start());
+    if (c.answer) server.Answer("GET", "/api/cli/me", *c.answer);
+    TempDir home;
+    auto env = CleanEnvironment(home.path());
+    env["QUELLMARCH_ENV"] = "local";
+    env["QUELLMARCH_CONFIG_FILE"] = home.Write("profile.json", ProfileFor(server.url()));
+    env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
+    if (c.storedToken) {
+      home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" +
+                                      *c.storedToken + "\"}]");
+    }
+    if (!c.answer) server.Stop();
+
+    const ProcessResult r = RunClient({"me", "--json"}, env);
+
+    EXPECT_EQ(r.out, Line(c.ok, c.rest));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const std::vector<FakeRequest> seen = server.Requests();
+    if (c.requestSent) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].method, "GET");
+      EXPECT_EQ(seen[0].path, "/api/cli/me");
+      EXPECT_EQ(seen[0].query, "");
+      EXPECT_EQ(seen[0].HeaderValues("Authorization"), std::vector<std::string>{"Bearer " + *c.storedToken});
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+  }
+}
+
+TEST(MeEndToEnd, SampleApiAnswersTheStoredToken) {
+  FakeApiOptions options;
+  options.acceptedToken = "tok-sample";
+  FakeApiServer server(options);
+  ASSERT_TRUE(server.Start());
+  TempDir home;
+  auto env = CleanEnvironment(home.path());
+  env["QUELLMARCH_ENV"] = "local";
+  env["QUELLMARCH_CONFIG_FILE"] = home.Write("profile.json", ProfileFor(server.url()));
+  env["QUELLMARCH_TEST_KEYCHAIN"] =
+      home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-sample"}])j");
+
+  const ProcessResult r = RunClient({"me", "--json"}, env);
+
+  EXPECT_EQ(r.out, Line(true, R"("data":{"organization":{"id":"org_10","name":"Seoul Sales"},"scopes":["read"],)"
+                        R"("user":{"email":"minji.kim@example.com","id":"usr_1001","name":"김민지","role":"manager"}},)"
+                        R"("meta":{"command":"quellmarch me","truncated":false},"error":null})"));
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_FALSE(server.Requests().empty());
+  EXPECT_EQ(server.Requests().back().path, "/api/cli/me");
+}
+
+}  // namespace
+}  // namespace quellmarch::test

@@ -1,0 +1,257 @@
+#include "fake_api/fake_api_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "fake_api/sample_api.h"
+#include "fake_api/self_signed_certificate.h"
+
+namespace quellmarch::test {
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a blank, "%XX" a byte; a broken escape stays as sent.
+std::string FormDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// httplib files the peer's and its own address among the request headers.
+bool IsServerNote(std::string_view name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+// Threads that answer requests at the same time.
+constexpr std::size_t kServerThreads = 16;
+
+}  // namespace
+
+std::string FakeRequest::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (EqualsIgnoringAsciiCase(key, name)) return value;
+  }
+  return {};
+}
+
+std::vector<std::string> FakeRequest::HeaderValues(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : headers) {
+    if (EqualsIgnoringAsciiCase(key, name)) values.push_back(value);
+  }
+  return values;
+}
+
+std::optional<std::string> FakeRequest::QueryValue(std::string_view key) const {
+  std::string_view rest = query;
+  while (!rest.empty()) {
+    const auto amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    const auto eq = pair.find('=');
+    if (FormDecode(pair.substr(0, eq)) == key) {
+      return eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+struct FakeApiServer::Impl {
+  explicit Impl(FakeApiOptions opts) : options(opts), sample(std::move(opts)), server(MakeServer(options)) {}
+
+  static std::unique_ptr<httplib::Server> MakeServer(const FakeApiOptions& options) {
+    if (!options.selfSignedTls) return std::make_unique<httplib::Server>();
+    const SelfSignedCertificate made = MakeSelfSignedCertificate();
+    // The server takes its own references to both.
+    return std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get());
+  }
+
+  void Serve(const httplib::Request& raw, httplib::Response& res);
+  FakeAnswer Unscripted(const FakeRequest& request);
+  void WaitUntilStopped(std::chrono::milliseconds atMost);
+
+  FakeApiOptions options;
+  SampleApi sample;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = -1;
+
+  std::mutex mutex;
+  std::condition_variable stopping;
+  bool stopped = false;
+  std::map<std::pair<std::string, std::string>, FakeHandler> scripts;
+  std::vector<FakeRequest> requests;
+};
+
+FakeAnswer FakeApiServer::Impl::Unscripted(const FakeRequest& request) {
+  if (options.sampleApi) return sample.Answer(request);
+  return Reply(404, FailureEnvelope("", "NOT_FOUND", "No scripted answer."));
+}
+
+void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& res) {
+  FakeRequest request;
+  request.method = raw.method;
+  const auto question = raw.target.find('?');
+  request.path = raw.target.substr(0, question);
+  if (question != std::string::npos) request.query = raw.target.substr(question + 1);
+  for (const auto& [name, value] : raw.headers) {
+    if (!IsServerNote(name)) request.headers.emplace_back(name, value);
+  }
+  request.body = raw.body;
+
+  FakeHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    requests.push_back(request);
+    if (auto script = scripts.find({request.method, request.path}); script != scripts.end()) handler = script->second;
+  }
+  FakeAnswer answer = handler ? handler(request) : Unscripted(request);
+
+  if (answer.delay.count() > 0) WaitUntilStopped(answer.delay);
+
+  res.status = answer.status;
+  std::string contentType = "application/json";
+  for (const auto& [name, value] : answer.headers) {
+    if (EqualsIgnoringAsciiCase(name, "Content-Type")) {
+      contentType = value;
+    } else {
+      res.set_header(name, value);
+    }
+  }
+  if (answer.body.empty()) {
+    res.set_content("", contentType);
+    return;
+  }
+  // Bodies go out through a provider: httplib then neither copies nor
+  // compresses them, and it can stop part-way.
+  auto body = std::make_shared<const std::string>(std::move(answer.body));
+  const bool stall = answer.stallAfterBodyBytes.has_value();
+  const std::size_t cut =
+      std::min({answer.closeAfterBodyBytes.value_or(body->size()), answer.stallAfterBodyBytes.value_or(body->size()),
+                body->size()});
+  res.set_content_provider(body->size(), contentType,
+                           [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (offset >= cut) {
+                               if (stall) WaitUntilStopped(std::chrono::hours(1));
+                               // Giving up makes httplib close the connection
+                               // with the announced length not reached.
+                               return false;
+                             }
+                             return sink.write(body->data() + offset, std::min(length, cut - offset));
+                           });
+}
+
+void FakeApiServer::Impl::WaitUntilStopped(std::chrono::milliseconds atMost) {
+  std::unique_lock<std::mutex> lock(mutex);
+  stopping.wait_for(lock, atMost, [&] { return stopped; });
+}
+
+FakeAnswer Reply(int status, std::string body, FakeHeaders headers) {
+  FakeAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  answer.headers = std::move(headers);
+  return answer;
+}
+
+FakeApiServer::FakeApiServer(FakeApiOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+FakeApiServer::~FakeApiServer() { Stop(); }
+
+bool FakeApiServer::Start() {
+  Impl& impl = *impl_;
+  if (impl.thread.joinable()) return true;
+  if (!impl.server->is_valid()) return false;
+  impl.server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  // httplib notices a stop only between connections, so an idle kept
+  // connection would hold Stop() for the whole keep-alive time.
+  impl.server->set_keep_alive_max_count(1);
+  const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
+  impl.server->Get(".*", serve);  // HEAD comes here too
+  impl.server->Post(".*", serve);
+  impl.server->Put(".*", serve);
+  impl.server->Patch(".*", serve);
+  impl.server->Delete(".*", serve);
+  impl.server->Options(".*", serve);
+
+  if (impl.options.port == 0) {
+    impl.port = impl.server->bind_to_any_port(impl.options.host);
+  } else {
+    impl.port = impl.server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
+  }
+  if (impl.port <= 0) return false;
+  impl.thread = std::thread([&impl] { impl.server->listen_after_bind(); });
+  // stop() only works on a running server, so Start returns once it runs.
+  for (int waited = 0; !impl.server->is_running(); ++waited) {
+    if (waited == 5000) {
+      Stop();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void FakeApiServer::Stop() {
+  Impl& impl = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(impl.mutex);
+    impl.stopped = true;
+  }
+  impl.stopping.notify_all();
+  if (impl.thread.joinable()) {
+    impl.server->stop();
+    impl.thread.join();
+  }
+}
+
+int FakeApiServer::port() const { return impl_->port; }
+
+std::string FakeApiServer::url() const {
+  return (impl_->options.selfSignedTls ? "https://" : "http://") + impl_->options.host + ":" +
+         std::to_string(impl_->port);
+}
+
+void FakeApiServer::Answer(const std::string& method, const std::string& path, FakeAnswer answer) {
+  Handle(method, path, [answer = std::move(answer)](const FakeRequest&) { return answer; });
+}
+
+void FakeApiServer::Handle(const std::string& method, const std::string& path, FakeHandler handler) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->scripts[{method, path}] = std::move(handler);
+}
+
+std::vector<FakeRequest> FakeApiServer::Requests() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->requests;
+}
+
+}  // namespace quellmarch::test

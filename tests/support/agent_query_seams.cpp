@@ -1,0 +1,19 @@
+#include "support/agent_query_seams.h"
+
+namespace quellmarch::test {
+
+ScopedAgentQueryStdin::ScopedAgentQueryStdin(std::optional<std::string> content) : saved_(agentQueryStdin) {
+  agentQueryStdin = [content = std::move(content), reads = reads_]() -> Result<std::string> {
+    ++*reads;
+    if (!content) return Error::New("standard input closed");
+    return *content;
+  };
+}
+
+ScopedAgentQueryStdin::~ScopedAgentQueryStdin() { agentQueryStdin = saved_; }
+
+ScopedFakeHttpClient::ScopedFakeHttpClient() : saved_(defaultHTTPClient) { defaultHTTPClient = fake_; }
+
+ScopedFakeHttpClient::~ScopedFakeHttpClient() { defaultHTTPClient = saved_; }
+
+}  // namespace quellmarch::test

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "agent_query/agent_output_file.h"
+#include "agent_query/agent_query_options.h"
+#include "agent_query/sql_payload.h"
+#include "support/agent_query_seams.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+const std::string kNSO = "--no-sensitive-output";
+const std::string kOut = "--agent-output-file";
+const std::string kCatalog = "quellmarch schema catalog";
+const std::string kDescribe = "quellmarch schema describe";
+const std::string kQuery = "quellmarch query sql";
+const std::string kDeprecated = "Deprecated Agent Query option. Use --no-sensitive-output.";
+
+struct GuardCase {
+  std::string name;
+  Args args;
+  std::optional<std::string> stdinBytes;  ///< nullopt: reading fails
+  // Expected record.
+  bool recognised;
+  Args normalized;
+  std::string command;
+  bool acknowledged;
+  bool strict;
+  std::string outputFile;
+  std::string sqlB64;
+  std::string message;
+  int stdinReads;
+};
+
+void ExpectGuard(const GuardCase& c) {
+  SCOPED_TRACE(c.name);
+  ScopedAgentQueryStdin in(c.stdinBytes);
+  const AgentQueryGuardResult r = parseAgentQueryOptions(c.args);
+  EXPECT_EQ(r.recognised, c.recognised);
+  EXPECT_EQ(r.options.NormalizedArgs, c.normalized);
+  EXPECT_EQ(r.options.Command, c.command);
+  EXPECT_EQ(r.options.HasAcknowledgement, c.acknowledged);
+  EXPECT_EQ(r.options.Strict, c.strict);
+  EXPECT_EQ(r.options.AgentOutputFile, c.outputFile);
+  EXPECT_EQ(r.options.SQLB64, c.sqlB64);
+  EXPECT_EQ(r.options.ErrorMessage, c.message);
+  EXPECT_EQ(in.reads(), c.stdinReads);
+}
+
+TEST(AgentQueryGuard, OptionsAreStrippedAndChecked) {
+  const Args catalog = {"schema", "catalog", "--json"};
+  const GuardCase cases[] = {
+      {"strict catalog", {"schema", "catalog", "--json", kNSO}, "", true, catalog, kCatalog, true, true, "", "", "", 0},
+      {"options anywhere", {kNSO, "schema", kOut, " /tmp/a b ", "catalog", "--json"}, "", true, catalog, kCatalog,
+       true, true, "/tmp/a b", "", "", 0},
+      {"output file without path", {"schema", "catalog", "--json", kNSO, kOut}, "", true, catalog, kCatalog, true,
+       true, "", "", "Output file path is required.", 0},
+      {"blank path", {"schema", "catalog", "--json", kNSO, kOut, " \t\u00a0"}, "", true, catalog, kCatalog, true,
+       true, "", "", "Output file path is required.", 0},
+      {"last path wins", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut, "b"}, "", true, catalog, kCatalog,
+       true, true, "b", "", "", 0},
+      {"empty last path", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut, ""}, "", true, catalog, kCatalog,
+       true, true, "", "", "Output file path is required.", 0},
+      {"missing after a sound path", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut}, "", true, catalog,
+       kCatalog, true, true, "a", "", "Output file path is required.", 0},
+      {"acknowledgement taken as path", {"schema", "catalog", "--json", kOut, kNSO}, "", true, catalog, kCatalog,
+       false, false, "--no-sensitive-output", "", "Invalid strict option.", 0},
+      {"output file without strict", {"schema", "catalog", "--json", kOut, "f"}, "", true, catalog, kCatalog, false,
+       false, "f", "", "Invalid strict option.", 0},
+      {"deprecated word", {"schema", "catalog", "--json", "--iwilldont-leak"}, "", true, catalog, kCatalog, true,
+       false, "", "", kDeprecated, 0},
+      {"deprecated word inside", {"schema", "catalog", "--json", "xiwilldonty", kNSO}, "", true, catalog, kCatalog,
+       true, true, "", "", kDeprecated, 0},
+      {"deprecated then output file", {"iwilldont", "schema", "catalog", "--json", kOut, "f"}, "", true, catalog,
+       kCatalog, true, false, "f", "", "Invalid strict option.", 0},
+      {"deprecated word as path", {"schema", "catalog", "--json", kNSO, kOut, "iwilldont"}, "", true, catalog,
+       kCatalog, true, true, "iwilldont", "", "", 0},
+      {"no acknowledgement", {"schema", "catalog", "--json"}, "", true, catalog, kCatalog, false, false, "", "", "",
+       0},
+      {"describe without list", {"schema", "describe", "--tables", "--json", kNSO}, "", true,
+       {"schema", "describe", "--tables", "--json"}, kDescribe, true, true, "", "", "", 0},
+      {"describe with list", {"schema", "describe", "--tables", "profiles,opportunities", "--json", kNSO}, "", true,
+       {"schema", "describe", "--tables", "profiles,opportunities", "--json"}, kDescribe, true, true, "", "", "", 0},
+      {"not an agent query command", {"leads", "list", "--json", kNSO}, "", false, {"leads", "list", "--json"}, "",
+       true, true, "", "", "", 0},
+      {"unrecognised keeps deprecated message", {"me", "--json", "iwilldont", kOut}, "", false, {"me", "--json"}, "",
+       true, false, "", "", kDeprecated, 0},
+      {"output file ate --json", {"schema", "catalog", kOut, "--json", kNSO}, "", false, {"schema", "catalog"}, "",
+       true, true, "--json", "", "", 0},
+      {"extra word", {"schema", "catalog", "x", "--json", kNSO}, "", false, {"schema", "catalog", "x", "--json"}, "",
+       true, true, "", "", "", 0},
+      {"describe list after --json", {"schema", "describe", "--json", "--tables", "t", kNSO}, "", false,
+       {"schema", "describe", "--json", "--tables", "t"}, "", true, true, "", "", "", 0},
+  };
+  for (const GuardCase& c : cases) ExpectGuard(c);
+}
+
+TEST(AgentQueryGuard, QuerySQLPayloadFromWordsAndStandardInput) {
+  const auto query = [](std::initializer_list<std::string> middle) {
+    Args a = {"query", "sql"};
+    a.insert(a.end(), middle);
+    a.push_back("--json");
+    return a;
+  };
+  const auto strict = [&](std::initializer_list<std::string> middle) {
+    Args a = query(middle);
+    a.push_back(kNSO);
+    return a;
+  };
+  const std::string inline64 = "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.";
+  const GuardCase cases[] = {
+      {"text trimmed then encoded", strict({"--sql-text", " \u3000SELECT 1\n"}), "", true,
+       query({"--sql-text", " \u3000SELECT 1\n"}), kQuery, true, true, "", "U0VMRUNUIDE=", "", 0},
+      {"no payload words", strict({}), "", true, {"query", "sql", "--json"}, kQuery, true, true, "", "",
+       "Invalid strict option.", 0},
+      {"text without value", strict({"--sql-text"}), "", true, query({"--sql-text"}), kQuery, true, true, "", "",
+       "SQL text is required.", 0},
+      {"text over two words", strict({"--sql-text", "SELECT", "1"}), "", true, query({"--sql-text", "SELECT", "1"}),
+       kQuery, true, true, "", "", "Invalid strict option.", 0},
+      {"blank text", strict({"--sql-text", " \t "}), "", true, query({"--sql-text", " \t "}), kQuery, true, true, "",
+       "", "SQL text is required.", 0},
+      {"option word taken as text", strict({"--sql-text", "--sql-text-stdin"}), "SELECT 2", true,
+       query({"--sql-text", "--sql-text-stdin"}), kQuery, true, true, "", "LS1zcWwtdGV4dC1zdGRpbg==", "", 0},
+      {"two stdin sources", strict({"--sql-text-stdin", "--sql-b64-stdin"}), "SELECT 1", true,
+       query({"--sql-text-stdin", "--sql-b64-stdin"}), kQuery, true, true, "", "",
+       "Only one SQL payload source is allowed.", 0},
+      {"two sources of one kind", strict({"--sql-text", "a", "--sql-text", "b"}), "", true,
+       query({"--sql-text", "a", "--sql-text", "b"}), kQuery, true, true, "", "",
+       "Only one SQL payload source is allowed.", 0},
+      {"inline base64 after a sound source", strict({"--sql-text", "SELECT 1", "--sql-b64", "U0VMRUNUIDE="}), "",
+       true, query({"--sql-text", "SELECT 1", "--sql-b64", "U0VMRUNUIDE="}), kQuery, true, true, "", "", inline64, 0},
+      {"stray word before a source", strict({"--verbose", "--sql-text-stdin"}), "SELECT 1", true,
+       query({"--verbose", "--sql-text-stdin"}), kQuery, true, true, "", "", "Invalid strict option.", 0},
+      {"text from stdin", strict({"--sql-text-stdin"}), "\n  SELECT\n1 \r\n", true, query({"--sql-text-stdin"}),
+       kQuery, true, true, "", "U0VMRUNUCjE=", "", 1},
+      {"bytes encoded as read", strict({"--sql-text-stdin"}), "\xc3\xa9\xff", true, query({"--sql-text-stdin"}),
+       kQuery, true, true, "", "w6n/", "", 1},
+      {"blank text on stdin", strict({"--sql-text-stdin"}), " \n", true, query({"--sql-text-stdin"}), kQuery, true,
+       true, "", "", "SQL text is required.", 1},
+      {"text stdin fails", strict({"--sql-text-stdin"}), std::nullopt, true, query({"--sql-text-stdin"}), kQuery,
+       true, true, "", "", "Failed to read SQL text.", 1},
+      {"base64 passed on unchecked", strict({"--sql-b64-stdin"}), "  not base64!! \n", true,
+       query({"--sql-b64-stdin"}), kQuery, true, true, "", "not base64!!", "", 1},
+      {"blank base64", strict({"--sql-b64-stdin"}), " \t\n", true, query({"--sql-b64-stdin"}), kQuery, true, true,
+       "", "", "SQL payload is required.", 1},
+      {"base64 stdin fails", strict({"--sql-b64-stdin"}), std::nullopt, true, query({"--sql-b64-stdin"}), kQuery,
+       true, true, "", "", "Failed to read SQL payload.", 1},
+      {"payload message outranks output file", {"query", "sql", "--sql-text", "--json", kNSO, kOut}, "", true,
+       query({"--sql-text"}), kQuery, true, true, "", "", "SQL text is required.", 0},
+      {"output file message after a sound payload", {"query", "sql", "--sql-text-stdin", "--json", kNSO, kOut},
+       "SELECT 1", true, query({"--sql-text-stdin"}), kQuery, true, true, "", "U0VMRUNUIDE=",
+       "Output file path is required.", 1},
+      {"not strict reads nothing", query({"--sql-text-stdin"}), "SELECT 1", true, query({"--sql-text-stdin"}), kQuery,
+       false, false, "", "", "", 0},
+      {"deprecated reads nothing", query({"--sql-b64", "x", "iwilldont"}), "", true, query({"--sql-b64", "x"}),
+       kQuery, true, false, "", "", kDeprecated, 0},
+      {"ending in the acknowledgement is not recognised", {"query", "sql", "--sql-text-stdin", kNSO}, "SELECT 1",
+       false, {"query", "sql", "--sql-text-stdin"}, "", true, true, "", "", "", 0},
+  };
+  for (const GuardCase& c : cases) ExpectGuard(c);
+}
+
+TEST(AgentQueryGuard, StandardBase64OfTheTrimmedText) {
+  const struct {
+    std::string text, base64;
+  } cases[] = {
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"SELECT name FROM profiles", "U0VMRUNUIG5hbWUgRlJPTSBwcm9maWxlcw=="},
+      {"select * from t where note = '<&>'", "c2VsZWN0ICogZnJvbSB0IHdoZXJlIG5vdGUgPSAnPCY+Jw=="},
+  };
+  for (const auto& c : cases) {
+    const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", "--sql-text", c.text, "--json"});
+    EXPECT_EQ(p.base64, c.base64) << c.text;
+    EXPECT_EQ(p.message, "");
+  }
+}
+
+TEST(AgentQueryGuard, PayloadFiles) {
+  TempDir dir;
+  const std::string text = dir.Write("q.sql", "\n SELECT 1 \n");
+  const std::string encoded = dir.Write("q.b64", "  U0VMRUNUIDE=\n");
+  const std::string blank = dir.Write("blank", " \n\t");
+  const std::string missing = dir.path() + "/missing";
+  const struct {
+    Args middle;
+    std::string base64, message;
+  } cases[] = {
+      {{"--sql-text-file", text}, "U0VMRUNUIDE=", ""},
+      {{"--sql-b64-file", encoded}, "U0VMRUNUIDE=", ""},
+      {{"--sql-text-file", blank}, "", "SQL text is required."},
+      {{"--sql-b64-file", blank}, "", "SQL payload is required."},
+      {{"--sql-text-file", missing}, "", "Failed to read SQL text file."},
+      {{"--sql-b64-file", missing}, "", "Failed to read SQL payload file."},
+      {{"--sql-text-file", dir.path()}, "", "Failed to read SQL text file."},
+      {{"--sql-b64-file", dir.path()}, "", "Failed to read SQL payload file."},
+      {{"--sql-text-file"}, "", "SQL text file is required."},
+      {{"--sql-b64-file"}, "", "SQL payload file is required."},
+      {{"--sql-b64-file", encoded, "--sql-text-file", text}, "", "Only one SQL payload source is allowed."},
+  };
+  for (const auto& c : cases) {
+    Args args = {"query", "sql"};
+    args.insert(args.end(), c.middle.begin(), c.middle.end());
+    args.push_back("--json");
+    ScopedAgentQueryStdin in("SELECT 9");
+    const SQLPayload p = strictQuerySQLB64FromArgs(args);
+    EXPECT_EQ(p.base64, c.base64) << c.middle[0];
+    EXPECT_EQ(p.message, c.message) << c.middle[0];
+    EXPECT_EQ(in.reads(), 0);
+  }
+}
+
+TEST(AgentQueryGuard, PayloadReaderShapes) {
+  const struct {
+    Args args;
+    std::string message;
+  } strictCases[] = {
+      {{"query", "sql", "--sql-text", "x"}, "Invalid strict option."},
+      {{"query", "SQL", "--sql-text", "x", "--json"}, "Invalid strict option."},
+      {{"query", "sql", "--json"}, "Invalid strict option."},
+  };
+  for (const auto& c : strictCases) {
+    const SQLPayload p = strictQuerySQLB64FromArgs(c.args);
+    EXPECT_EQ(p.message, c.message);
+    EXPECT_EQ(p.base64, "");
+  }
+  // The reader on its own: no payload words, and its caller's message for a stray word.
+  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "--json"}, "stray").message,
+            "SQL payload is required.");
+  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "x", "--json"}, "stray").message, "stray");
+}
+
+TEST(AgentQueryGuard, SchemaDescribeTableList) {
+  const struct {
+    Args args;
+    std::string tables;
+  } cases[] = {
+      {{"schema", "describe", "--tables", "profiles,opportunities", "--json"}, "profiles,opportunities"},
+      {{"schema", "describe", "--tables", " \tprofiles, opportunities\u00a0", "--json"}, "profiles, opportunities"},
+      {{"x", "y", "--tables", "t", "--json"}, "t"},
+      {{"schema", "describe", "--tables", "--json"}, ""},
+      {{"schema", "describe", "--json"}, ""},
+      {{"schema", "describe", "--tables", " ", "--json"}, ""},
+      {{"schema", "describe", "--table", "t", "--json"}, ""},
+      {{"schema", "describe", "--tables", "t", "--json", "x"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(schemaDescribeTablesFromArgs(c.args), c.tables);
+}
+
+mode_t PermissionBits(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(AgentOutputFile, NewAndExistingFilesEndOwnerOnly) {
+  TempDir dir;
+  const std::string fresh = dir.path() + "/fresh.json";
+  const mode_t saved = ::umask(0);  // a permissive mask must not widen the file
+  const Error created = writeAgentOutputFile(fresh, "{\"ok\":true}\n");
+  ::umask(saved);
+  EXPECT_FALSE(created) << created.Text();
+  EXPECT_EQ(dir.Read("fresh.json"), "{\"ok\":true}\n");
+  EXPECT_EQ(PermissionBits(fresh), 0600u);
+
+  const std::string existing = dir.Write("existing.json", "old content that is longer than the new one");
+  ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
+  EXPECT_FALSE(writeAgentOutputFile(existing, "new"));
+  EXPECT_EQ(dir.Read("existing.json"), "new");
+  EXPECT_EQ(PermissionBits(existing), 0600u);
+
+  EXPECT_FALSE(writeAgentOutputFile(existing, ""));
+  EXPECT_EQ(dir.Read("existing.json"), "");
+}
+
+TEST(AgentOutputFile, FailsWithoutCreatingDirectories) {
+  TempDir dir;
+  const std::string regular = dir.Write("plain", "x");
+  EXPECT_TRUE(writeAgentOutputFile(regular + "/out.json", "data"));
+  EXPECT_TRUE(writeAgentOutputFile(dir.path() + "/missing/out.json", "data"));
+  struct stat st {};
+  EXPECT_NE(::stat((dir.path() + "/missing").c_str(), &st), 0);
+  EXPECT_TRUE(writeAgentOutputFile(dir.path(), "data"));
+  EXPECT_EQ(dir.Read("plain"), "x");
+}
+
+}  // namespace
+}  // namespace quellmarch::test

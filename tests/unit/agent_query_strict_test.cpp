@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "cli/runner.h"
+#include "support/agent_query_seams.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+const std::string kSchemaConfirmed = "조회에 필요한 스키마를 확인했습니다.\n";
+const std::string kReceived = "서버로부터 결과를 받았습니다.\n";
+const std::string kNoRows = "서버로부터 결과를 받았습니다. 조회 결과가 없습니다.\n";
+const std::string kSignIn = "로그인이 필요합니다. 먼저 quellmarch login을 실행하세요.\n";
+const std::string kNSO = "--no-sensitive-output";
+
+const Args kCatalog = {"schema", "catalog", "--json", kNSO};
+const Args kQuery = {"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO};
+
+struct StrictRun {
+  int status = -1;
+  std::string out;
+  int writes = 0;
+  std::vector<HttpRequest> requests;
+};
+
+/// Runs `args` against one scripted answer (none when `answer` is empty).
+StrictRun RunStrict(const Args& args, std::optional<Result<HttpResponse>> answer,
+              const EnvMap& env = {{"QUELLMARCH_API_URL", "http://api.test//"},
+                                   {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}}) {
+  ScopedAgentQueryStdin in(std::nullopt);
+  ScopedFakeHttpClient http;
+  if (answer) http.fake().answers.push_back(*answer);
+  FakeTokenStore store;
+  StringWriter out;
+  StrictRun run;
+  run.status = ExecuteWithOptions(args, out, &env, &store);
+  run.out = out.str();
+  run.writes = out.writes();
+  run.requests = http.fake().requests;
+  EXPECT_EQ(in.reads(), 0);
+  return run;
+}
+
+HttpResponse Answer(int status, std::string body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = std::move(body);
+  return r;
+}
+
+TEST(StrictRequest, RequestsCarryOnlyTheBearerTokenAndTheBody) {
+  const struct {
+    Args args;
+    std::string method, url, body;
+    HttpHeaders headers;
+    std::string out;
+  } cases[] = {
+      {kCatalog, "GET", "http://api.test/api/cli/schema/catalog", "", {{"Authorization", "Bearer tok-1"}},
+       kSchemaConfirmed},
+      {{"schema", "describe", "--tables", "profiles,opportunities", "--json", kNSO}, "GET",
+       "http://api.test/api/cli/schema/tables?names=profiles%2Copportunities", "",
+       {{"Authorization", "Bearer tok-1"}}, kSchemaConfirmed},
+      {{kNSO, "schema", "describe", "--tables", " deals & co/ä ", "--json"}, "GET",
+       "http://api.test/api/cli/schema/tables?names=deals+%26+co%2F%C3%A4", "", {{"Authorization", "Bearer tok-1"}},
+       kSchemaConfirmed},
+      {kQuery, "POST", "http://api.test/api/cli/query/sql", "{\"sql_b64\":\"U0VMRUNUIDE=\"}",
+       {{"Authorization", "Bearer tok-1"}, {"Content-Type", "application/json"}}, kNoRows + "metadata: rows_displayed=0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const StrictRun run = RunStrict(c.args, Answer(200, "{\"ok\":true,\"data\":null}"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0].method, c.method);
+    EXPECT_EQ(run.requests[0].url, c.url);
+    EXPECT_EQ(run.requests[0].body, c.body);
+    EXPECT_EQ(run.requests[0].headers, c.headers);
+    EXPECT_FALSE(run.requests[0].context.Deadline().has_value());
+  }
+}
+
+TEST(StrictRequest, PayloadFromBase64SourceIsSentUnchangedAndEscaped) {
+  TempDir dir;
+  const std::string file = dir.Write("q.b64", "\n <not&base64>\n");
+  const StrictRun run = RunStrict({"query", "sql", "--sql-b64-file", file, "--json", kNSO},
+                            Answer(200, "{\"ok\":true,\"data\":{\"rows\":[]}}"));
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.requests.size(), 1u);
+  EXPECT_EQ(run.requests[0].body, "{\"sql_b64\":\"\\u003cnot\\u0026base64\\u003e\"}");
+}
+
+TEST(StrictRequest, EveryFailureIsOneLine) {
+  HttpResponse cutOff = Answer(200, "{\"ok\":tr");
+  cutOff.bodyError = Error::New("connection reset");
+  const struct {
+    std::string name;
+    std::optional<Result<HttpResponse>> answer;
+    std::string out;
+  } cases[] = {
+      {"500 without error record", Answer(500, "{\"ok\":false}"), "SERVER_ERROR\n"},
+      {"404 with ok true", Answer(404, "{\"ok\":true,\"error\":{\"code\":\"NOT_FOUND\",\"message\":\"no table\"}}"),
+       "NOT_FOUND\n"},
+      {"code with blanks",
+       Answer(400, "{\"ok\":false,\"error\":{\"code\":\" SQL_REJECTED \",\"message\":\"SELECT secret FROM x\"}}"),
+       "SQL_REJECTED\n"},
+      {"blank code", Answer(400, "{\"ok\":false,\"error\":{\"code\":\"  \"}}"), "SERVER_ERROR\n"},
+      {"sign-in asked", Answer(401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}"),
+       kSignIn},
+      {"sign-in code in other case",
+       Answer(401, "{\"ok\":false,\"error\":{\"code\":\"auth_required\",\"message\":\"m\"}}"), "auth_required\n"},
+      {"sign-in code with blanks", Answer(401, "{\"ok\":false,\"error\":{\"code\":\" AUTH_REQUIRED\"}}"),
+       "AUTH_REQUIRED\n"},
+      {"ok false with status 200", Answer(200, "{\"ok\":false,\"error\":{\"code\":\"RATE_LIMITED\"}}"),
+       "RATE_LIMITED\n"},
+      {"json null", Answer(200, "null"), "SERVER_ERROR\n"},
+      {"html page", Answer(502, "<html><body>Bad gateway</body></html>"),
+       "Invalid response from Quellmarch CLI API.\n"},
+      {"plain text", Answer(200, "SELECT * FROM secrets"), "Invalid response from Quellmarch CLI API.\n"},
+      {"empty body", Answer(200, ""), "Invalid response from Quellmarch CLI API.\n"},
+      {"second value", Answer(200, "{\"ok\":true} {\"ok\":true}"), "Invalid response from Quellmarch CLI API.\n"},
+      {"text after value", Answer(200, "{\"ok\":true}x"), "Invalid response from Quellmarch CLI API.\n"},
+      {"array", Answer(200, "[{\"ok\":true}]"), "Invalid response from Quellmarch CLI API.\n"},
+      {"wrong member type", Answer(200, "{\"ok\":\"true\"}"), "Invalid response from Quellmarch CLI API.\n"},
+      {"body cut off", cutOff, "Invalid response from Quellmarch CLI API.\n"},
+      {"no answer", Result<HttpResponse>(Error::New("connection refused")), "Failed to call Quellmarch CLI API.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Args& args : {kCatalog, kQuery}) {
+      const StrictRun run = RunStrict(args, c.answer);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, c.out);
+      EXPECT_EQ(run.writes, 1);
+    }
+  }
+}
+
+TEST(StrictRequest, LocalFailuresSendNothing) {
+  const EnvMap noToken{{"QUELLMARCH_API_URL", "http://api.test"}};
+  const EnvMap blankToken{{"QUELLMARCH_API_URL", "http://api.test"}, {"QUELLMARCH_ACCESS_TOKEN", ""}};
+  const EnvMap unparsable{{"QUELLMARCH_API_URL", "127.0.0.1:3000"}, {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}};
+  const struct {
+    Args args;
+    EnvMap env;
+    std::string out;
+  } cases[] = {
+      {kCatalog, noToken, kSignIn},
+      {kQuery, blankToken, kSignIn},
+      {kCatalog, unparsable, "Failed to build CLI request.\n"},
+      {{"schema", "describe", "--json", kNSO}, noToken, "Schema table names are required.\n"},
+      {{"schema", "describe", "--tables", "--json", kNSO}, noToken, "Schema table names are required.\n"},
+      {{"schema", "describe", "--tables", " \t", "--json", kNSO}, noToken, "Schema table names are required.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.out);
+    const StrictRun run = RunStrict(c.args, std::nullopt, c.env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(run.requests.empty());
+  }
+}
+
+TEST(StrictRows, TablesAndMetadata) {
+  const struct {
+    std::string name;
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {"no data", "{\"ok\":true,\"data\":null}", kNoRows + "metadata: rows_displayed=0\n"},
+      {"no data with request id", "{\"ok\":true,\"meta\":{\"request_id\":\"r\\t1\"}}",
+       kNoRows + "metadata: rows_displayed=0 request_id=r 1\n"},
+      {"rows not a list", "{\"ok\":true,\"data\":{\"rows\":{\"a\":1},\"row_count\":1}}",
+       kNoRows + "metadata: rows_displayed=0 row_count=1\n"},
+      {"data a list", "{\"ok\":true,\"data\":[{\"a\":1}]}", kNoRows + "metadata: rows_displayed=0\n"},
+      {"only sensitive columns",
+       "{\"ok\":true,\"data\":{\"rows\":[{\"api_key\":\"k1\",\"Password_Hash\":\"h\"},{\"x_sql_b64\":\"U0VM\"}],"
+       "\"row_count\":2}}",
+       kReceived + "metadata: rows_displayed=2 row_count=2\n"},
+      {"non-objects skipped", "{\"ok\":true,\"data\":{\"rows\":[1,\"a\",null,[2],{\"b\":2}]}}",
+       kReceived + "b\n2\nmetadata: rows_displayed=1\n"},
+      {"union of keys in byte order",
+       "{\"ok\":true,\"data\":{\"rows\":[{\"b\":1,\"a\":\"x\",\"token\":\"t\"},{\"\u00e9\":2,\"A\":true,\"c\":null},"
+       "{}]}}",
+       kReceived + "A\ta\tb\tc\t\u00e9\n\tx\t1\t\t\ntrue\t\t\t\t2\n\t\t\t\t\nmetadata: rows_displayed=3\n"},
+      {"nested and flattened values",
+       "{\"ok\":true,\"data\":{\"rows\":[{\"name\":\"Kim\\tLee\\r\\nPark\\n\",\"tags\":[\"a\"],\"owner\":{\"id\":7},"
+       "\"amount\":1500000,\"ratio\":0.25,\"big\":12345678901234567890123}]}}",
+       kReceived + "amount\tbig\tname\towner\tratio\ttags\n1.5e+06\t12345678901234567890123\tKim Lee  Park \t[nested]\t0.25\t"
+                   "[nested]\nmetadata: rows_displayed=1\n"},
+      {"metadata keys in their order",
+       "{\"ok\":true,\"meta\":{\"request_id\":\"r1\",\"truncated\":true},\"data\":{\"limit_source\":{\"cap\":3},"
+       "\"has_more\":null,\"truncated\":false,\"row_count\":3,\"other\":\"x\",\"rows\":[{\"n\":1},{\"n\":2},{\"n\":3}]}}",
+       kReceived +
+           "n\n1\n2\n3\nmetadata: rows_displayed=3 row_count=3 truncated=false has_more= limit_source=[omitted] "
+           "request_id=r1\n"},
+      {"metadata texts", "{\"ok\":true,\"data\":{\"rows\":[],\"row_count\":\"many\\nrows\",\"has_more\":[1],"
+                         "\"limit_source\":\"server\",\"truncated\":1e21}}",
+       kNoRows + "metadata: rows_displayed=0 row_count=many rows truncated=1e+21 has_more=[omitted] "
+                 "limit_source=server\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StrictRun run = RunStrict(kQuery, Answer(200, c.body));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
+mode_t PermissionBits(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {
+  TempDir dir;
+  const std::string body =
+      "{\"ok\":true,\"data\":{\"rows\":[{\"token\":\"t-secret\",\"n\":1}],\"row_count\":10,\"has_more\":true},"
+      "\"meta\":{\"request_id\":\"r9\"}}\n";
+  const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[{\"name\":\"profiles\"}]}}";
+  const std::string file = dir.Write("existing.json", "older and longer content");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const struct {
+    Args args;
+    std::string answer;
+    std::string out;
+  } cases[] = {
+      {{"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO, "--agent-output-file", file}, body,
+       kReceived + "metadata: rows_displayed=0 row_count=10 has_more=true request_id=r9\n"},
+      {{"schema", "catalog", "--json", kNSO, "--agent-output-file", " " + file + " "}, schema, kSchemaConfirmed},
+      {{"schema", "describe", "--tables", "profiles", "--json", kNSO, "--agent-output-file", file}, schema,
+       kSchemaConfirmed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const StrictRun run = RunStrict(c.args, Answer(200, c.answer));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(dir.Read("existing.json"), c.answer);
+    EXPECT_EQ(PermissionBits(file), 0600u);
+  }
+}
+
+TEST(StrictOutputFile, WriteFailureIsTheOnlyLineAndFailedAnswersLeaveTheFile) {
+  TempDir dir;
+  const std::string blocker = dir.Write("plain", "x");
+  for (const Args& args : {Args{"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/out.json"},
+                           Args{"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO, "--agent-output-file",
+                                blocker + "/out.json"}}) {
+    const StrictRun run = RunStrict(args, Answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"n\":1}]}}"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Failed to write agent output file.\n");
+  }
+  const std::string kept = dir.Write("kept.json", "previous answer");
+  const StrictRun run = RunStrict({"schema", "catalog", "--json", kNSO, "--agent-output-file", kept},
+                            Answer(403, "{\"ok\":false,\"error\":{\"code\":\"FORBIDDEN\"}}"));
+  EXPECT_EQ(run.out, "FORBIDDEN\n");
+  EXPECT_EQ(dir.Read("kept.json"), "previous answer");
+}
+
+}  // namespace
+}  // namespace quellmarch::test

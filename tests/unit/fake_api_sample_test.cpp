@@ -1,0 +1,114 @@
+// The stand-in's sample API is what end-to-end tests and the demo talk to;
+// these checks keep its sign-in and token rules honest.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_api/fake_api_server.h"
+#include "net/curl_http_client.h"
+
+namespace quellmarch {
+namespace {
+
+using test::FakeApiOptions;
+using test::FakeApiServer;
+
+class FakeApiSampleTest : public ::testing::Test {
+ protected:
+  Result<HttpResponse> Send(FakeApiServer& server, const std::string& method, const std::string& path,
+                            const std::string& token = "", const std::string& body = "") {
+    HttpRequest request;
+    request.method = method;
+    request.url = server.url() + path;
+    if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+    if (!body.empty()) request.headers.emplace_back("Content-Type", "application/json");
+    request.body = body;
+    return client->Do(request);
+  }
+
+  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
+};
+
+TEST_F(FakeApiSampleTest, DataEndpointsWantAnAcceptedBearerToken) {
+  FakeApiOptions only;
+  only.acceptedToken = "qm_only";
+  struct Case {
+    FakeApiOptions options;
+    std::string token;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {FakeApiOptions{}, "", 401},
+      {FakeApiOptions{}, "anything", 200},
+      {only, "anything", 401},
+      {only, "qm_only", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.acceptedToken + " / " + c.token);
+    FakeApiServer server(c.options);
+    ASSERT_TRUE(server.Start());
+    const Result<HttpResponse> me = Send(server, "GET", "/api/cli/me", c.token);
+    ASSERT_TRUE(me.ok()) << me.error.Text();
+    EXPECT_EQ(me.value.status, c.status);
+    if (c.status == 401) {
+      EXPECT_EQ(me.value.body,
+                "{\"ok\":false,\"data\":null,\"meta\":{\"command\":\"quellmarch me\",\"truncated\":false},"
+                "\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"Authentication is required.\"}}");
+    } else {
+      EXPECT_EQ(me.value.body.rfind("{\"ok\":true,\"data\":{\"user\":{", 0), 0u) << me.value.body;
+    }
+  }
+}
+
+TEST_F(FakeApiSampleTest, SignInApprovesAfterPendingPollsAndRevokeEndsTheToken) {
+  FakeApiOptions options;
+  options.pendingPolls = 1;
+  FakeApiServer server(options);
+  ASSERT_TRUE(server.Start());
+
+  const auto device = Send(server, "POST", "/api/cli/auth/device", "", R"({"device_id":"d1","requested_scope":"read"})");
+  ASSERT_TRUE(device.ok());
+  EXPECT_EQ(device.value.body,
+            R"({"ok":true,"data":{"device_code":"dev_1","user_code":"QMRK-1001","device_secret":"sec_1",)"
+            R"("verification_uri":"/cli/device","expires_in":600,"interval":1},)"
+            R"("meta":{"command":"quellmarch login","truncated":false}})");
+
+  const std::string poll = R"({"device_code":"dev_1","device_secret":"sec_1"})";
+  const auto pending = Send(server, "POST", "/api/cli/auth/token", "", poll);
+  ASSERT_TRUE(pending.ok());
+  EXPECT_EQ(pending.value.status, 400);
+  EXPECT_NE(pending.value.body.find(R"("code":"AUTH_PENDING")"), std::string::npos);
+
+  const auto approved = Send(server, "POST", "/api/cli/auth/token", "", poll);
+  ASSERT_TRUE(approved.ok());
+  EXPECT_EQ(approved.value.body,
+            R"({"ok":true,"data":{"access_token":"qm_local_1_a8f3c2","token_type":"Bearer","expires_in":2592000},)"
+            R"("meta":{"command":"quellmarch login","truncated":false}})");
+
+  EXPECT_EQ(Send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 200);
+  const auto revoked = Send(server, "POST", "/api/cli/auth/revoke", "qm_local_1_a8f3c2", "{}");
+  EXPECT_EQ(revoked.value.body,
+            R"({"ok":true,"data":{"revoked":true},"meta":{"command":"quellmarch logout","truncated":false}})");
+  EXPECT_EQ(Send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 401);
+}
+
+TEST_F(FakeApiSampleTest, ProbeManifestAndLargeLeads) {
+  FakeApiOptions options;
+  options.manifestVersion = "0.3.0";
+  options.largeLeadsBytes = 1 << 20;
+  FakeApiServer server(options);
+  ASSERT_TRUE(server.Start());
+
+  EXPECT_EQ(Send(server, "HEAD", "/").value.status, 200);
+  EXPECT_EQ(Send(server, "GET", "/downloads/cli/manifest.json").value.body,
+            R"({"cli_version":"0.3.0","released_at":"2026-03-01","notes_url":"https://quellmarch.example/releases"})");
+  const auto leads = Send(server, "GET", "/api/cli/leads", "t");
+  ASSERT_TRUE(leads.ok());
+  EXPECT_GE(leads.value.body.size(), 1u << 20);
+  EXPECT_EQ(leads.value.body.rfind(R"({"ok":true,"instructions":"","data":{"leads":[{"id":"lead_1",)", 0), 0u);
+  EXPECT_TRUE(leads.value.body.ends_with(R"(]},"meta":{"command":"quellmarch leads list","truncated":false}})"));
+}
+
+}  // namespace
+}  // namespace quellmarch
