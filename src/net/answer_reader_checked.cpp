@@ -99,12 +99,11 @@ bool readsAsItself(std::string_view content) {
   return true;
 }
 
-/// True for an integer whose text AppendJsonDouble would give back as it is:
-/// at most 15 digits hold exactly in a double, and JSON has no leading zeros.
-bool isShortInteger(std::string_view number) {
-  const std::size_t digits = number.size() - (number[0] == '-' ? 1 : 0);
-  if (digits == 0 || digits > 15) return false;
-  return std::all_of(number.end() - static_cast<std::ptrdiff_t>(digits), number.end(),
+/// True for an integer, whose text is written as it is: up to 2^53 a double
+/// holds it exactly and is written back with the same digits, and beyond
+/// that the reader keeps its digits.
+bool isInteger(std::string_view number) {
+  return std::all_of(number.begin() + (number[0] == '-' ? 1 : 0), number.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -289,7 +288,7 @@ std::size_t CheckedWriter::writeScalar(std::size_t pos) {
   }
   const std::size_t end = json_scan::skipCheckedValue(s_, pos);
   const std::string_view number = s_.substr(pos, end - pos);
-  if (isShortInteger(number)) {
+  if (isInteger(number)) {
     out_ += number;
   } else {
     JsonValue value;
