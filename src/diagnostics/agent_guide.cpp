@@ -1,0 +1,134 @@
+// `agent guide --json`: the fixed rules an agent follows when it works through
+// this client. Kept as data so the whole guide reads top to bottom here.
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "diagnostics/guidance.h"
+#include "diagnostics/install_steps.h"
+
+namespace quellmarch {
+namespace {
+
+using Entry = std::pair<const char*, JsonValue>;
+
+JsonValue Text(const char* text) { return JsonValue::String(text); }
+
+JsonValue Texts(std::initializer_list<const char*> texts) {
+  JsonValue list = JsonValue::MakeArray();
+  for (const char* text : texts) list.items().push_back(Text(text));
+  return list;
+}
+
+// The guide's objects are maps: their keys come out sorted whatever the order here.
+JsonValue Map(std::initializer_list<Entry> entries) {
+  JsonValue map = JsonValue::MakeMap();
+  for (const Entry& entry : entries) map.Set(entry.first, entry.second);
+  return map;
+}
+
+JsonValue AgentGuideData() {
+  return Map({
+      {"agent_sql_query",
+       Map({
+           {"flow",
+            Texts({
+                "Use fixed read-only business commands first when they directly match.",
+                "Run schema catalog and schema describe before composing predicates.",
+                "Read term mappings, query pattern hints, allowed SQL functions, and SQL generation rules from "
+                "schema responses.",
+                "Submit only encoded read-only SELECT through query sql for server validation.",
+                "Use --agent-output-file for local machine handoff when raw JSON parsing is needed; do not paste "
+                "that file into chat.",
+            })},
+           {"strict_flag", Text("--no-sensitive-output")},
+       })},
+      {"current_capabilities",
+       Map({
+           {"limits",
+            Texts({
+                "organizations and profiles catalog caps can exceed 100; read live schema catalog before assuming "
+                "a smaller cap.",
+                "organization_targets and user_targets are capped at 100 by server catalog policy.",
+            })},
+           {"source_of_truth",
+            Text("Prefer this guide, docs/api-contract.md, and live schema catalog/describe over older planning "
+                 "prompts or generated issue notes.")},
+           {"sql_input",
+            Texts({
+                "query sql --sql-text-stdin --json --no-sensitive-output",
+                "query sql --sql-text-file <path> --json --no-sensitive-output",
+                "query sql --sql-b64-stdin --json --no-sensitive-output",
+                "query sql --sql-b64-file <path> --json --no-sensitive-output",
+            })},
+           {"sql_subset",
+            Texts({
+                "SELECT-only server-validated SQL",
+                "JOIN on allowlisted tables and relationships when accepted by server validation; available to all "
+                "CLI roles (row-level access is scoped per referenced table by the server)",
+                "GROUP BY with allowed aggregate functions when accepted by server validation",
+                "date_trunc and documented safe date expressions when accepted by server validation",
+                "organizations.hierarchy_path LIKE (SELECT hierarchy_path || '/%' FROM organizations WHERE id = ...) "
+                "may be accepted for manager, admin, and org_admin roles",
+                "No WITH, unsupported subquery, OFFSET, HAVING, window function, or write statement.",
+            })},
+           {"strict_output",
+            Texts({
+                "Strict query stdout may show server-validated ID columns selected by the result.",
+                "Use --agent-output-file for local machine parsing of filtered JSON; do not paste the file into "
+                "chat.",
+            })},
+       })},
+      {"fixed_command_first",
+       JsonValue::MakeArray({
+           Map({
+               {"command", Text("quellmarch opportunities list --owner <name> --month YYYY-MM --limit 100 --json")},
+               {"when", Text("monthly owner opportunity lookup")},
+           }),
+           Map({
+               {"command", Text("quellmarch opportunities list --owner <name> --month YYYY-MM --stage closed_won "
+                                "--limit 100 --json")},
+               {"when", Text("monthly owner successful opportunity lookup")},
+           }),
+       })},
+      {"owner_guidance",
+       Map({
+           {"rule", Text("Forward owner names to existing read-only commands; do not locally resolve owner "
+                         "identity or ambiguity.")},
+       })},
+      {"safe_output_rules",
+       Texts({
+           "Do not print generated SQL.",
+           "Do not print raw JSON, tokens, private IDs, request bodies, or unnecessary internal IDs.",
+           "Summarize safe rows and whitelisted metadata only.",
+       })},
+      {"stage_guidance",
+       Map({
+           {"rule", Text("Do not guess stage enum values; confirm mappings from schema describe or use a fixed "
+                         "command.")},
+           {"successful_opportunity", Text("closed_won")},
+       })},
+      {"update_guidance",
+       Map({
+           {"command", Text("quellmarch update")},
+           {"first_check", Text("Run quellmarch doctor --json before business or Agent Query commands.")},
+           {"rule", Text("If doctor reports update_recommended=true or the installed version differs from "
+                         "latest_version, ask the user whether to update before continuing.")},
+           {"verify", Text(kVersionCheckCommand)},
+       })},
+      {"zero_row_rule", Text("Do not conclude no business data until stage, owner, date, permission, and limit "
+                             "assumptions are checked.")},
+  });
+}
+
+}  // namespace
+
+void writeAgentGuide(Writer& out) {
+  Response response;
+  response.OK = true;
+  response.Data = AgentGuideData();
+  response.Meta.Command = "quellmarch agent guide";
+  writeResponse(out, response);
+}
+
+}  // namespace quellmarch

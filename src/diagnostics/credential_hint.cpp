@@ -1,0 +1,14 @@
+#include "diagnostics/credential_hint.h"
+
+#include "auth/keychain_names.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+
+std::string credentialStoreHint(const Environment& tokenNamespace) {
+  return "macOS Keychain service " + QuoteText(keychainServiceFor(tokenNamespace)) + " account " +
+         QuoteText(kKeychainAccount) + "; Windows Credential Manager target " +
+         QuoteText(credentialTargetFor(tokenNamespace)) + ". Do not run commands that print the token.";
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,27 @@
+// The doctor's checks of the configuration and the server. Each network check
+// has its own deadline, so a silent server costs seconds, not a hang.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "config/config.h"
+
+namespace quellmarch {
+
+/// The API URL with every trailing "/" removed, ready for a path.
+std::string withoutTrailingSlashes(std::string_view url);
+
+/// True when the configuration cannot name a usable server or namespace.
+bool configInvalid(const Config& config);
+
+/// One HEAD request without credentials (2 s): does anything answer?
+bool doctorNetworkReachable(const Config& config);
+
+/// GET /api/cli/me with the token (5 s). Gives ErrTokenEmptyOrMalformed,
+/// ErrConfigInvalid, ErrNetworkUnreachable or ErrTokenInvalidOrExpired, or no
+/// error when the server did not refuse the token.
+Error doctorValidateToken(const Config& config, const std::string& token);
+
+}  // namespace quellmarch

@@ -1,0 +1,74 @@
+#include "diagnostics/doctor_update_check.h"
+
+#include <chrono>
+#include <optional>
+
+#include "build_info.h"
+#include "cli/seams.h"
+#include "diagnostics/doctor_probes.h"
+#include "diagnostics/semver.h"
+#include "net/answer_reader.h"
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr auto kUpdateCheckDeadline = std::chrono::seconds(2);
+constexpr const char* kManifestPath = "/downloads/cli/manifest.json";
+constexpr const char* kVersionMember = "cli_version";
+
+/// The manifest's "cli_version" as a JSON reader of records finds it: the
+/// exact name first, otherwise any letter case. Empty when it is missing or
+/// null; nullopt when the manifest is not an object or a matching member is
+/// not a text.
+std::optional<std::string> ManifestVersion(const JsonValue& manifest) {
+  if (manifest.isNull()) return std::string();
+  if (!manifest.isObject()) return std::nullopt;
+  const JsonValue* exact = nullptr;
+  const JsonValue* folded = nullptr;
+  for (const JsonMember& member : manifest.members()) {
+    const bool exactName = member.key == kVersionMember;
+    if (!exactName && !EqualFoldText(member.key, kVersionMember)) continue;
+    const JsonValue::Kind kind = member.value.kind();
+    if (kind != JsonValue::Kind::String && kind != JsonValue::Kind::Null) return std::nullopt;
+    (exactName ? exact : folded) = &member.value;
+  }
+  const JsonValue* chosen = exact != nullptr ? exact : folded;
+  if (chosen == nullptr || chosen->isNull()) return std::string();
+  return chosen->asString();
+}
+
+}  // namespace
+
+doctorUpdateStatus checkDoctorUpdate(const Config& config) {
+  doctorUpdateStatus status;
+  status.CheckStatus = "unavailable";
+  status.ManifestURL = withoutTrailingSlashes(config.APIURL) + kManifestPath;
+
+  HttpRequest request;
+  request.method = "GET";
+  request.url = status.ManifestURL;
+  request.context = Context::WithTimeout(Context::Background(), kUpdateCheckDeadline);
+  const Result<HttpResponse> answer = defaultHTTPClient->Do(request);
+  if (!answer.ok()) return status;
+  const HttpResponse& response = answer.value;
+  if (response.status < 200 || response.status > 299 || response.bodyError) return status;
+
+  const Result<JsonValue> manifest = readFirstJsonValue(response.body);
+  if (!manifest.ok()) return status;
+  const std::optional<std::string> version = ManifestVersion(manifest.value);
+  if (!version) return status;
+  const std::string latest = TrimWhiteSpace(*version);
+  if (latest.empty()) return status;
+
+  status.LatestVersion = latest;
+  status.CheckStatus = "ok";
+  if (compareSemver(latest, Version) == 1) {
+    status.Available = true;
+    status.Recommended = true;
+    status.Command = "quellmarch update";
+  }
+  return status;
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,24 @@
+// Whether a newer client is published: the download manifest on the
+// configured server names the latest version.
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+
+namespace quellmarch {
+
+struct doctorUpdateStatus {
+  std::string LatestVersion;  ///< the manifest's version, trimmed
+  bool Available = false;
+  bool Recommended = false;
+  std::string CheckStatus;  ///< skipped, unavailable or ok
+  std::string Command;      ///< "quellmarch update" when an update is available
+  std::string ManifestURL;  ///< set whenever the check ran
+};
+
+/// GET of the manifest without credentials under a 2 s deadline that covers
+/// the body; any failure leaves the status "unavailable".
+doctorUpdateStatus checkDoctorUpdate(const Config& config);
+
+}  // namespace quellmarch

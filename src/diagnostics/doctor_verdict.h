@@ -1,0 +1,25 @@
+// The doctor's conclusions: whether the agent can work signed in, and the one
+// step it should take next.
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+#include "diagnostics/local_auth_diagnostics.h"
+
+namespace quellmarch {
+
+struct doctorVerdict {
+  bool Authenticated = false;
+  std::string FailureCode;  ///< empty when authenticated
+};
+
+/// Starts from the local diagnosis; the first applicable row decides: a bad
+/// configuration, no usable token, an unreachable server, a URL from
+/// QUELLMARCH_API_URL (never sent the token), then the server's own answer.
+doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable);
+
+/// Four rules in order; each that applies replaces the text chosen so far.
+std::string doctorNextAction(const doctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);
+
+}  // namespace quellmarch

@@ -1,0 +1,27 @@
+// What the doctor can tell about the local credentials without the network.
+#pragma once
+
+#include <string>
+
+#include "auth/token_store.h"
+#include "config/env_lookup.h"
+
+namespace quellmarch {
+
+/// Invariant: a non-empty Token means Authenticated and no FailureCode; an
+/// empty Token means not Authenticated and a FailureCode.
+struct localAuthDiagnostic {
+  bool Authenticated = false;
+  std::string Token;      ///< the usable token found; never printed
+  std::string AuthStore;  ///< environment, unavailable, keychain or secure-store
+  bool KeychainItemExists = false;
+  bool KeychainReadable = false;
+  bool EnvTokenPresent = false;
+  std::string FailureCode;
+};
+
+/// The override map's token when it has one (the store is then not touched),
+/// else the store's own diagnosis followed by a read of the token.
+localAuthDiagnostic localAuthDiagnostics(const EnvMap* env, TokenStore* store);
+
+}  // namespace quellmarch

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "auth/auth_errors.h"
+#include "diagnostics/doctor_probes.h"
+#include "diagnostics/doctor_update_check.h"
+#include "support/doctor_fakes.h"
+
+namespace quellmarch::test {
+namespace {
+
+Config LocalConfig(std::string url) {
+  Config config;
+  config.APIURL = std::move(url);
+  config.APIURLSource = "env-profile";
+  config.Environment = "local";
+  config.TokenNamespace = "local";
+  return config;
+}
+
+/// The request's deadline lies within `limit` from now, and not far below it.
+void ExpectDeadline(const HttpRequest& request, std::chrono::seconds limit) {
+  const auto remaining = request.context.Remaining();
+  ASSERT_TRUE(remaining.has_value());
+  EXPECT_LE(*remaining, limit);
+  EXPECT_GT(*remaining, limit - std::chrono::seconds(1));
+}
+
+class DoctorChecks : public ::testing::Test {
+ protected:
+  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
+  ScopedDefaultHttpClient swap{http};
+};
+
+TEST_F(DoctorChecks, ConfigInvalid) {
+  struct Case {
+    std::string url, environment, tokenNamespace;
+    bool invalid;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:3000", "local", "local", false},
+      {"https://quellmarch.example", "online", "online", false},
+      {"https://elsewhere.test/api", "online", "online", false},  // only the generic URL rule applies
+      {"", "local", "local", true},
+      {"ftp://127.0.0.1", "local", "local", true},
+      {"127.0.0.1:3000", "local", "local", true},
+      {"http://127.0.0.1:3000", "Local", "local", true},
+      {"http://127.0.0.1:3000", "local", "staging", true},
+  };
+  for (const Case& c : cases) {
+    Config config = LocalConfig(c.url);
+    config.Environment = c.environment;
+    config.TokenNamespace = c.tokenNamespace;
+    EXPECT_EQ(configInvalid(config), c.invalid) << c.url << " " << c.environment << " " << c.tokenNamespace;
+  }
+  EXPECT_TRUE(http->requests.empty());
+}
+
+TEST_F(DoctorChecks, ReachabilityIsOneBareHeadOnTheTrimmedURL) {
+  http->Answer(503, "");
+  EXPECT_TRUE(doctorNetworkReachable(LocalConfig("http://127.0.0.1:3000/base//")));
+  http->Fail("connection refused");
+  EXPECT_FALSE(doctorNetworkReachable(LocalConfig("http://127.0.0.1:3000")));
+
+  ASSERT_EQ(http->requests.size(), 2u);
+  const HttpRequest& head = http->requests[0];
+  EXPECT_EQ(head.method, "HEAD");
+  EXPECT_EQ(head.url, "http://127.0.0.1:3000/base");
+  EXPECT_TRUE(head.headers.empty());
+  EXPECT_EQ(head.body, "");
+  ExpectDeadline(head, std::chrono::seconds(2));
+}
+
+TEST_F(DoctorChecks, ReachabilitySendsNothingForAnUnusableURL) {
+  for (const char* url : {"", "ftp://127.0.0.1", "http://", "mailto:someone@quellmarch.example"}) {
+    EXPECT_FALSE(doctorNetworkReachable(LocalConfig(url))) << url;
+  }
+  EXPECT_TRUE(http->requests.empty());
+}
+
+TEST_F(DoctorChecks, UpdateCheckReadsTheManifest) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string body;
+    std::string latest;
+    std::string checkStatus;
+    bool available;
+  };
+  const Case cases[] = {
+      {"newer with v", 200, R"({"cli_version":"v0.3.0"})", "v0.3.0", "ok", true},
+      {"same, blanks around", 200, "{\"cli_version\":\" 0.2.17\\t\"}", "0.2.17", "ok", false},
+      {"newer pre-release", 200, R"({"cli_version":"0.2.18-rc.1"})", "0.2.18-rc.1", "ok", true},
+      {"same pre-release", 200, R"({"cli_version":"0.2.17-rc.1"})", "0.2.17-rc.1", "ok", false},
+      {"build suffix reads as 0.0.0", 200, R"({"cli_version":"0.3.0+build"})", "0.3.0+build", "ok", false},
+      {"other members ignored, 2xx", 204, R"({"channel":7,"cli_version":"1.0.0","notes":[1]})", "1.0.0", "ok",
+       true},
+      {"member name in another case", 200, R"({"CLI_Version":"0.2.18"})", "0.2.18", "ok", true},
+      {"exact name wins", 200, R"({"cli_version":"0.2.17","CLI_VERSION":"9.0.0"})", "0.2.17", "ok", false},
+      {"only the first value counts", 200, R"({"cli_version":"0.2.18"} {"cli_version":"0.1.0"} junk)", "0.2.18",
+       "ok", true},
+      {"not found", 404, R"({"cli_version":"0.3.0"})", "", "unavailable", false},
+      {"redirect status", 302, R"({"cli_version":"0.3.0"})", "", "unavailable", false},
+      {"not JSON", 200, "<html>manifest</html>", "", "unavailable", false},
+      {"empty body", 200, "", "", "unavailable", false},
+      {"empty version", 200, R"({"cli_version":""})", "", "unavailable", false},
+      {"blank version", 200, R"({"cli_version":" \u00a0 "})", "", "unavailable", false},
+      {"numeric version", 200, R"({"cli_version":0.3})", "", "unavailable", false},
+      {"null version", 200, R"({"cli_version":null})", "", "unavailable", false},
+      {"missing version", 200, R"({"version":"0.3.0"})", "", "unavailable", false},
+      {"top-level list", 200, R"(["0.3.0"])", "", "unavailable", false},
+      {"top-level null", 200, "null", "", "unavailable", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Answer(c.status, c.body);
+    const doctorUpdateStatus s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000"));
+    EXPECT_EQ(s.LatestVersion, c.latest);
+    EXPECT_EQ(s.CheckStatus, c.checkStatus);
+    EXPECT_EQ(s.Available, c.available);
+    EXPECT_EQ(s.Recommended, c.available);
+    EXPECT_EQ(s.Command, c.available ? "quellmarch update" : "");
+    EXPECT_EQ(s.ManifestURL, "http://127.0.0.1:3000/downloads/cli/manifest.json");
+  }
+}
+
+TEST_F(DoctorChecks, UpdateCheckRequestAndTransportFailures) {
+  http->Fail("timeout");
+  doctorUpdateStatus s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000/api///"));
+  EXPECT_EQ(s.CheckStatus, "unavailable");
+  EXPECT_EQ(s.ManifestURL, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
+
+  HttpResponse cutShort;  // the status line arrived, the body did not
+  cutShort.status = 200;
+  cutShort.body = R"({"cli_version":"0.3.0"})";
+  cutShort.bodyError = Error::New("deadline exceeded while reading body");
+  http->answers.emplace_back(cutShort);
+  s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000"));
+  EXPECT_EQ(s.CheckStatus, "unavailable");
+  EXPECT_EQ(s.LatestVersion, "");
+
+  ASSERT_EQ(http->requests.size(), 2u);
+  const HttpRequest& get = http->requests[0];
+  EXPECT_EQ(get.method, "GET");
+  EXPECT_EQ(get.url, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
+  EXPECT_TRUE(get.headers.empty());
+  ExpectDeadline(get, std::chrono::seconds(2));
+}
+
+TEST_F(DoctorChecks, TokenCheckJudgesOnlyRefusals) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string body;
+    Error expected;
+  };
+  const std::string okEnvelope = R"({"ok":true,"data":{"user":"a"},"meta":{"command":"me"},"error":null})";
+  const Case cases[] = {
+      {"accepted", 200, okEnvelope, {}},
+      {"401 without JSON", 401, "Unauthorized", ErrTokenInvalidOrExpired},
+      {"403 with an envelope", 403, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"no"}})",
+       ErrTokenInvalidOrExpired},
+      {"200 saying AUTH_EXPIRED", 200, R"({"ok":false,"error":{"code":"AUTH_EXPIRED","message":"expired"}})",
+       ErrTokenInvalidOrExpired},
+      {"400 saying AUTH_REQUIRED", 400, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"sign in"}})",
+       ErrTokenInvalidOrExpired},
+      {"code differs in case", 200, R"({"ok":false,"error":{"code":"auth_expired","message":"x"}})", {}},
+      {"500 with HTML", 500, "<html><body>Internal Server Error</body></html>", {}},
+      {"404 with another code", 404, R"({"ok":false,"error":{"code":"NOT_FOUND","message":"gone"}})", {}},
+      {"wrong-typed envelope", 200, R"({"ok":"yes","error":{"code":"AUTH_EXPIRED"}})", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->Answer(c.status, c.body);
+    const Error got = doctorValidateToken(LocalConfig("http://127.0.0.1:3000/"), "tok-abc");
+    if (c.expected) {
+      EXPECT_TRUE(got.Is(c.expected)) << got.Text();
+    } else {
+      EXPECT_FALSE(got) << got.Text();
+    }
+  }
+  ASSERT_FALSE(http->requests.empty());
+  const HttpRequest& me = http->requests.front();
+  EXPECT_EQ(me.method, "GET");
+  EXPECT_EQ(me.url, "http://127.0.0.1:3000/api/cli/me");
+  EXPECT_EQ(me.headers, (HttpHeaders{{"Authorization", "Bearer tok-abc"}}));
+  ExpectDeadline(me, std::chrono::seconds(5));
+}
+
+TEST_F(DoctorChecks, TokenCheckFailuresBeforeAndDuringSending) {
+  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "bearer tok").Is(ErrTokenEmptyOrMalformed));
+  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "").Is(ErrTokenEmptyOrMalformed));
+  EXPECT_TRUE(doctorValidateToken(LocalConfig("ftp://127.0.0.1"), "tok").Is(ErrConfigInvalid));
+  EXPECT_TRUE(doctorValidateToken(LocalConfig(""), "tok").Is(ErrConfigInvalid));
+  EXPECT_TRUE(http->requests.empty());
+
+  http->Fail("deadline exceeded");
+  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "tok").Is(ErrNetworkUnreachable));
+
+  HttpResponse cutShort;  // a refusal whose body could not be read is still a refusal
+  cutShort.status = 401;
+  cutShort.bodyError = Error::New("connection reset");
+  http->answers.emplace_back(cutShort);
+  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "tok").Is(ErrTokenInvalidOrExpired));
+}
+
+}  // namespace
+}  // namespace quellmarch::test

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "auth/auth_errors.h"
+#include "cli/runner.h"
+#include "diagnostics/credential_hint.h"
+#include "diagnostics/doctor.h"
+#include "diagnostics/doctor_verdict.h"
+#include "output/json_writer.h"
+#include "support/doctor_fakes.h"
+#include "support/temp_dir.h"
+
+namespace quellmarch::test {
+namespace {
+
+constexpr const char* kReady =
+    "Ready. Use schema catalog and schema describe, then submit read-only SQL with query sql.";
+constexpr const char* kSignIn =
+    "Run quellmarch doctor --json and quellmarch auth status --json. If token_namespace is not intended, use "
+    "QUELLMARCH_ENV=online or quellmarch config use online. If not authenticated, run quellmarch login and ask the "
+    "user to approve in the browser. Do not ask the user to paste tokens. Do not run Keychain or Credential Manager "
+    "commands that print tokens.";
+constexpr const char* kKeychainDenied =
+    "Run Quellmarch with approved external execution or use a supported local bridge. Do not paste tokens into "
+    "chat.";
+constexpr const char* kConfigure =
+    "Run quellmarch doctor --json and quellmarch config show --json. Do not ask for an API URL until doctor/config "
+    "show confirms api_url is empty. For production use QUELLMARCH_ENV=online or quellmarch config use online. Do "
+    "not ask the user for tokens, API keys, or secrets.";
+constexpr const char* kUpdate =
+    "Update recommended. Ask the user whether to update before continuing. If the user approves, run quellmarch "
+    "update, then verify with quellmarch version --json.";
+
+TEST(DoctorReport, NextActionRulesLastApplicableWins) {
+  struct Case {
+    bool authenticated;
+    std::string code;
+    std::string apiURL;
+    bool updateRecommended;
+    std::string expected;
+  };
+  const std::string url = "http://127.0.0.1:3000";
+  const Case cases[] = {
+      {true, "", url, false, kReady},
+      {false, "TOKEN_NOT_FOUND", url, false, kSignIn},
+      {false, "KEYCHAIN_ACCESS_DENIED", url, false, kKeychainDenied},
+      {false, "KEYCHAIN_ACCESS_DENIED", "", false, kConfigure},
+      {false, "CONFIG_INVALID", "", false, kConfigure},
+      {false, "KEYCHAIN_ACCESS_DENIED", "", true, kUpdate},
+      {true, "", url, true, kUpdate},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(doctorNextAction({c.authenticated, c.code}, c.apiURL, c.updateRecommended), c.expected)
+        << c.authenticated << " " << c.code << " '" << c.apiURL << "' " << c.updateRecommended;
+  }
+}
+
+TEST(DoctorReport, CredentialHintNamesWhereTheTokenLives) {
+  EXPECT_EQ(credentialStoreHint("online"),
+            "macOS Keychain service \"Quellmarch CLI (online)\" account \"access-token\"; Windows Credential Manager "
+            "target \"Quellmarch CLI:online\". Do not run commands that print the token.");
+  EXPECT_EQ(credentialStoreHint("local"),
+            "macOS Keychain service \"Quellmarch CLI (local)\" account \"access-token\"; Windows Credential Manager "
+            "target \"Quellmarch CLI:local\". Do not run commands that print the token.");
+  EXPECT_EQ(credentialStoreHint("staging"),
+            "macOS Keychain service \"\" account \"access-token\"; Windows Credential Manager target \"\". Do not "
+            "run commands that print the token.");
+}
+
+TEST(DoctorReport, JsonKeepsRecordOrderAndLeavesOutEmptyMembers) {
+  doctorResult full;
+  full.Version = "0.2.17";
+  full.LatestVersion = "v0.3.0";
+  full.UpdateAvailable = true;
+  full.UpdateRecommended = true;
+  full.UpdateCheckStatus = "ok";
+  full.UpdateCommand = "quellmarch update";
+  full.UpdateManifestURL = "http://h/downloads/cli/manifest.json";
+  full.Environment = "local";
+  full.APIURL = "http://h/";
+  full.APIURLSource = "env-profile";
+  full.TokenNamespace = "local";
+  full.AuthStore = "keychain";
+  full.KeychainItemExists = true;
+  full.KeychainReadable = true;
+  full.EnvTokenPresent = false;
+  full.NetworkReachable = true;
+  full.CredentialStoreHint = "hint \"x\"";
+  full.Authenticated = false;
+  full.AuthFailureCode = "TOKEN_INVALID_OR_EXPIRED";
+  full.Reason = "TOKEN_INVALID_OR_EXPIRED";
+  full.NextAction = "next <&>";
+  std::string json;
+  AppendJson(json, doctorResultJson(full));
+  EXPECT_EQ(json,
+            R"({"version":"0.2.17","latest_version":"v0.3.0","update_available":true,"update_recommended":true,)"
+            R"("update_check_status":"ok","update_command":"quellmarch update",)"
+            R"("update_manifest_url":"http://h/downloads/cli/manifest.json","environment":"local",)"
+            R"("api_url":"http://h/","api_url_source":"env-profile","token_namespace":"local",)"
+            R"("auth_store":"keychain","keychain_item_exists":true,"keychain_readable":true,)"
+            R"("env_token_present":false,"network_reachable":true,"credential_store_hint":"hint \"x\"",)"
+            R"("authenticated":false,"auth_failure_code":"TOKEN_INVALID_OR_EXPIRED",)"
+            R"("reason":"TOKEN_INVALID_OR_EXPIRED","next_action":"next <&>"})");
+
+  doctorResult sparse;  // every optional member empty, every other one present even when empty
+  sparse.Version = "0.2.17";
+  sparse.UpdateCheckStatus = "skipped";
+  json.clear();
+  AppendJson(json, doctorResultJson(sparse));
+  EXPECT_EQ(json,
+            R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
+            R"("update_check_status":"skipped","environment":"","api_url":"","api_url_source":"",)"
+            R"("token_namespace":"","auth_store":"","keychain_item_exists":false,"keychain_readable":false,)"
+            R"("env_token_present":false,"network_reachable":false,"credential_store_hint":"",)"
+            R"("authenticated":false,"next_action":""})");
+}
+
+TEST(DoctorReport, TextFormHasTenLines) {
+  doctorResult r;
+  r.Version = "0.2.17";
+  r.LatestVersion = "9.9.9";  // update fields, store and flags never show in text
+  r.UpdateRecommended = true;
+  r.Environment = "online";
+  r.APIURL = "https://quellmarch.example";
+  r.APIURLSource = "build-default";
+  r.TokenNamespace = "online";
+  r.AuthStore = "keychain";
+  r.NetworkReachable = true;
+  r.CredentialStoreHint = "the hint";
+  r.Authenticated = true;
+  r.NextAction = "go";
+  EXPECT_EQ(doctorResultText(r),
+            "Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: online\napi_url: https://quellmarch.example\n"
+            "api_url_source: build-default\ntoken_namespace: online\ncredential_store_hint: the hint\n"
+            "authenticated: true\nreason: \nnext_action: go\n");
+  r.Authenticated = false;
+  r.Reason = "TOKEN_NOT_FOUND";
+  EXPECT_EQ(doctorResultText(r),
+            "Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: online\napi_url: https://quellmarch.example\n"
+            "api_url_source: build-default\ntoken_namespace: online\ncredential_store_hint: the hint\n"
+            "authenticated: false\nreason: TOKEN_NOT_FOUND\nnext_action: go\n");
+}
+
+// One scripted answer of the fake server: a status and body, or a send failure.
+struct Scripted {
+  int status = 0;  ///< 0: the send fails
+  std::string body;
+};
+
+struct Sent {
+  std::string method;
+  std::string url;
+  bool authorized;
+};
+
+struct VerdictCase {
+  std::string name;
+  EnvMap extraEnv;
+  TokenStoreDiagnostics diagnostics;
+  std::string storedToken;
+  std::vector<Scripted> answers;
+  // What the report says.
+  bool reachable;
+  std::string checkStatus;
+  std::string manifestURL;
+  bool authenticated;
+  std::string code;
+  std::string nextAction;
+  std::vector<Sent> sent;
+};
+
+class DoctorVerdict : public ::testing::Test {
+ protected:
+  TempDir home;
+  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
+  ScopedDefaultHttpClient swap{http};
+};
+
+TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
+  const TokenStoreDiagnostics readable{"keychain", true, true, ""};
+  const TokenStoreDiagnostics noItem{"keychain", false, false, "TOKEN_NOT_FOUND"};
+  const TokenStoreDiagnostics denied{"keychain", true, false, "KEYCHAIN_ACCESS_DENIED"};
+  const std::string base = "http://127.0.0.1:3000";
+  const std::string manifest = base + "/downloads/cli/manifest.json";
+  const std::string current = R"({"cli_version":"0.2.17"})";
+  const std::string newer = R"({"cli_version":"0.3.0"})";
+  const std::string meOK = R"({"ok":true,"data":{},"meta":{"command":"me"}})";
+
+  const VerdictCase cases[] = {
+      {"non-http scheme, usable token", {{"QUELLMARCH_API_URL", "ftp://127.0.0.1:3000"}}, readable, "tok", {},
+       false, "skipped", "", false, "CONFIG_INVALID", kSignIn, {}},
+      {"no token, server silent: the diagnosis code wins", {}, noItem, "", {{}},
+       false, "skipped", "", false, "TOKEN_NOT_FOUND", kSignIn, {{"HEAD", base, false}}},
+      {"token, server silent", {}, readable, "tok", {{}},
+       false, "skipped", "", false, "NETWORK_UNREACHABLE", kSignIn, {{"HEAD", base, false}}},
+      {"URL from QUELLMARCH_API_URL is never sent the token", {{"QUELLMARCH_API_URL", base + "/"}}, readable, "tok",
+       {{405, ""}, {200, current}},
+       true, "ok", manifest, true, "", kReady, {{"HEAD", base, false}, {"GET", manifest, false}}},
+      {"token refused", {}, readable, "tok", {{200, ""}, {200, current}, {401, "no"}},
+       true, "ok", manifest, false, "TOKEN_INVALID_OR_EXPIRED", kSignIn,
+       {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
+      {"server failure counts as valid", {}, readable, "tok", {{200, ""}, {404, ""}, {500, "<html>oops</html>"}},
+       true, "unavailable", manifest, true, "", kReady,
+       {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
+      {"keychain denied", {}, denied, "", {{200, ""}, {200, current}},
+       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kKeychainDenied,
+       {{"HEAD", base, false}, {"GET", manifest, false}}},
+      {"keychain denied, update recommended", {}, denied, "", {{200, ""}, {200, newer}},
+       true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kUpdate,
+       {{"HEAD", base, false}, {"GET", manifest, false}}},
+      {"ready, update recommended", {}, readable, "tok", {{200, ""}, {200, newer}, {200, meOK}},
+       true, "ok", manifest, true, "", kUpdate,
+       {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
+  };
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    http->requests.clear();
+    for (const Scripted& s : c.answers) {
+      if (s.status == 0) {
+        http->Fail("connection refused");
+      } else {
+        http->Answer(s.status, s.body);
+      }
+    }
+    EnvMap env{{"HOME", home.path()}, {"QUELLMARCH_ENV", "local"}};
+    for (const auto& [k, v] : c.extraEnv) env[k] = v;
+    FakeDiagnosticTokenStore store;
+    store.diagnostics = c.diagnostics;
+    store.token = c.storedToken;
+
+    const doctorResult r = buildDoctorResult(&env, &store);
+    EXPECT_EQ(r.NetworkReachable, c.reachable);
+    EXPECT_EQ(r.UpdateCheckStatus, c.checkStatus);
+    EXPECT_EQ(r.UpdateManifestURL, c.manifestURL);
+    EXPECT_EQ(r.Authenticated, c.authenticated);
+    EXPECT_EQ(r.AuthFailureCode, c.code);
+    EXPECT_EQ(r.Reason, c.code);
+    EXPECT_EQ(r.NextAction, c.nextAction);
+    EXPECT_TRUE(http->answers.empty()) << "scripted answers left unasked";
+    ASSERT_EQ(http->requests.size(), c.sent.size());
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      const HttpRequest& got = http->requests[i];
+      EXPECT_EQ(got.method, c.sent[i].method);
+      EXPECT_EQ(got.url, c.sent[i].url);
+      const HttpHeaders expectedHeaders =
+          c.sent[i].authorized ? HttpHeaders{{"Authorization", "Bearer tok"}} : HttpHeaders{};
+      EXPECT_EQ(got.headers, expectedHeaders);
+    }
+  }
+}
+
+// The override map's token is reported, but a URL from QUELLMARCH_API_URL
+// never receives it either.
+TEST_F(DoctorVerdict, OverrideMapTokenWithUserURL) {
+  http->Answer(200, "");
+  http->Answer(200, R"({"cli_version":"0.2.17"})");
+  const EnvMap env{{"HOME", home.path()},
+                   {"QUELLMARCH_API_URL", "http://127.0.0.1:3000"},
+                   {"QUELLMARCH_ACCESS_TOKEN", "env-tok"}};
+  FakeDiagnosticTokenStore store;
+  const doctorResult r = buildDoctorResult(&env, &store);
+  EXPECT_TRUE(r.Authenticated);
+  EXPECT_EQ(r.AuthStore, "environment");
+  EXPECT_TRUE(r.EnvTokenPresent);
+  EXPECT_EQ(store.diagnosticsCalls + store.loadCalls, 0);
+  ASSERT_EQ(http->requests.size(), 2u);
+  for (const HttpRequest& request : http->requests) EXPECT_TRUE(request.headers.empty()) << request.url;
+}
+
+// Both forms through the runner: exit 0 whatever the report says, one write.
+TEST_F(DoctorVerdict, RunnerWritesOneAnswerAndExitsZero) {
+  for (const bool json : {false, true}) {
+    http->Fail("connection refused");
+    const EnvMap env{{"HOME", home.path()}, {"QUELLMARCH_ENV", "local"}};
+    FakeDiagnosticTokenStore store;
+    store.diagnostics = {"keychain", false, false, "TOKEN_NOT_FOUND"};
+    StringWriter out;
+    const Args args = json ? Args{"doctor", "--json"} : Args{"doctor"};
+    EXPECT_EQ(ExecuteWithOptions(args, out, &env, &store), 0);
+    EXPECT_EQ(out.writes(), 1);
+    const std::string expectedStart = json ? R"({"ok":true,"instructions":"Agents: )" : "Quellmarch CLI doctor\n";
+    EXPECT_EQ(out.str().rfind(expectedStart, 0), 0u) << out.str();
+    const std::string expectedReason =
+        json ? R"("auth_failure_code":"TOKEN_NOT_FOUND","reason":"TOKEN_NOT_FOUND",)" : "\nreason: TOKEN_NOT_FOUND\n";
+    EXPECT_NE(out.str().find(expectedReason), std::string::npos) << out.str();
+  }
+}
+
+}  // namespace
+}  // namespace quellmarch::test
