@@ -1,6 +1,7 @@
 #include "output/envelope.h"
 
 #include "output/json_writer.h"
+#include "platform/large_buffer.h"
 
 namespace quellmarch {
 
@@ -55,6 +56,7 @@ std::string formatResponse(Response& response) {
 
   std::string line;
   line.reserve(estimatedLineSize(response));
+  adviseLargeBuffer(line.data(), line.capacity());
   line += "{\"ok\":";
   line += response.OK ? "true" : "false";
   line += ",\"instructions\":";
