@@ -3,7 +3,7 @@
 // still goes through the reader's own decoding, or is copied only where that
 // decoding would give back the same bytes.
 #include <algorithm>
-#include <cstring>
+#include <deque>
 #include <vector>
 
 #include "net/answer_reader_scan.h"
@@ -14,16 +14,31 @@
 namespace quellmarch {
 namespace json_scan {
 
-std::size_t skipCheckedString(std::string_view s, std::size_t pos) {
-  std::size_t from = pos + 1;
+CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
+  bool plainAscii = true;
+  ++pos;  // the opening quote
   for (;;) {
-    const void* found = std::memchr(s.data() + from, '"', s.size() - from);
-    const std::size_t quote = static_cast<const char*>(found) - s.data();
-    // Escaped when an odd number of backslashes stands right before it.
-    std::size_t backslashes = 0;
-    while (s[quote - 1 - backslashes] == '\\') ++backslashes;
-    if (backslashes % 2 == 0) return quote + 1;
-    from = quote + 1;
+    if constexpr (byte_scan::kUsable) {
+      while (pos + 8 <= s.size()) {
+        const std::uint64_t w = byte_scan::Load(s.data() + pos);
+        std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\');
+        if (plainAscii) marks |= byte_scan::NonAscii(w);
+        if (marks != 0) {
+          pos += byte_scan::FirstMarked(marks);
+          break;
+        }
+        pos += 8;
+      }
+    }
+    const char c = s[pos];
+    if (c == '"') return CheckedString{pos + 1, plainAscii};
+    if (c == '\\') {
+      plainAscii = false;
+      pos += 2;  // the escape's first character can be neither a quote nor the end
+    } else {
+      if (static_cast<unsigned char>(c) >= 0x80) plainAscii = false;
+      ++pos;
+    }
   }
 }
 
@@ -65,6 +80,16 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   }
 }
 
+std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos) {
+  const std::string_view s = *document.text;
+  const std::vector<std::pair<std::size_t, std::size_t>>& large = document.largeContainers;
+  if ((s[pos] == '{' || s[pos] == '[') && !large.empty()) {
+    const auto it = std::lower_bound(large.begin(), large.end(), std::make_pair(pos, std::size_t{0}));
+    if (it != large.end() && it->first == pos) return it->second;
+  }
+  return skipCheckedValue(s, pos);
+}
+
 }  // namespace json_scan
 
 namespace {
@@ -73,10 +98,10 @@ using json_scan::skipSpace;
 
 /// The value at `pos` of the checked text; an object or array stays text.
 JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
-  const std::string_view s = *checked.text;
+  const std::string_view s = *checked.document->text;
   if (s[pos] == '{' || s[pos] == '[') {
-    const std::size_t end = json_scan::skipCheckedValue(s, pos);
-    JsonValue value = JsonValue::Checked(CheckedJson{checked.text, pos, end - pos});
+    const std::size_t end = json_scan::skipCheckedValue(*checked.document, pos);
+    JsonValue value = JsonValue::Checked(CheckedJson{checked.document, pos, end - pos});
     pos = end;
     return value;
   }
@@ -109,50 +134,68 @@ bool isInteger(std::string_view number) {
 
 /// Writes checked text without building values. Objects need their members
 /// sorted, so each open object lists its members (names and where their values
-/// start) on a shared stack; containers are walked with an explicit stack of
+/// are) on a shared stack; containers are walked with an explicit stack of
 /// frames, so no depth the reader accepts can exhaust the call stack.
 class CheckedWriter {
  public:
-  CheckedWriter(std::string& out, std::string_view text, JsonStyle style) : out_(out), s_(text), style_(style) {}
+  CheckedWriter(std::string& out, const CheckedJson& checked, JsonStyle style)
+      : out_(out), document_(*checked.document), s_(*document_.text), style_(style) {}
 
-  void Write();
+  /// Writes the value at `pos` of the document.
+  void Write(std::size_t pos);
 
  private:
   struct Member {
-    std::size_t keyOffset;  ///< in the text, or in keyArena_ when the name needed decoding
-    std::size_t keySize;
-    bool keyDecoded;
-    std::size_t order;  ///< position in the object, so the last duplicate can win
+    std::string_view key;  ///< in the text, or in decodedKeys_ when the name needed decoding
+    bool plainKey;         ///< the name is plain ASCII without escapes, written as it stands
+    bool plainString;      ///< the value is such a string
+    std::size_t order;     ///< position in the object, so the last duplicate can win
     std::size_t valueStart;
+    std::size_t valueEnd;
   };
   struct Frame {
     bool isObject;
-    std::size_t first;      ///< object: its first member on the stack
-    std::size_t next;       ///< object: the member being written
-    std::size_t end;        ///< object: one past its last member kept
-    std::size_t arenaMark;  ///< object: size of keyArena_ before its names
-    std::size_t after;      ///< object: the position after its closing brace
+    std::size_t first;        ///< object: its first member on the stack
+    std::size_t next;         ///< object: the member being written
+    std::size_t end;          ///< object: one past its last member kept
+    std::size_t decodedMark;  ///< object: decodedKeys_ before its names
+    std::size_t after;        ///< object: the position after its closing brace
   };
 
-  std::string_view key(const Member& m) const {
-    return m.keyDecoded ? std::string_view(keyArena_).substr(m.keyOffset, m.keySize) : s_.substr(m.keyOffset, m.keySize);
-  }
   Frame openObject(std::size_t pos);
   void sortMembers(Frame& frame);
   void writeMemberName(const Member& m);
-  std::size_t writeScalar(std::size_t pos);
+  /// Writes the string, number or literal from `pos` to `end`.
+  void writeScalar(std::size_t pos, std::size_t end, bool plainString);
 
   std::string& out_;
+  const CheckedDocument& document_;
   std::string_view s_;
   JsonStyle style_;
   std::vector<Member> members_;
   std::vector<Frame> frames_;
-  std::string keyArena_;
+  std::deque<std::string> decodedKeys_;  ///< a deque, so names stay where they are
   std::string decoded_;
 };
 
-void CheckedWriter::Write() {
-  std::size_t pos = skipSpace(s_, 0);  // where the next value to write starts
+/// Byte order of names; most differ in their first byte.
+bool keyLess(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
+void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to write starts
+  // When the value at `pos` is a member's, its end and kind are known already.
+  std::size_t knownEnd = std::string_view::npos;
+  bool knownPlain = false;
+  const auto startMember = [&](const Member& m) {
+    writeMemberName(m);
+    pos = m.valueStart;
+    knownEnd = m.valueEnd;
+    knownPlain = m.plainString;
+  };
   for (;;) {
     std::size_t after;  // where the value just written ends
     const char c = s_[pos];
@@ -161,8 +204,7 @@ void CheckedWriter::Write() {
       out_.push_back('{');
       if (frame.next < frame.end) {
         frames_.push_back(frame);
-        writeMemberName(members_[frame.next]);
-        pos = members_[frame.next].valueStart;
+        startMember(members_[frame.next]);
         continue;
       }
       out_.push_back('}');
@@ -173,13 +215,26 @@ void CheckedWriter::Write() {
       if (s_[first] != ']') {
         frames_.push_back(Frame{false, 0, 0, 0, 0, 0});
         pos = first;
+        knownEnd = std::string_view::npos;
         continue;
       }
       out_.push_back(']');
       after = first + 1;
     } else {
-      after = writeScalar(pos);
+      bool plainString = false;
+      if (knownEnd != std::string_view::npos) {
+        after = knownEnd;
+        plainString = knownPlain;
+      } else if (c == '"') {
+        const json_scan::CheckedString string = json_scan::scanCheckedString(s_, pos);
+        after = string.end;
+        plainString = string.plainAscii;
+      } else {
+        after = json_scan::skipCheckedValue(s_, pos);
+      }
+      writeScalar(pos, after, plainString);
     }
+    knownEnd = std::string_view::npos;
 
     // The value is written: go on with the next member or element, closing
     // every container it completes.
@@ -189,14 +244,13 @@ void CheckedWriter::Write() {
       if (top.isObject) {
         if (++top.next < top.end) {
           out_.push_back(',');
-          writeMemberName(members_[top.next]);
-          pos = members_[top.next].valueStart;
+          startMember(members_[top.next]);
           break;
         }
         out_.push_back('}');
         after = top.after;
         members_.resize(top.first);
-        keyArena_.resize(top.arenaMark);
+        decodedKeys_.resize(top.decodedMark);
         frames_.pop_back();
         continue;
       }
@@ -214,22 +268,27 @@ void CheckedWriter::Write() {
 }
 
 CheckedWriter::Frame CheckedWriter::openObject(std::size_t pos) {
-  Frame frame{true, members_.size(), members_.size(), members_.size(), keyArena_.size(), 0};
+  Frame frame{true, members_.size(), members_.size(), members_.size(), decodedKeys_.size(), 0};
   pos = skipSpace(s_, pos + 1);
   for (std::size_t order = 0; s_[pos] != '}'; ++order) {
-    const std::size_t keyEnd = json_scan::skipCheckedString(s_, pos);
-    const std::string_view content = s_.substr(pos + 1, keyEnd - pos - 2);
-    Member m{pos + 1, content.size(), false, order, 0};
-    if (!readsAsItself(content)) {
+    const json_scan::CheckedString name = json_scan::scanCheckedString(s_, pos);
+    Member m{s_.substr(pos + 1, name.end - pos - 2), name.plainAscii, false, order, 0, 0};
+    if (!name.plainAscii && !readsAsItself(m.key)) {
       json_scan::Reader reader(s_, pos);
-      (void)reader.readString(decoded_);  // checked text: cannot fail
-      m = Member{keyArena_.size(), decoded_.size(), true, order, 0};
-      keyArena_ += decoded_;
+      (void)reader.readString(decodedKeys_.emplace_back());  // checked text: cannot fail
+      m.key = decodedKeys_.back();
     }
-    pos = skipSpace(s_, skipSpace(s_, keyEnd) + 1);  // past the colon
+    pos = skipSpace(s_, skipSpace(s_, name.end) + 1);  // past the colon
     m.valueStart = pos;
+    if (s_[pos] == '"') {
+      const json_scan::CheckedString string = json_scan::scanCheckedString(s_, pos);
+      m.valueEnd = string.end;
+      m.plainString = string.plainAscii;
+    } else {
+      m.valueEnd = json_scan::skipCheckedValue(document_, pos);
+    }
     members_.push_back(m);
-    pos = skipSpace(s_, json_scan::skipCheckedValue(s_, pos));
+    pos = skipSpace(s_, m.valueEnd);
     if (s_[pos] == ',') pos = skipSpace(s_, pos + 1);
   }
   frame.after = pos + 1;
@@ -242,67 +301,67 @@ void CheckedWriter::sortMembers(Frame& frame) {
   const auto begin = members_.begin() + static_cast<std::ptrdiff_t>(frame.first);
   const auto end = members_.begin() + static_cast<std::ptrdiff_t>(frame.end);
   // Servers often send names in order already; then there is nothing to do.
-  const bool ordered = std::adjacent_find(begin, end, [&](const Member& a, const Member& b) {
-                         return !(key(a) < key(b));
+  const bool ordered = std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
+                         return !keyLess(a.key, b.key);
                        }) == end;
   if (ordered) return;
-  std::sort(begin, end, [&](const Member& a, const Member& b) {
-    const int c = key(a).compare(key(b));
-    return c < 0 || (c == 0 && a.order < b.order);
+  std::sort(begin, end, [](const Member& a, const Member& b) {
+    if (keyLess(a.key, b.key)) return true;
+    return a.key == b.key && a.order < b.order;
   });
   // Of several members with one name only the last is written.
   auto kept = begin;
   for (auto it = begin; it != end; ++it) {
-    if (it + 1 != end && key(*(it + 1)) == key(*it)) continue;
+    if (it + 1 != end && (it + 1)->key == it->key) continue;
     *kept++ = *it;
   }
   frame.end = frame.first + static_cast<std::size_t>(kept - begin);
 }
 
 void CheckedWriter::writeMemberName(const Member& m) {
-  AppendJsonString(out_, key(m), style_);
+  if (m.plainKey && !style_.escapeHTML) {
+    out_.push_back('"');
+    out_ += m.key;
+    out_ += "\":";
+    return;
+  }
+  AppendJsonString(out_, m.key, style_);
   out_.push_back(':');
 }
 
-std::size_t CheckedWriter::writeScalar(std::size_t pos) {
+void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainString) {
   const char c = s_[pos];
   if (c == '"') {
-    const std::size_t end = json_scan::skipCheckedString(s_, pos);
     const std::string_view content = s_.substr(pos + 1, end - pos - 2);
-    if (content.find('\\') == std::string_view::npos) {
+    if (plainString && !style_.escapeHTML) {
+      // Printable ASCII (checked text holds no raw control characters) with
+      // neither quote nor backslash: written as it stands.
+      out_.append(s_.data() + pos, end - pos);
+    } else if (content.find('\\') == std::string_view::npos) {
       AppendRepairedJsonString(out_, content, style_);
     } else {
       json_scan::Reader reader(s_, pos);
       (void)reader.readString(decoded_);  // checked text: cannot fail
       AppendJsonString(out_, decoded_, style_);
     }
-    return end;
+    return;
   }
-  if (c == 't' || c == 'n') {
-    out_.append(s_.data() + pos, 4);
-    return pos + 4;
+  const std::string_view text = s_.substr(pos, end - pos);
+  // Literals, and integers, are written as they are.
+  if (c == 't' || c == 'f' || c == 'n' || isInteger(text)) {
+    out_ += text;
+    return;
   }
-  if (c == 'f') {
-    out_.append(s_.data() + pos, 5);
-    return pos + 5;
-  }
-  const std::size_t end = json_scan::skipCheckedValue(s_, pos);
-  const std::string_view number = s_.substr(pos, end - pos);
-  if (isInteger(number)) {
-    out_ += number;
-  } else {
-    JsonValue value;
-    json_scan::Reader reader(s_, pos);
-    (void)reader.readNumber(value);  // checked text: cannot fail
-    AppendJsonNumber(out_, value.asNumber());
-  }
-  return end;
+  JsonValue value;
+  json_scan::Reader reader(s_, pos);
+  (void)reader.readNumber(value);  // checked text: cannot fail
+  AppendJsonNumber(out_, value.asNumber());
 }
 
 }  // namespace
 
 JsonValue readCheckedLevel(const CheckedJson& checked) {
-  const std::string_view s = *checked.text;
+  const std::string_view s = *checked.document->text;
   std::size_t pos = checked.offset;
   if (s[pos] == '[') {
     JsonValue::Array items;
@@ -329,8 +388,8 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
   return object;
 }
 
-void appendCheckedJson(std::string& out, std::string_view text, JsonStyle style) {
-  CheckedWriter(out, text, style).Write();
+void appendCheckedJson(std::string& out, const CheckedJson& checked, JsonStyle style) {
+  CheckedWriter(out, checked, style).Write(checked.offset);
 }
 
 }  // namespace quellmarch

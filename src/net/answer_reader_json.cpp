@@ -7,6 +7,7 @@
 // with an explicit stack, so no answer can exhaust the call stack). An object
 // or array is then kept as its checked text and opened level by level when
 // looked into (checked_json.h); only scalars are read into values here.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -111,8 +112,12 @@ Error Reader::fail(std::string_view what) const {
   return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
 }
 
-Error Reader::checkValue() {
-  std::vector<bool> open;  // per open container: true for an object
+Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large) {
+  struct Open {
+    bool isObject;
+    std::size_t start;
+  };
+  std::vector<Open> open;
   for (;;) {
     // A value starts here.
     skipSpace();
@@ -121,10 +126,11 @@ Error Reader::checkValue() {
     if (c == '{' || c == '[') {
       if (open.size() >= kMaxNesting) return fail("JSON nested too deeply");
       const bool isObject = c == '{';
+      const std::size_t start = pos_;
       ++pos_;
       skipSpace();
       if (!consume(isObject ? '}' : ']')) {
-        open.push_back(isObject);
+        open.push_back(Open{isObject, start});
         if (isObject) {
           if (Error e = checkMemberName()) return e;
         }
@@ -147,8 +153,8 @@ Error Reader::checkValue() {
     // A value is complete: close containers as long as their closing bracket
     // follows.
     for (;;) {
-      if (open.empty()) return {};
-      const bool isObject = open.back();
+      if (open.empty()) break;
+      const bool isObject = open.back().isObject;
       skipSpace();
       if (consume(',')) {
         if (isObject) {
@@ -157,9 +163,16 @@ Error Reader::checkValue() {
         break;  // the next member or element
       }
       if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+      if (large != nullptr && pos_ - open.back().start >= kLargeContainerBytes) {
+        large->emplace_back(open.back().start, pos_);
+      }
       open.pop_back();
     }
+    if (open.empty()) break;
   }
+  // Containers close inner first; lookups go by start.
+  if (large != nullptr) std::sort(large->begin(), large->end());
+  return {};
 }
 
 Error Reader::checkMemberName() {
@@ -380,18 +393,29 @@ namespace {
 /// Checks the first value of `text`; an object or array is kept as checked
 /// text, from `keep` when given, else from a copy of just the value.
 Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
+  std::vector<std::pair<std::size_t, std::size_t>> large;
   json_scan::Reader checker(text);
-  if (Error e = checker.checkValue()) return e;
+  if (Error e = checker.checkValue(&large)) return e;
   const std::size_t start = json_scan::skipSpace(text, 0);
   const std::size_t stop = checker.pos();
   if (end != nullptr) *end = stop;
 
   const char first = text[start];
   if (first == '{' || first == '[') {
-    if (keep != nullptr) return JsonValue::Checked(CheckedJson{keep, start, stop - start});
-    auto copy = std::make_shared<const std::string>(text.substr(start, stop - start));
-    const std::size_t size = copy->size();
-    return JsonValue::Checked(CheckedJson{std::move(copy), 0, size});
+    auto document = std::make_shared<CheckedDocument>();
+    std::size_t offset = start;
+    if (keep != nullptr) {
+      document->text = keep;
+    } else {
+      document->text = std::make_shared<const std::string>(text.substr(start, stop - start));
+      for (auto& [from, to] : large) {
+        from -= start;
+        to -= start;
+      }
+      offset = 0;
+    }
+    document->largeContainers = std::move(large);
+    return JsonValue::Checked(CheckedJson{std::move(document), offset, stop - start});
   }
   JsonValue value;
   json_scan::Reader reader(text, start);

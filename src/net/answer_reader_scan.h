@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "output/json_value.h"
@@ -15,6 +17,9 @@ namespace quellmarch::json_scan {
 // The writer of trees and the destructors of JsonValue recurse once per
 // level, so the reader refuses what they could not handle safely.
 constexpr std::size_t kMaxNesting = 10000;
+
+// Containers from this size on are indexed when a document is checked.
+constexpr std::size_t kLargeContainerBytes = std::size_t{64} << 10;
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -32,7 +37,9 @@ class Reader {
   std::size_t pos() const { return pos_; }
 
   /// Checks the value at the position, containers included, and moves past it.
-  Error checkValue();
+  /// When `large` is given, the objects and arrays of at least
+  /// kLargeContainerBytes are added to it (start and end, by start).
+  Error checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large = nullptr);
 
   /// Reads the string whose opening quote is at the position: escapes
   /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
@@ -68,9 +75,19 @@ class Reader {
   std::size_t pos_;
 };
 
+/// A string of checked text: where it ends (after its closing quote), and
+/// whether its text is plain ASCII without escapes, which reads as itself.
+struct CheckedString {
+  std::size_t end;
+  bool plainAscii;
+};
+/// The string whose opening quote is at `pos`, in checked text.
+CheckedString scanCheckedString(std::string_view s, std::size_t pos);
 /// The end of the string whose opening quote is at `pos`, in checked text.
-std::size_t skipCheckedString(std::string_view s, std::size_t pos);
+inline std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return scanCheckedString(s, pos).end; }
 /// The end of the value that starts at `pos`, in checked text.
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
+/// The same in a checked document, looking large containers up.
+std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
 
 }  // namespace quellmarch::json_scan

@@ -18,6 +18,6 @@ JsonValue readCheckedLevel(const CheckedJson& checked);
 /// Appends checked JSON text in the form AppendJson gives the values the
 /// reader would build from it: maps sorted with the last duplicate winning,
 /// strings repaired and escaped, numbers through their double value.
-void appendCheckedJson(std::string& out, std::string_view text, JsonStyle style);
+void appendCheckedJson(std::string& out, const CheckedJson& checked, JsonStyle style);
 
 }  // namespace quellmarch

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,14 +30,22 @@ struct JsonNumber {
   std::string exactText;  ///< written as is when not empty
 };
 
-/// An object or array in JSON text that the answer reader has accepted: a
-/// span of a shared, never changed copy of the answer.
-struct CheckedJson {
+/// JSON text that the answer reader accepted whole, kept for as long as a
+/// value refers to it.
+struct CheckedDocument {
   std::shared_ptr<const std::string> text;
+  /// Where each large object or array starts and ends, by start: stepping over
+  /// one (to open or write its container) then needs no second scan of it.
+  std::vector<std::pair<std::size_t, std::size_t>> largeContainers;
+};
+
+/// An object or array in a checked document.
+struct CheckedJson {
+  std::shared_ptr<const CheckedDocument> document;
   std::size_t offset = 0;
   std::size_t size = 0;
 
-  std::string_view view() const { return std::string_view(*text).substr(offset, size); }
+  std::string_view view() const { return std::string_view(*document->text).substr(offset, size); }
 };
 
 class JsonValue {
@@ -117,7 +126,7 @@ struct JsonMember {
 
 inline JsonValue::Kind JsonValue::kind() const {
   if (const CheckedJson* checked = checkedText()) {
-    return (*checked->text)[checked->offset] == '[' ? Kind::Array : Kind::Object;
+    return (*checked->document->text)[checked->offset] == '[' ? Kind::Array : Kind::Object;
   }
   return static_cast<Kind>(data_.index());
 }

@@ -64,7 +64,7 @@ std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
 
 void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
   if (const CheckedJson* checked = value.checkedText()) {
-    appendCheckedJson(out, checked->view(), style);
+    appendCheckedJson(out, *checked, style);
     return;
   }
   switch (value.kind()) {

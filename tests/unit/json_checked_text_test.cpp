@@ -140,7 +140,7 @@ TEST(CheckedJsonText, DecodedDataRefersToTheBodyItWasGiven) {
   ASSERT_TRUE(shared.ok()) << shared.error.Text();
   const CheckedJson* data = shared.value.Data.checkedText();
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->text.get(), body.get()) << "the body must not be copied";
+  EXPECT_EQ(data->document->text.get(), body.get()) << "the body must not be copied";
   EXPECT_EQ(Written(shared.value.Data), "{\"a\":{\"k\":null},\"z\":[1,\"\xC3\xA9\"]}");
   EXPECT_EQ(shared.value.Meta.Command, "quellmarch leads list");
 
