@@ -96,19 +96,11 @@ namespace {
 
 using json_scan::skipSpace;
 
-/// The value at `pos` of the checked text; an object or array stays text.
+/// The value at `pos` of the checked text, kept as text.
 JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
-  const std::string_view s = *checked.document->text;
-  if (s[pos] == '{' || s[pos] == '[') {
-    const std::size_t end = json_scan::skipCheckedValue(*checked.document, pos);
-    JsonValue value = JsonValue::Checked(CheckedJson{checked.document, pos, end - pos});
-    pos = end;
-    return value;
-  }
-  JsonValue value;
-  json_scan::Reader reader(s, pos);
-  (void)reader.readScalar(value);  // checked text: cannot fail
-  pos = reader.pos();
+  const std::size_t end = json_scan::skipCheckedValue(*checked.document, pos);
+  JsonValue value = JsonValue::Checked(CheckedJson{checked.document, pos, end - pos});
+  pos = end;
   return value;
 }
 
@@ -360,31 +352,56 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
 
 }  // namespace
 
+/// Room for this many gathered members or elements is kept between calls;
+/// the room a long list needed is given back.
+constexpr std::size_t kKeptGatheringRoom = 4096;
+
 JsonValue readCheckedLevel(const CheckedJson& checked) {
   const std::string_view s = *checked.document->text;
   std::size_t pos = checked.offset;
+  if (s[pos] != '[' && s[pos] != '{') {
+    JsonValue value;
+    json_scan::Reader reader(s, pos);
+    (void)reader.readScalar(value);  // checked text: cannot fail
+    return value;
+  }
+  // Members and elements are gathered on a list kept between calls, so the
+  // level's own list is made once at its final size.
   if (s[pos] == '[') {
-    JsonValue::Array items;
+    thread_local JsonValue::Array gathered;
+    gathered.clear();
     pos = skipSpace(s, pos + 1);
     while (s[pos] != ']') {
-      items.push_back(readCheckedMember(checked, pos));
+      gathered.push_back(readCheckedMember(checked, pos));
       pos = skipSpace(s, pos);
       if (s[pos] == ',') pos = skipSpace(s, pos + 1);
     }
+    JsonValue::Array items(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    gathered.clear();
+    if (gathered.capacity() > kKeptGatheringRoom) JsonValue::Array().swap(gathered);
     return JsonValue::MakeArray(std::move(items));
   }
-  JsonValue object = JsonValue::MakeMap();
+  thread_local JsonValue::Members gathered;
+  gathered.clear();
   pos = skipSpace(s, pos + 1);
-  std::string key;
   while (s[pos] != '}') {
-    json_scan::Reader reader(s, pos);
-    (void)reader.readString(key);  // checked text: cannot fail
-    pos = skipSpace(s, skipSpace(s, reader.pos()) + 1);  // past the colon
-    JsonValue value = readCheckedMember(checked, pos);
-    object.Append(key, std::move(value));
+    JsonMember& member = gathered.emplace_back();
+    const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
+    if (name.plainAscii) {
+      member.key.assign(s.data() + pos + 1, name.end - pos - 2);
+    } else {
+      json_scan::Reader reader(s, pos);
+      (void)reader.readString(member.key);  // checked text: cannot fail
+    }
+    pos = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
+    member.value = readCheckedMember(checked, pos);
     pos = skipSpace(s, pos);
     if (s[pos] == ',') pos = skipSpace(s, pos + 1);
   }
+  JsonValue object = JsonValue::MakeMap();
+  object.members().assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+  gathered.clear();
+  if (gathered.capacity() > kKeptGatheringRoom) JsonValue::Members().swap(gathered);
   return object;
 }
 

@@ -1,6 +1,6 @@
-// Objects and arrays that the answer reader accepted, held as their text
-// (CheckedJson, json_value.h). The text is opened one level at a time when a
-// caller looks inside, and written out directly without building values.
+// Values that the answer reader accepted, held as their text (CheckedJson,
+// json_value.h). The text is read one level at a time when a caller looks
+// inside, and written out directly without building values.
 #pragma once
 
 #include <string>
@@ -11,8 +11,9 @@
 
 namespace quellmarch {
 
-/// The object (a map) or array of `checked` with its members or elements
-/// read: scalars as values, objects and arrays again as checked text.
+/// The value of `checked` read one level deep: a string, number or literal as
+/// its value; an object (a map) or array with its members or elements, each
+/// again as checked text.
 JsonValue readCheckedLevel(const CheckedJson& checked);
 
 /// Appends checked JSON text in the form AppendJson gives the values the

@@ -14,33 +14,43 @@ bool JsonValue::holdsChildren() const noexcept {
   return false;
 }
 
-/// Moves the direct children of this value onto `pending`, leaving it empty.
-void JsonValue::moveChildrenTo(std::vector<JsonValue>& pending) noexcept {
+bool JsonValue::hasNestedChildren() const noexcept {
+  if (const Array* items = std::get_if<Array>(&data_)) {
+    for (const JsonValue& item : *items) {
+      if (item.holdsChildren()) return true;
+    }
+  } else if (const Members* members = std::get_if<Members>(&data_)) {
+    for (const JsonMember& member : *members) {
+      if (member.value.holdsChildren()) return true;
+    }
+  }
+  return false;
+}
+
+void JsonValue::moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept {
   if (Array* items = std::get_if<Array>(&data_)) {
-    for (JsonValue& item : *items) pending.push_back(std::move(item));
-    items->clear();
+    for (JsonValue& item : *items) {
+      if (item.hasNestedChildren()) pending.push_back(std::move(item));
+    }
   } else if (Members* members = std::get_if<Members>(&data_)) {
-    for (JsonMember& member : *members) pending.push_back(std::move(member.value));
-    members->clear();
+    for (JsonMember& member : *members) {
+      if (member.value.hasNestedChildren()) pending.push_back(std::move(member.value));
+    }
   }
 }
 
 void JsonValue::releaseNestedValues() noexcept {
-  // Flat containers (the common case) are destroyed as they are.
-  bool nested = false;
-  if (const Array* items = std::get_if<Array>(&data_)) {
-    for (const JsonValue& item : *items) nested = nested || item.holdsChildren();
-  } else if (const Members* members = std::get_if<Members>(&data_)) {
-    for (const JsonMember& member : *members) nested = nested || member.value.holdsChildren();
-  }
-  if (!nested) return;
+  // Children without nested children of their own (the rows of a table, the
+  // members of a record) are destroyed as they are, two levels down at most;
+  // only deeper children are taken out and destroyed one at a time.
+  if (!hasNestedChildren()) return;
   std::vector<JsonValue> pending;
-  moveChildrenTo(pending);
+  moveNestedChildrenTo(pending);
   while (!pending.empty()) {
     JsonValue next = std::move(pending.back());
     pending.pop_back();
-    next.moveChildrenTo(pending);
-  }  // `next` holds no children when it is destroyed here
+    next.moveNestedChildrenTo(pending);
+  }  // what `next` keeps is at most two levels deep when it is destroyed here
 }
 
 JsonValue JsonValue::Bool(bool b) {

@@ -3,11 +3,11 @@
 // sorted by bytes (the last of duplicate names wins), and records, written in
 // the order their members were added.
 //
-// Containers read from an answer are held as the checked JSON text itself
-// until something looks inside them: most answers are only written out again,
-// and their text is several times smaller than a tree of their values. Looking
-// inside (items(), members(), Find()) turns one level into values; what the
-// caller sees is the same as if the whole tree had been built at once.
+// Values read from an answer are held as the checked JSON text itself until
+// something looks at them: most answers are only written out again, and their
+// text is several times smaller than a tree of their values. Looking inside
+// (items(), members(), Find(), as...()) reads one level; what the caller sees
+// is the same as if the whole tree had been built at once.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,7 @@ struct CheckedDocument {
   std::vector<std::pair<std::size_t, std::size_t>> largeContainers;
 };
 
-/// An object or array in a checked document.
+/// A value in a checked document.
 struct CheckedJson {
   std::shared_ptr<const CheckedDocument> document;
   std::size_t offset = 0;
@@ -73,8 +73,8 @@ class JsonValue {
   static JsonValue MakeMap();
   /// A record: written with members in the order they were set.
   static JsonValue MakeRecord();
-  /// An object (a map) or array held as checked text; only the reader makes
-  /// these, from text it has accepted whole.
+  /// A value held as checked text (an object is a map); only the reader
+  /// makes these, from text it has accepted whole.
   static JsonValue Checked(CheckedJson text);
 
   Kind kind() const;
@@ -85,9 +85,9 @@ class JsonValue {
   /// The checked text while the value is still held as such, else nullptr.
   const CheckedJson* checkedText() const { return std::get_if<CheckedJson>(&data_); }
 
-  bool asBool() const { return std::get<bool>(data_); }
-  const JsonNumber& asNumber() const { return std::get<JsonNumber>(data_); }
-  const std::string& asString() const { return std::get<std::string>(data_); }
+  bool asBool() const { return std::get<bool>(opened()); }
+  const JsonNumber& asNumber() const { return std::get<JsonNumber>(opened()); }
+  const std::string& asString() const { return std::get<std::string>(opened()); }
   const Array& items() const { return std::get<Array>(opened()); }
   Array& items() { return std::get<Array>(opened()); }
   const Members& members() const { return std::get<Members>(opened()); }
@@ -104,16 +104,21 @@ class JsonValue {
  private:
   using Data = std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members, CheckedJson>;
 
-  /// The value's data with checked text turned into one level of values.
-  /// Logically const: the value stays the same, only its form changes.
+  /// The value's data with checked text read one level deep. Logically
+  /// const: the value stays the same, only its form changes.
   Data& opened() const;
 
   /// Empties nested containers level by level, so that destroying a deeply
   /// nested value never recurses once per level. Checked text holds no values
   /// and is never opened for this.
   void releaseNestedValues() noexcept;
+  /// A non-empty array or object held as values.
   bool holdsChildren() const noexcept;
-  void moveChildrenTo(std::vector<JsonValue>& pending) noexcept;
+  /// Some child holds children: destroying this value would go deeper than
+  /// two levels.
+  bool hasNestedChildren() const noexcept;
+  /// Moves the children that have nested children onto `pending`.
+  void moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept;
 
   mutable Data data_;
   bool keepOrder_ = false;
@@ -126,7 +131,15 @@ struct JsonMember {
 
 inline JsonValue::Kind JsonValue::kind() const {
   if (const CheckedJson* checked = checkedText()) {
-    return (*checked->document->text)[checked->offset] == '[' ? Kind::Array : Kind::Object;
+    switch ((*checked->document->text)[checked->offset]) {
+      case '{': return Kind::Object;
+      case '[': return Kind::Array;
+      case '"': return Kind::String;
+      case 't':
+      case 'f': return Kind::Bool;
+      case 'n': return Kind::Null;
+      default: return Kind::Number;
+    }
   }
   return static_cast<Kind>(data_.index());
 }
