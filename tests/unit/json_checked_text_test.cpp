@@ -120,6 +120,27 @@ TEST(CheckedJsonText, OpensOneLevelAtATimeWithMembersAsSent) {
   EXPECT_EQ(Written(top), R"({"a":"s","b":3})");
 }
 
+TEST(CheckedJsonText, ScalarsAreReadWhenAskedFor) {
+  const Result<JsonValue> r =
+      readFirstJsonValue(R"({"s":"a\tb","n":-1.5e3,"t":true,"f":false,"z":null,"big":12345678901234567890})");
+  ASSERT_TRUE(r.ok()) << r.error.Text();
+  const JsonValue::Members& members = r.value.members();
+  ASSERT_EQ(members.size(), 6u);
+  const JsonValue::Kind kinds[] = {JsonValue::Kind::String, JsonValue::Kind::Number, JsonValue::Kind::Bool,
+                                   JsonValue::Kind::Bool,   JsonValue::Kind::Null,   JsonValue::Kind::Number};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_NE(members[i].value.checkedText(), nullptr) << members[i].key;
+    EXPECT_EQ(members[i].value.kind(), kinds[i]) << members[i].key;
+  }
+  EXPECT_EQ(members[0].value.asString(), "a\tb");
+  EXPECT_EQ(members[0].value.checkedText(), nullptr);
+  EXPECT_EQ(members[1].value.asNumber().value, -1500);
+  EXPECT_TRUE(members[2].value.asBool());
+  EXPECT_FALSE(members[3].value.asBool());
+  EXPECT_TRUE(members[4].value.isNull());
+  EXPECT_EQ(members[5].value.asNumber().exactText, "12345678901234567890");
+}
+
 TEST(CheckedJsonText, CopiesAndChangesLeaveTheSharedTextAlone) {
   const Result<JsonValue> r = readFirstJsonValue(R"({"n":{"b":1,"a":2}})");
   ASSERT_TRUE(r.ok()) << r.error.Text();
