@@ -1,5 +1,7 @@
 #include "agent_query/strict_executors.h"
 
+#include <memory>
+
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "config/config.h"
@@ -26,12 +28,13 @@ bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 /// The answer must be exactly one JSON value: text after it means the body is
 /// not what the server meant to send, so nothing of it is trusted.
-Result<Response> DecodeWholeAnswer(std::string_view body) {
+/// The decoded answer refers to `body` rather than to a copy of it.
+Result<Response> DecodeWholeAnswer(const std::shared_ptr<const std::string>& body) {
   std::size_t end = 0;
   Result<JsonValue> first = readFirstJsonValue(body, &end);
   if (!first.ok()) return first.error;
-  for (std::size_t i = end; i < body.size(); ++i) {
-    if (!IsJsonWhiteSpace(body[i])) return Error::New("text after the JSON value");
+  for (std::size_t i = end; i < body->size(); ++i) {
+    if (!IsJsonWhiteSpace((*body)[i])) return Error::New("text after the JSON value");
   }
   return decodeAnswerValue(std::move(first.value));
 }
@@ -89,17 +92,18 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
     request.headers.emplace_back("Content-Type", "application/json");
   }
 
-  const Result<HttpResponse> answer = client.Do(request);
+  Result<HttpResponse> answer = client.Do(request);
   if (!answer.ok()) return Fail(out, kCallFailed);
-  const HttpResponse& response = answer.value;
+  HttpResponse& response = answer.value;
   if (response.bodyError) return Fail(out, kInvalidAnswer);
 
-  const Result<Response> decoded = DecodeWholeAnswer(response.body);
+  const auto raw = std::make_shared<const std::string>(std::move(response.body));
+  const Result<Response> decoded = DecodeWholeAnswer(raw);
   if (!decoded.ok()) return Fail(out, kInvalidAnswer);
   if (response.status >= 400 || !decoded.value.OK) {
     return Fail(out, strictSafeErrorMessage(decoded.value.Error ? &*decoded.value.Error : nullptr));
   }
-  return onOK(decoded.value, response.body);
+  return onOK(decoded.value, *raw);
 }
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,

@@ -67,9 +67,14 @@ std::vector<const JsonValue*> strictRowsFromResponse(const Response& response) {
 }
 
 std::vector<std::string> strictVisibleColumns(const std::vector<const JsonValue*>& rows) {
-  std::set<std::string_view> names;
+  std::set<std::string, std::less<>> names;
   for (const JsonValue* row : rows) {
-    for (const JsonMember& member : row->members()) names.insert(member.key);
+    // Looked into on a copy that goes with the loop: the rows of a large
+    // answer are never all held as values at once.
+    const JsonValue opened = *row;
+    for (const JsonMember& member : opened.members()) {
+      if (names.find(member.key) == names.end()) names.emplace(member.key);
+    }
   }
   std::vector<std::string> visible;
   for (std::string_view name : names) {
@@ -195,7 +200,8 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
     writeStrictLine(out, JoinTabs(header));
     std::vector<std::string> fields(columns.size());
     for (const JsonValue* row : rows) {
-      for (std::size_t i = 0; i < columns.size(); ++i) fields[i] = strictCellString(row->Find(columns[i]));
+      const JsonValue opened = *row;  // as in strictVisibleColumns
+      for (std::size_t i = 0; i < columns.size(); ++i) fields[i] = strictCellString(opened.Find(columns[i]));
       writeStrictLine(out, JoinTabs(fields));
     }
   }

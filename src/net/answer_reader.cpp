@@ -107,12 +107,6 @@ Error readResponseMember(JsonMember& member, Response& response) {
 
 }  // namespace
 
-Result<Response> decodeAnswer(std::string_view body) {
-  Result<JsonValue> parsed = readFirstJsonValue(body);
-  if (!parsed.ok()) return parsed.error;
-  return decodeAnswerValue(std::move(parsed.value));
-}
-
 Result<Response> decodeAnswerValue(JsonValue top) {
   Response response;
   if (top.isNull()) return response;
@@ -121,6 +115,21 @@ Result<Response> decodeAnswerValue(JsonValue top) {
     if (Error e = readResponseMember(member, response)) return e;
   }
   return response;
+}
+
+namespace {
+
+Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
+  if (!parsed.ok()) return parsed.error;
+  return decodeAnswerValue(std::move(parsed.value));
+}
+
+}  // namespace
+
+Result<Response> decodeAnswer(std::string_view body) { return decodeFirstValue(readFirstJsonValue(body)); }
+
+Result<Response> decodeAnswer(std::shared_ptr<const std::string> body) {
+  return decodeFirstValue(readFirstJsonValue(std::move(body)));
 }
 
 }  // namespace quellmarch

@@ -3,24 +3,26 @@
 // first value counts, broken text inside strings is repaired rather than
 // refused, and integers the double type cannot hold keep their digits.
 //
-// It is iterative (an explicit stack of open containers), so no answer can
-// exhaust the call stack, and it copies runs of plain bytes at once, so an
-// answer of tens of megabytes costs little more than its own size.
+// A first value is checked whole in one pass that builds nothing (iterative,
+// with an explicit stack, so no answer can exhaust the call stack). An object
+// or array is then kept as its checked text and opened level by level when
+// looked into (checked_json.h); only scalars are read into values here.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/answer_reader.h"
+#include "net/answer_reader_scan.h"
+#include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
 namespace quellmarch {
+namespace json_scan {
 namespace {
-
-// The writer and the destructors of JsonValue recurse once per level, so the
-// reader refuses what they could not handle safely.
-constexpr std::size_t kMaxNesting = 10000;
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -41,8 +43,8 @@ bool integerBeyondDoublePrecision(std::string_view digits) {
   return digits > kTwoPow53;
 }
 
-// The decimal order of magnitude of a number whose double conversion went out
-// of range, enough to tell an overflow (large positive) from an underflow.
+// The decimal order of magnitude of a number, enough to tell an overflow
+// (large positive) from an underflow, and a number far from either.
 long long decimalOrder(std::string_view mantissa, std::string_view exponent) {
   long long order = 0;
   bool seenPoint = false, seenNonZero = false;
@@ -77,62 +79,45 @@ long long decimalOrder(std::string_view mantissa, std::string_view exponent) {
   return order + (negative ? -e : e);
 }
 
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : s_(text) {}
+// Below this decimal order no number reaches the largest double, so checking
+// it needs no conversion.
+constexpr long long kSafelyFiniteOrder = 300;
 
-  Result<JsonValue> Read(std::size_t* end);
+/// Moves `pos` past bytes that a string's plain run may hold: everything but
+/// a quote, a backslash, a control character and, unless `nonAsciiPlain`, a
+/// byte at or above 0x80.
+template <bool nonAsciiPlain>
+std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
+  if constexpr (byte_scan::kUsable) {
+    while (pos + 8 <= s.size()) {
+      const std::uint64_t w = byte_scan::Load(s.data() + pos);
+      std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') | byte_scan::Below(w, 0x20);
+      if constexpr (!nonAsciiPlain) marks |= byte_scan::NonAscii(w);
+      if (marks != 0) return pos + byte_scan::FirstMarked(marks);
+      pos += 8;
+    }
+  }
+  while (pos < s.size()) {
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x20 || b == '"' || b == '\\' || (!nonAsciiPlain && b >= 0x80)) break;
+    ++pos;
+  }
+  return pos;
+}
 
- private:
+}  // namespace
+
+Error Reader::fail(std::string_view what) const {
+  if (pos_ >= s_.size()) return Error::New("unexpected end of JSON input");
+  return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
+}
+
+Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large) {
   struct Open {
-    JsonValue container;
     bool isObject;
-    std::string key;  ///< name of the member whose value is being read
+    std::size_t start;
   };
-
-  Error fail(std::string_view what) const {
-    if (pos_ >= s_.size()) return Error::New("unexpected end of JSON input");
-    return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
-  }
-
-  void skipSpace() {
-    while (pos_ < s_.size()) {
-      const char c = s_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
-    }
-  }
-
-  bool consume(char c) {
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-
-  /// Reads `"name" :` of an object member into `key`.
-  Error readMemberName(std::string& key) {
-    skipSpace();
-    if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
-    if (Error e = readString(key)) return e;
-    skipSpace();
-    if (!consume(':')) return fail("expected ':' after a member name");
-    return {};
-  }
-
-  Error readString(std::string& out);
-  Error readEscape(std::string& out);
-  Error readNumber(JsonValue& out);
-  Error readLiteral(std::string_view word, JsonValue value, JsonValue& out);
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
-};
-
-Result<JsonValue> JsonReader::Read(std::size_t* end) {
   std::vector<Open> open;
-  JsonValue value;
   for (;;) {
     // A value starts here.
     skipSpace();
@@ -141,77 +126,92 @@ Result<JsonValue> JsonReader::Read(std::size_t* end) {
     if (c == '{' || c == '[') {
       if (open.size() >= kMaxNesting) return fail("JSON nested too deeply");
       const bool isObject = c == '{';
+      const std::size_t start = pos_;
       ++pos_;
       skipSpace();
-      if (consume(isObject ? '}' : ']')) {
-        value = isObject ? JsonValue::MakeMap() : JsonValue::MakeArray();
-      } else {
-        open.push_back(Open{isObject ? JsonValue::MakeMap() : JsonValue::MakeArray(), isObject, {}});
+      if (!consume(isObject ? '}' : ']')) {
+        open.push_back(Open{isObject, start});
         if (isObject) {
-          if (Error e = readMemberName(open.back().key)) return e;
+          if (Error e = checkMemberName()) return e;
         }
         continue;
       }
     } else if (c == '"') {
-      std::string text;
-      if (Error e = readString(text)) return e;
-      value = JsonValue::String(std::move(text));
+      if (Error e = checkString()) return e;
     } else if (c == '-' || isDigit(c)) {
-      if (Error e = readNumber(value)) return e;
+      if (Error e = checkNumber()) return e;
     } else if (c == 't') {
-      if (Error e = readLiteral("true", JsonValue::Bool(true), value)) return e;
+      if (Error e = readLiteral("true")) return e;
     } else if (c == 'f') {
-      if (Error e = readLiteral("false", JsonValue::Bool(false), value)) return e;
+      if (Error e = readLiteral("false")) return e;
     } else if (c == 'n') {
-      if (Error e = readLiteral("null", JsonValue(), value)) return e;
+      if (Error e = readLiteral("null")) return e;
     } else {
       return fail("unexpected character");
     }
 
-    // A value is complete: hand it to its container, closing containers as
-    // long as their closing bracket follows.
+    // A value is complete: close containers as long as their closing bracket
+    // follows.
     for (;;) {
-      if (open.empty()) {
-        if (end != nullptr) *end = pos_;
-        return value;
-      }
-      Open& top = open.back();
-      if (top.isObject) {
-        top.container.Append(std::move(top.key), std::move(value));
-        top.key = std::string();
-      } else {
-        top.container.items().push_back(std::move(value));
-      }
+      if (open.empty()) break;
+      const bool isObject = open.back().isObject;
       skipSpace();
       if (consume(',')) {
-        if (top.isObject) {
-          if (Error e = readMemberName(top.key)) return e;
+        if (isObject) {
+          if (Error e = checkMemberName()) return e;
         }
         break;  // the next member or element
       }
-      if (!consume(top.isObject ? '}' : ']')) return fail(top.isObject ? "expected ',' or '}'" : "expected ',' or ']'");
-      value = std::move(top.container);
+      if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+      if (large != nullptr && pos_ - open.back().start >= kLargeContainerBytes) {
+        large->emplace_back(open.back().start, pos_);
+      }
       open.pop_back();
     }
+    if (open.empty()) break;
+  }
+  // Containers close inner first; lookups go by start.
+  if (large != nullptr) std::sort(large->begin(), large->end());
+  return {};
+}
+
+Error Reader::checkMemberName() {
+  skipSpace();
+  if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
+  if (Error e = checkString()) return e;
+  skipSpace();
+  if (!consume(':')) return fail("expected ':' after a member name");
+  return {};
+}
+
+Error Reader::checkString() {
+  ++pos_;  // the opening quote
+  for (;;) {
+    // Any byte from 0x80 up is accepted: invalid sequences are repaired, not refused.
+    pos_ = skipPlainBytes<true>(s_, pos_);
+    if (pos_ >= s_.size()) return fail("unterminated string");
+    const char b = s_[pos_];
+    if (b == '"') {
+      ++pos_;
+      return {};
+    }
+    if (b != '\\') return fail("control character in string");
+    if (Error e = readEscape(nullptr)) return e;
   }
 }
 
-Error JsonReader::readString(std::string& out) {
+Error Reader::readString(std::string& out) {
   ++pos_;  // the opening quote
   out.clear();
   for (;;) {
     // Copy the longest run of bytes that stand for themselves in one go.
     const std::size_t start = pos_;
-    while (pos_ < s_.size()) {
-      const unsigned char b = static_cast<unsigned char>(s_[pos_]);
-      if (b < 0x80) {
-        if (b < 0x20 || b == '"' || b == '\\') break;
-        ++pos_;
-        continue;
-      }
-      const utf8::Decoded d = utf8::DecodeAt(s_, pos_);
-      if (!d.valid) break;
-      pos_ += d.size;
+    for (;;) {
+      pos_ = skipPlainBytes<false>(s_, pos_);
+      if (pos_ >= s_.size() || static_cast<unsigned char>(s_[pos_]) < 0x80) break;
+      const std::size_t valid = utf8::ValidSequenceSize(s_, pos_);
+      if (valid == 0) break;
+      pos_ += valid;
     }
     out.append(s_.data() + start, pos_ - start);
     if (pos_ >= s_.size()) return fail("unterminated string");
@@ -222,7 +222,7 @@ Error JsonReader::readString(std::string& out) {
       return {};
     }
     if (b == '\\') {
-      if (Error e = readEscape(out)) return e;
+      if (Error e = readEscape(&out)) return e;
     } else if (b >= 0x80) {
       // A byte that belongs to no valid UTF-8 sequence.
       out += kReplacement;
@@ -233,21 +233,26 @@ Error JsonReader::readString(std::string& out) {
   }
 }
 
-Error JsonReader::readEscape(std::string& out) {
+Error Reader::readEscape(std::string* out) {
   ++pos_;  // the backslash
   if (pos_ >= s_.size()) return fail("unterminated string");
   const char c = s_[pos_++];
+  char simple = 0;
   switch (c) {
-    case '"': out.push_back('"'); return {};
-    case '\\': out.push_back('\\'); return {};
-    case '/': out.push_back('/'); return {};
-    case 'b': out.push_back('\b'); return {};
-    case 'f': out.push_back('\f'); return {};
-    case 'n': out.push_back('\n'); return {};
-    case 'r': out.push_back('\r'); return {};
-    case 't': out.push_back('\t'); return {};
+    case '"': simple = '"'; break;
+    case '\\': simple = '\\'; break;
+    case '/': simple = '/'; break;
+    case 'b': simple = '\b'; break;
+    case 'f': simple = '\f'; break;
+    case 'n': simple = '\n'; break;
+    case 'r': simple = '\r'; break;
+    case 't': simple = '\t'; break;
     case 'u': break;
     default: --pos_; return fail("invalid escape in string");
+  }
+  if (c != 'u') {
+    if (out != nullptr) out->push_back(simple);
+    return {};
   }
   const auto hex4 = [&](std::size_t at) -> long {
     if (at + 4 > s_.size()) return -1;
@@ -263,7 +268,7 @@ Error JsonReader::readEscape(std::string& out) {
   if (unit < 0) return fail("invalid \\u escape in string");
   pos_ += 4;
   if (unit < 0xD800 || unit > 0xDFFF) {
-    utf8::Append(out, static_cast<char32_t>(unit));
+    if (out != nullptr) utf8::Append(*out, static_cast<char32_t>(unit));
     return {};
   }
   // A surrogate counts only as the first half of a pair; anything else is
@@ -272,18 +277,20 @@ Error JsonReader::readEscape(std::string& out) {
     const long low = hex4(pos_ + 2);
     if (low >= 0xDC00 && low <= 0xDFFF) {
       pos_ += 6;
-      utf8::Append(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+      if (out != nullptr) {
+        utf8::Append(*out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+      }
       return {};
     }
   }
-  out += kReplacement;
+  if (out != nullptr) *out += kReplacement;
   return {};
 }
 
-Error JsonReader::readNumber(JsonValue& out) {
-  const std::size_t start = pos_;
+Error Reader::scanNumber(NumberText& n) {
+  n.start = pos_;
   consume('-');
-  const std::size_t digitsStart = pos_;
+  n.digitsStart = pos_;
   if (consume('0')) {
     // A leading zero stands alone.
   } else if (pos_ < s_.size() && isDigit(s_[pos_])) {
@@ -291,35 +298,57 @@ Error JsonReader::readNumber(JsonValue& out) {
   } else {
     return fail("invalid number");
   }
-  const std::size_t digitsEnd = pos_;
+  n.digitsEnd = pos_;
   if (consume('.')) {
     if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
     while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
   }
-  const std::size_t exponentStart = pos_;
+  n.exponentStart = pos_;
   if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
     ++pos_;
     if (!consume('+')) consume('-');
     if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
     while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
   }
-  const std::string_view text = s_.substr(start, pos_ - start);
-  const bool isInteger = digitsEnd == pos_;
+  n.isInteger = n.digitsEnd == pos_;
+  return {};
+}
+
+Error Reader::checkNumber() {
+  NumberText n;
+  if (Error e = scanNumber(n)) return e;
+  // Only a fraction or exponent form beyond the largest double is refused;
+  // anything of a smaller order cannot be, so it needs no conversion.
+  if (n.isInteger) return {};
+  if (decimalOrder(s_.substr(n.start, n.exponentStart - n.start), s_.substr(n.exponentStart, pos_ - n.exponentStart)) <
+      kSafelyFiniteOrder) {
+    return {};
+  }
+  JsonValue ignored;
+  pos_ = n.start;
+  return readNumber(ignored);
+}
+
+Error Reader::readNumber(JsonValue& out) {
+  NumberText n;
+  if (Error e = scanNumber(n)) return e;
+  const std::string_view text = s_.substr(n.start, pos_ - n.start);
 
   double value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   (void)ptr;
   if (ec == std::errc::result_out_of_range) {
     const bool negative = text[0] == '-';
-    const bool overflow = decimalOrder(s_.substr(start, exponentStart - start), s_.substr(exponentStart, pos_ - exponentStart)) > 0;
-    if (overflow && !isInteger) return fail("number out of range");
+    const bool overflow = decimalOrder(s_.substr(n.start, n.exponentStart - n.start),
+                                       s_.substr(n.exponentStart, pos_ - n.exponentStart)) > 0;
+    if (overflow && !n.isInteger) return fail("number out of range");
     value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
     if (negative) value = -value;
   } else if (ec != std::errc()) {
     return fail("invalid number");
   }
 
-  if (isInteger && integerBeyondDoublePrecision(s_.substr(digitsStart, digitsEnd - digitsStart))) {
+  if (n.isInteger && integerBeyondDoublePrecision(s_.substr(n.digitsStart, n.digitsEnd - n.digitsStart))) {
     out = JsonValue::ExactNumber(std::string(text), value);
   } else {
     out = JsonValue::Number(value);
@@ -327,17 +356,80 @@ Error JsonReader::readNumber(JsonValue& out) {
   return {};
 }
 
-Error JsonReader::readLiteral(std::string_view word, JsonValue value, JsonValue& out) {
+Error Reader::readLiteral(std::string_view word) {
   if (s_.substr(pos_, word.size()) != word) return fail("invalid literal");
   pos_ += word.size();
-  out = std::move(value);
   return {};
+}
+
+Error Reader::readScalar(JsonValue& out) {
+  if (pos_ >= s_.size()) return fail("expected a value");
+  const char c = s_[pos_];
+  if (c == '"') {
+    std::string text;
+    if (Error e = readString(text)) return e;
+    out = JsonValue::String(std::move(text));
+    return {};
+  }
+  if (c == '-' || isDigit(c)) return readNumber(out);
+  if (c == 't' || c == 'f') {
+    const bool truth = c == 't';
+    if (Error e = readLiteral(truth ? "true" : "false")) return e;
+    out = JsonValue::Bool(truth);
+    return {};
+  }
+  if (c == 'n') {
+    if (Error e = readLiteral("null")) return e;
+    out = JsonValue();
+    return {};
+  }
+  return fail("unexpected character");
+}
+
+}  // namespace json_scan
+
+namespace {
+
+/// Checks the first value of `text`; an object or array is kept as checked
+/// text, from `keep` when given, else from a copy of just the value.
+Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
+  std::vector<std::pair<std::size_t, std::size_t>> large;
+  json_scan::Reader checker(text);
+  if (Error e = checker.checkValue(&large)) return e;
+  const std::size_t start = json_scan::skipSpace(text, 0);
+  const std::size_t stop = checker.pos();
+  if (end != nullptr) *end = stop;
+
+  const char first = text[start];
+  if (first == '{' || first == '[') {
+    auto document = std::make_shared<CheckedDocument>();
+    std::size_t offset = start;
+    if (keep != nullptr) {
+      document->text = keep;
+    } else {
+      document->text = std::make_shared<const std::string>(text.substr(start, stop - start));
+      for (auto& [from, to] : large) {
+        from -= start;
+        to -= start;
+      }
+      offset = 0;
+    }
+    document->largeContainers = std::move(large);
+    return JsonValue::Checked(CheckedJson{std::move(document), offset, stop - start});
+  }
+  JsonValue value;
+  json_scan::Reader reader(text, start);
+  if (Error e = reader.readScalar(value)) return e;
+  return value;
 }
 
 }  // namespace
 
-Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end) {
-  return JsonReader(text).Read(end);
+Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end) { return readFirst(text, nullptr, end); }
+
+Result<JsonValue> readFirstJsonValue(std::shared_ptr<const std::string> text, std::size_t* end) {
+  if (text == nullptr) return readFirst(std::string_view(), nullptr, end);
+  return readFirst(*text, text, end);
 }
 
 }  // namespace quellmarch

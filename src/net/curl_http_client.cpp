@@ -12,6 +12,7 @@
 
 #include "build_info.h"
 #include "net/redirect_policy.h"
+#include "platform/large_buffer.h"
 
 namespace quellmarch {
 namespace {
@@ -207,6 +208,7 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
       if (curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
           expected > 0 && expected <= kMaxUpFrontReservation) {
         exchange->body.reserve(static_cast<std::size_t>(expected));
+        adviseLargeBuffer(exchange->body.data(), exchange->body.capacity());
       }
     }
     exchange->body.append(data, length);

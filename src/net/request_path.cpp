@@ -47,6 +47,11 @@ Result<Response> decodeHttpAnswer(const HttpResponse& response) {
   return decodeAnswer(response.body);
 }
 
+Result<Response> decodeHttpAnswer(HttpResponse&& response) {
+  if (response.bodyError) return response.bodyError;
+  return decodeAnswer(std::make_shared<const std::string>(std::move(response.body)));
+}
+
 int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                             const std::string& command, const std::string& path, const QueryValues* values,
                             const std::string& requestName) {
@@ -69,11 +74,11 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
 
-  const Result<HttpResponse> answer = client.Do(request);
+  Result<HttpResponse> answer = client.Do(request);
   if (!answer.ok()) {
     return answerLocalFailure(out, command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
-  Result<Response> decoded = decodeHttpAnswer(answer.value);
+  Result<Response> decoded = decodeHttpAnswer(std::move(answer.value));
   if (!decoded.ok()) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
   }

@@ -1,6 +1,7 @@
 #include "output/envelope.h"
 
 #include "output/json_writer.h"
+#include "platform/large_buffer.h"
 
 namespace quellmarch {
 
@@ -30,6 +31,23 @@ std::string defaultNextAction(const ErrorResponse& error) {
   return {};
 }
 
+namespace {
+
+/// Room for the whole line, so a large answer is built without being copied
+/// as it grows. Data held as checked text is written at about its own size;
+/// a margin covers the escapes that make some texts longer. Room that is never
+/// written costs no memory.
+std::size_t estimatedLineSize(const Response& response) {
+  std::size_t size = 128 + response.Instructions.size() + response.Meta.Command.size() + response.Meta.RequestID.size();
+  if (response.Error) {
+    size += response.Error->Code.size() + response.Error->Message.size() + response.Error->NextAction.size();
+  }
+  if (const CheckedJson* data = response.Data.checkedText()) size += data->size + data->size / 8;
+  return size;
+}
+
+}  // namespace
+
 std::string formatResponse(Response& response) {
   if (response.Instructions.empty()) response.Instructions = kDefaultInstructions;
   if (response.Error && response.Error->NextAction.empty()) {
@@ -37,6 +55,8 @@ std::string formatResponse(Response& response) {
   }
 
   std::string line;
+  line.reserve(estimatedLineSize(response));
+  adviseLargeBuffer(line.data(), line.capacity());
   line += "{\"ok\":";
   line += response.OK ? "true" : "false";
   line += ",\"instructions\":";

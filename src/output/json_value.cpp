@@ -2,47 +2,55 @@
 
 #include <cmath>
 
+#include "net/checked_json.h"
+
 namespace quellmarch {
-
-namespace {
-
-bool isNonEmptyContainer(const JsonValue& v) {
-  if (v.kind() == JsonValue::Kind::Array) return !v.items().empty();
-  if (v.kind() == JsonValue::Kind::Object) return !v.members().empty();
-  return false;
-}
-
-/// Moves the direct children of `v` onto `pending`, leaving `v` empty.
-void moveChildren(JsonValue& v, std::vector<JsonValue>& pending) {
-  if (v.kind() == JsonValue::Kind::Array) {
-    for (JsonValue& item : v.items()) pending.push_back(std::move(item));
-    v.items().clear();
-  } else if (v.kind() == JsonValue::Kind::Object) {
-    for (JsonMember& member : v.members()) pending.push_back(std::move(member.value));
-    v.members().clear();
-  }
-}
-
-}  // namespace
 
 JsonValue::~JsonValue() { releaseNestedValues(); }
 
-void JsonValue::releaseNestedValues() noexcept {
-  // Flat containers (the common case) are destroyed as they are.
-  bool nested = false;
-  if (kind() == Kind::Array) {
-    for (const JsonValue& item : items()) nested = nested || isNonEmptyContainer(item);
-  } else if (kind() == Kind::Object) {
-    for (const JsonMember& member : members()) nested = nested || isNonEmptyContainer(member.value);
+bool JsonValue::holdsChildren() const noexcept {
+  if (const Array* items = std::get_if<Array>(&data_)) return !items->empty();
+  if (const Members* members = std::get_if<Members>(&data_)) return !members->empty();
+  return false;
+}
+
+bool JsonValue::hasNestedChildren() const noexcept {
+  if (const Array* items = std::get_if<Array>(&data_)) {
+    for (const JsonValue& item : *items) {
+      if (item.holdsChildren()) return true;
+    }
+  } else if (const Members* members = std::get_if<Members>(&data_)) {
+    for (const JsonMember& member : *members) {
+      if (member.value.holdsChildren()) return true;
+    }
   }
-  if (!nested) return;
+  return false;
+}
+
+void JsonValue::moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept {
+  if (Array* items = std::get_if<Array>(&data_)) {
+    for (JsonValue& item : *items) {
+      if (item.hasNestedChildren()) pending.push_back(std::move(item));
+    }
+  } else if (Members* members = std::get_if<Members>(&data_)) {
+    for (JsonMember& member : *members) {
+      if (member.value.hasNestedChildren()) pending.push_back(std::move(member.value));
+    }
+  }
+}
+
+void JsonValue::releaseNestedValues() noexcept {
+  // Children without nested children of their own (the rows of a table, the
+  // members of a record) are destroyed as they are, two levels down at most;
+  // only deeper children are taken out and destroyed one at a time.
+  if (!hasNestedChildren()) return;
   std::vector<JsonValue> pending;
-  moveChildren(*this, pending);
+  moveNestedChildrenTo(pending);
   while (!pending.empty()) {
     JsonValue next = std::move(pending.back());
     pending.pop_back();
-    moveChildren(next, pending);
-  }  // `next` holds no children when it is destroyed here
+    next.moveNestedChildrenTo(pending);
+  }  // what `next` keeps is at most two levels deep when it is destroyed here
 }
 
 JsonValue JsonValue::Bool(bool b) {
@@ -91,6 +99,20 @@ JsonValue JsonValue::MakeRecord() {
   JsonValue v = MakeMap();
   v.keepOrder_ = true;
   return v;
+}
+
+JsonValue JsonValue::Checked(CheckedJson text) {
+  JsonValue v;
+  v.data_ = std::move(text);
+  return v;
+}
+
+JsonValue::Data& JsonValue::opened() const {
+  if (const CheckedJson* checked = checkedText()) {
+    const CheckedJson text = *checked;  // keeps the text alive while it is read
+    data_ = std::move(readCheckedLevel(text).data_);
+  }
+  return data_;
 }
 
 JsonValue& JsonValue::Set(std::string key, JsonValue value) {

@@ -2,11 +2,20 @@
 // by a command. Objects come in two kinds: maps, written with their keys
 // sorted by bytes (the last of duplicate names wins), and records, written in
 // the order their members were added.
+//
+// Values read from an answer are held as the checked JSON text itself until
+// something looks at them: most answers are only written out again, and their
+// text is several times smaller than a tree of their values. Looking inside
+// (items(), members(), Find(), as...()) reads one level; what the caller sees
+// is the same as if the whole tree had been built at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +28,24 @@ struct JsonMember;
 struct JsonNumber {
   double value = 0;
   std::string exactText;  ///< written as is when not empty
+};
+
+/// JSON text that the answer reader accepted whole, kept for as long as a
+/// value refers to it.
+struct CheckedDocument {
+  std::shared_ptr<const std::string> text;
+  /// Where each large object or array starts and ends, by start: stepping over
+  /// one (to open or write its container) then needs no second scan of it.
+  std::vector<std::pair<std::size_t, std::size_t>> largeContainers;
+};
+
+/// A value in a checked document.
+struct CheckedJson {
+  std::shared_ptr<const CheckedDocument> document;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+
+  std::string_view view() const { return std::string_view(*document->text).substr(offset, size); }
 };
 
 class JsonValue {
@@ -46,20 +73,25 @@ class JsonValue {
   static JsonValue MakeMap();
   /// A record: written with members in the order they were set.
   static JsonValue MakeRecord();
+  /// A value held as checked text (an object is a map); only the reader
+  /// makes these, from text it has accepted whole.
+  static JsonValue Checked(CheckedJson text);
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  Kind kind() const;
   bool isNull() const { return kind() == Kind::Null; }
   bool isObject() const { return kind() == Kind::Object; }
   /// True for a record, false for a map (only meaningful for objects).
   bool keepsOrder() const { return keepOrder_; }
+  /// The checked text while the value is still held as such, else nullptr.
+  const CheckedJson* checkedText() const { return std::get_if<CheckedJson>(&data_); }
 
-  bool asBool() const { return std::get<bool>(data_); }
-  const JsonNumber& asNumber() const { return std::get<JsonNumber>(data_); }
-  const std::string& asString() const { return std::get<std::string>(data_); }
-  const Array& items() const { return std::get<Array>(data_); }
-  Array& items() { return std::get<Array>(data_); }
-  const Members& members() const { return std::get<Members>(data_); }
-  Members& members() { return std::get<Members>(data_); }
+  bool asBool() const { return std::get<bool>(opened()); }
+  const JsonNumber& asNumber() const { return std::get<JsonNumber>(opened()); }
+  const std::string& asString() const { return std::get<std::string>(opened()); }
+  const Array& items() const { return std::get<Array>(opened()); }
+  Array& items() { return std::get<Array>(opened()); }
+  const Members& members() const { return std::get<Members>(opened()); }
+  Members& members() { return std::get<Members>(opened()); }
 
   /// Sets a member of an object, replacing an earlier one of the same name.
   JsonValue& Set(std::string key, JsonValue value);
@@ -70,11 +102,25 @@ class JsonValue {
   const JsonValue* Find(std::string_view key) const;
 
  private:
-  /// Empties nested containers level by level, so that destroying a deeply
-  /// nested value never recurses once per level.
-  void releaseNestedValues() noexcept;
+  using Data = std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members, CheckedJson>;
 
-  std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members> data_;
+  /// The value's data with checked text read one level deep. Logically
+  /// const: the value stays the same, only its form changes.
+  Data& opened() const;
+
+  /// Empties nested containers level by level, so that destroying a deeply
+  /// nested value never recurses once per level. Checked text holds no values
+  /// and is never opened for this.
+  void releaseNestedValues() noexcept;
+  /// A non-empty array or object held as values.
+  bool holdsChildren() const noexcept;
+  /// Some child holds children: destroying this value would go deeper than
+  /// two levels.
+  bool hasNestedChildren() const noexcept;
+  /// Moves the children that have nested children onto `pending`.
+  void moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept;
+
+  mutable Data data_;
   bool keepOrder_ = false;
 };
 
@@ -82,6 +128,21 @@ struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+inline JsonValue::Kind JsonValue::kind() const {
+  if (const CheckedJson* checked = checkedText()) {
+    switch ((*checked->document->text)[checked->offset]) {
+      case '{': return Kind::Object;
+      case '[': return Kind::Array;
+      case '"': return Kind::String;
+      case 't':
+      case 'f': return Kind::Bool;
+      case 'n': return Kind::Null;
+      default: return Kind::Number;
+    }
+  }
+  return static_cast<Kind>(data_.index());
+}
 
 inline JsonValue::JsonValue(const JsonValue&) = default;
 inline JsonValue::JsonValue(JsonValue&&) noexcept = default;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "net/checked_json.h"
+#include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
 namespace quellmarch {
@@ -29,7 +31,11 @@ void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
     out.push_back(':');
     AppendJson(out, member.value, style);
   };
-  if (object.keepsOrder()) {
+  // Maps built in key order (most of the client's own) need no sorting.
+  const bool ascending = std::adjacent_find(members.begin(), members.end(), [](const JsonMember& a, const JsonMember& b) {
+                           return !(a.key < b.key);
+                         }) == members.end();
+  if (object.keepsOrder() || ascending) {
     for (const JsonMember& member : members) appendMember(member);
   } else {
     for (std::size_t i : SortedMemberOrder(members)) appendMember(members[i]);
@@ -42,19 +48,25 @@ void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
 std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
   std::vector<std::size_t> order(members.size());
   std::iota(order.begin(), order.end(), 0);
-  // Stable, so equal names keep their order and the last one can be kept.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; });
-  std::vector<std::size_t> unique;
-  unique.reserve(order.size());
+  // Equal names keep their order, so the last one can be kept.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = members[a].key.compare(members[b].key);
+    return c < 0 || (c == 0 && a < b);
+  });
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const bool nextSame = k + 1 < order.size() && members[order[k + 1]].key == members[order[k]].key;
-    if (!nextSame) unique.push_back(order[k]);
+    if (!nextSame) order[kept++] = order[k];
   }
-  return unique;
+  order.resize(kept);
+  return order;
 }
 
 void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
+  if (const CheckedJson* checked = value.checkedText()) {
+    appendCheckedJson(out, *checked, style);
+    return;
+  }
   switch (value.kind()) {
     case JsonValue::Kind::Null:
       out += "null";
@@ -85,18 +97,55 @@ void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) {
+namespace {
+
+bool isHTMLCharacter(unsigned char b) { return b == '<' || b == '>' || b == '&'; }
+
+/// True for the three bytes of U+2028 or U+2029, which are escaped.
+bool isLineSeparator(std::string_view text, std::size_t i) {
+  return text[i] == '\xE2' && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
+}
+
+/// The end of the run from `i` that is written unchanged: printable ASCII
+/// other than the quote and backslash, and valid UTF-8 sequences other than
+/// U+2028 and U+2029.
+std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
+  for (;;) {
+    if constexpr (byte_scan::kUsable) {
+      while (i + 8 <= text.size()) {
+        const std::uint64_t w = byte_scan::Load(text.data() + i);
+        std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') |
+                              byte_scan::Below(w, 0x20) | byte_scan::NonAscii(w);
+        if (style.escapeHTML) {
+          marks |= byte_scan::EqualTo(w, '<') | byte_scan::EqualTo(w, '>') | byte_scan::EqualTo(w, '&');
+        }
+        if (marks != 0) {
+          i += byte_scan::FirstMarked(marks);
+          break;
+        }
+        i += 8;
+      }
+    }
+    if (i >= text.size()) return i;
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == '"' || b == '\\' || (style.escapeHTML && isHTMLCharacter(b))) return i;
+      ++i;
+      continue;
+    }
+    const std::size_t valid = utf8::ValidSequenceSize(text, i);
+    if (valid == 0 || (valid == 3 && isLineSeparator(text, i))) return i;
+    i += valid;
+  }
+}
+
+template <bool kInvalidAsCharacter>
+void appendString(std::string& out, std::string_view text, JsonStyle style) {
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the longest run that needs no escape in one go.
-    std::size_t run = i;
-    while (run < text.size()) {
-      const unsigned char b = static_cast<unsigned char>(text[run]);
-      if (b < 0x20 || b == '"' || b == '\\' || b >= 0x80) break;
-      if (style.escapeHTML && (b == '<' || b == '>' || b == '&')) break;
-      ++run;
-    }
+    const std::size_t run = plainRunEnd(text, i, style);
     out.append(text.data() + i, run - i);
     i = run;
     if (i >= text.size()) break;
@@ -114,19 +163,25 @@ void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) 
         default: AppendUnicodeEscape(out, b); break;  // other controls and HTML characters
       }
       ++i;
-      continue;
-    }
-    const utf8::Decoded d = utf8::DecodeAt(text, i);
-    if (!d.valid) {
-      out += "\\ufffd";
-    } else if (d.codePoint == 0x2028 || d.codePoint == 0x2029) {
-      AppendUnicodeEscape(out, static_cast<unsigned>(d.codePoint));
+    } else if (utf8::ValidSequenceSize(text, i) == 0) {
+      out += kInvalidAsCharacter ? std::string_view("\xEF\xBF\xBD") : std::string_view("\\ufffd");
+      ++i;
     } else {
-      out.append(text.data() + i, d.size);
+      AppendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
+      i += 3;
     }
-    i += d.size;
   }
   out.push_back('"');
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) {
+  appendString<false>(out, text, style);
+}
+
+void AppendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style) {
+  appendString<true>(out, text, style);
 }
 
 ShortestDigits ShortestDecimal(double value) {

@@ -18,6 +18,22 @@ struct Decoded {
 /// Decodes the sequence that starts at `text[pos]` (pos < text.size()).
 Decoded DecodeAt(std::string_view text, std::size_t pos);
 
+/// The size of the valid sequence that starts at `text[pos]` (pos <
+/// text.size()), or 0 when that byte is invalid: DecodeAt's verdict, with the
+/// common sequences checked inline for the loops that walk whole answers.
+inline std::size_t ValidSequenceSize(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(pos + 1) ? 2 : 0;
+  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
+    return continuation(pos + 1) && continuation(pos + 2) ? 3 : 0;
+  }
+  const Decoded d = DecodeAt(text, pos);
+  return d.valid ? d.size : 0;
+}
+
 /// Appends the UTF-8 form of a scalar value.
 void Append(std::string& out, char32_t codePoint);
 

@@ -1,0 +1,18 @@
+// Generated server answers of a chosen size, shaped like what the client
+// re-writes most: lists of lead records with nested objects, non-ASCII text,
+// escapes of every kind, fractions, exponents and integers beyond 2^53.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quellmarch::bench {
+
+/// A `leads list` success envelope of at least `minBytes` bytes.
+std::string GenerateLeadsEnvelope(std::size_t minBytes);
+
+/// A `query sql` success envelope of at least `minBytes` bytes: rows of
+/// scalar columns (a few of them sensitive, a few nested) and the metadata.
+std::string GenerateQueryRowsEnvelope(std::size_t minBytes);
+
+}  // namespace quellmarch::bench

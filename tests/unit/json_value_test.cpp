@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/json_value.h"
+
+namespace quellmarch {
+namespace {
+
+// Destroying a value must not recurse once per level: a chain this deep would
+// exhaust the call stack if it did. Rows with nested cells take the other
+// path of the release (children with children, but no deeper).
+TEST(JsonValueLifetime, DeepAndWideValuesAreDestroyedSafely) {
+  constexpr int kLevels = 400000;
+  JsonValue chain = JsonValue::String("bottom");
+  for (int i = 0; i < kLevels; ++i) {
+    if (i % 2 == 0) {
+      JsonValue::Array items;
+      items.push_back(std::move(chain));
+      chain = JsonValue::MakeArray(std::move(items));
+    } else {
+      JsonValue object = JsonValue::MakeMap();
+      object.Set("k", std::move(chain));
+      chain = std::move(object);
+    }
+  }
+  int depth = 0;
+  const JsonValue* at = &chain;
+  while (at->kind() != JsonValue::Kind::String) {
+    at = at->kind() == JsonValue::Kind::Array ? &at->items().front() : at->Find("k");
+    ++depth;
+  }
+  EXPECT_EQ(depth, kLevels);
+  EXPECT_EQ(at->asString(), "bottom");
+
+  JsonValue table = JsonValue::MakeArray();
+  for (int i = 0; i < 1000; ++i) {
+    JsonValue row = JsonValue::MakeMap();
+    row.Set("id", JsonValue::Integer(i));
+    JsonValue owner = JsonValue::MakeMap();
+    owner.Set("name", JsonValue::String("Kim"));
+    row.Set("owner", std::move(owner));
+    table.items().push_back(std::move(row));
+  }
+  EXPECT_EQ(table.items().back().Find("owner")->Find("name")->asString(), "Kim");
+}  // both are destroyed here
+
+}  // namespace
+}  // namespace quellmarch
