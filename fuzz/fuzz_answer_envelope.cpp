@@ -1,10 +1,13 @@
 // Server answers through the reader and the envelope writer. Whatever the
 // server sends, a decoded answer must come out as one line of valid UTF-8
 // JSON that reads back to the same envelope: reading that line and writing it
-// again gives the same bytes. The bare reader and writer are held to the same
-// round trip on any JSON value.
+// again gives the same bytes. The reader has two forms, one that builds every
+// value at once and one that keeps large answers as checked text opened on
+// demand; they must agree byte for byte. The bare reader and writer are held
+// to the same rules on any JSON value.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,10 @@ void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+std::shared_ptr<const std::string> shared(std::string_view text) {
+  return std::make_shared<const std::string>(text);
+}
+
 /// One line: valid UTF-8, no control character but the final line feed.
 void requireOneCleanLine(const std::string& line) {
   require(!line.empty() && line.back() == '\n');
@@ -30,36 +37,52 @@ void requireOneCleanLine(const std::string& line) {
   require(utf8::IsValid(line));
 }
 
+/// The envelope line of `body` by both reader forms; empty when it is not
+/// an answer (which both forms must agree on).
+std::string envelopeLine(std::string_view body) {
+  Result<Response> built = decodeAnswer(body);
+  Result<Response> checked = decodeAnswer(shared(body));
+  require(built.ok() == checked.ok());
+  if (!built.ok()) return {};
+  const std::string line = formatResponse(built.value);
+  require(formatResponse(checked.value) == line);
+  return line;
+}
+
 void checkEnvelope(std::string_view body) {
-  Result<Response> decoded = decodeAnswer(body);
-  if (!decoded.ok()) return;
-  const std::string line = formatResponse(decoded.value);
+  const std::string line = envelopeLine(body);
+  if (line.empty()) return;
   requireOneCleanLine(line);
 
   // The reader takes the whole line but its line feed as one value.
   std::size_t end = 0;
   require(readFirstJsonValue(line, &end).ok());
   require(end == line.size() - 1);
+  require(envelopeLine(line) == line);
+}
 
-  Result<Response> again = decodeAnswer(line);
-  require(again.ok());
-  require(formatResponse(again.value) == line);
+/// The value written, or empty text when the reader refuses it.
+std::string writtenValue(const Result<JsonValue>& value) {
+  std::string written;
+  if (value.ok()) AppendJson(written, value.value);
+  return written;
 }
 
 void checkValue(std::string_view text) {
-  Result<JsonValue> value = readFirstJsonValue(text);
-  if (!value.ok()) return;
-  std::string written;
-  AppendJson(written, value.value);
+  std::size_t builtEnd = 0, checkedEnd = 0;
+  const Result<JsonValue> built = readFirstJsonValue(text, &builtEnd);
+  const Result<JsonValue> checked = readFirstJsonValue(shared(text), &checkedEnd);
+  require(built.ok() == checked.ok());
+  if (!built.ok()) return;
+  require(builtEnd == checkedEnd);
+  const std::string written = writtenValue(built);
+  require(writtenValue(checked) == written);
   require(utf8::IsValid(written));
 
   std::size_t end = 0;
-  Result<JsonValue> again = readFirstJsonValue(written, &end);
-  require(again.ok());
+  require(writtenValue(readFirstJsonValue(written, &end)) == written);
   require(end == written.size());
-  std::string rewritten;
-  AppendJson(rewritten, again.value);
-  require(rewritten == written);
+  require(writtenValue(readFirstJsonValue(shared(written))) == written);
 }
 
 }  // namespace

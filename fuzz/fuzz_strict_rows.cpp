@@ -5,6 +5,7 @@
 // one line.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,8 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
   }
 }
 
-void checkRows(const Response& response) {
+/// The lines printed for `response`, checked.
+std::vector<std::string> checkRows(const Response& response) {
   LineRecorder out;
   writeStrictQueryRows(out, response);
   const std::vector<std::string>& lines = out.writes;
@@ -56,7 +58,7 @@ void checkRows(const Response& response) {
   const std::size_t rows = strictRowsFromResponse(response).size();
   const std::string metadata = "metadata: rows_displayed=" + std::to_string(rows);
   require(lines.back().compare(0, metadata.size(), metadata) == 0);
-  if (rows == 0 || lines.size() == 2) return;  // no table
+  if (rows == 0 || lines.size() == 2) return lines;  // no table
 
   // Confirmation, header, one line per row, metadata.
   require(lines.size() == rows + 3);
@@ -66,15 +68,21 @@ void checkRows(const Response& response) {
   for (std::size_t i = 2; i + 1 < lines.size(); ++i) {
     require(splitTabs(std::string_view(lines[i]).substr(0, lines[i].size() - 1)).size() == columns.size());
   }
+  return lines;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  const Result<Response> decoded = decodeAnswer(body);
+  // The program reads answers as checked text opened on demand; the form that
+  // builds every value at once must print the same.
+  const Result<Response> decoded = decodeAnswer(std::make_shared<const std::string>(body));
+  const Result<Response> built = decodeAnswer(body);
+  require(decoded.ok() == built.ok());
   if (!decoded.ok()) return 0;
-  checkRows(decoded.value);
+  const std::vector<std::string> lines = checkRows(decoded.value);
+  require(checkRows(built.value) == lines);
   const Response& response = decoded.value;
   requireOneLine(strictSafeErrorMessage(response.Error ? &*response.Error : nullptr) + "\n");
   return 0;
