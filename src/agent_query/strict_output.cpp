@@ -102,34 +102,11 @@ std::string strictNumberString(const JsonNumber& number) {
   std::string out;
   if (value < 0) out.push_back('-');
   const ShortestDigits sd = ShortestDecimal(std::abs(value));
-  const std::string& digits = sd.digits;
-  const int exp = sd.exponent;
-  const int count = static_cast<int>(digits.size());
-  if (exp >= kPlainExponentMin && exp <= kPlainExponentMax) {
-    if (exp < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
-    } else if (exp + 1 >= count) {
-      out += digits;
-      out.append(static_cast<std::size_t>(exp + 1 - count), '0');
-    } else {
-      out.append(digits, 0, static_cast<std::size_t>(exp + 1));
-      out.push_back('.');
-      out.append(digits, static_cast<std::size_t>(exp + 1));
-    }
-    return out;
+  if (sd.exponent >= kPlainExponentMin && sd.exponent <= kPlainExponentMax) {
+    AppendPlainDecimal(out, sd);
+  } else {
+    AppendExponentDecimal(out, sd, true);
   }
-  out.push_back(digits[0]);
-  if (count > 1) {
-    out.push_back('.');
-    out.append(digits, 1);
-  }
-  out.push_back('e');
-  out.push_back(exp < 0 ? '-' : '+');
-  const int magnitude = std::abs(exp);
-  if (magnitude < 10) out.push_back('0');
-  out += std::to_string(magnitude);
   return out;
 }
 

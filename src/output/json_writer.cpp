@@ -210,38 +210,43 @@ void AppendJsonDouble(std::string& out, double value) {
   if (value < 0) out.push_back('-');
   const double magnitude = std::abs(value);
   const ShortestDigits sd = ShortestDecimal(magnitude);
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    AppendPlainDecimal(out, sd);
+  } else {
+    AppendExponentDecimal(out, sd, false);
+  }
+}
+
+void AppendPlainDecimal(std::string& out, const ShortestDigits& sd) {
   const std::string& digits = sd.digits;
   const int exp = sd.exponent;
   const int count = static_cast<int>(digits.size());
-  if (magnitude >= 1e-6 && magnitude < 1e21) {
-    if (exp < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
-    } else if (exp + 1 >= count) {
-      out += digits;
-      out.append(static_cast<std::size_t>(exp + 1 - count), '0');
-    } else {
-      out.append(digits, 0, static_cast<std::size_t>(exp + 1));
-      out.push_back('.');
-      out.append(digits, static_cast<std::size_t>(exp + 1));
-    }
-    return;
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+  } else if (exp + 1 >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp + 1 - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(exp + 1));
   }
+}
+
+void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent) {
+  const std::string& digits = sd.digits;
   out.push_back(digits[0]);
-  if (count > 1) {
+  if (digits.size() > 1) {
     out.push_back('.');
     out.append(digits, 1);
   }
   out.push_back('e');
-  if (exp < 0) {
-    out += '-';
-    out += std::to_string(-exp);
-  } else {
-    out += '+';
-    if (exp < 10) out.push_back('0');
-    out += std::to_string(exp);
-  }
+  out.push_back(sd.exponent < 0 ? '-' : '+');
+  const int magnitude = std::abs(sd.exponent);
+  if (magnitude < 10 && (sd.exponent >= 0 || padNegativeExponent)) out.push_back('0');
+  out += std::to_string(magnitude);
 }
 
 void AppendJsonNumber(std::string& out, const JsonNumber& number) {

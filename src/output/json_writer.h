@@ -42,6 +42,12 @@ struct ShortestDigits {
 };
 ShortestDigits ShortestDecimal(double value);
 
+/// Lays out shortest digits in plain decimal: no exponent, no trailing point or zeros.
+void AppendPlainDecimal(std::string& out, const ShortestDigits& sd);
+/// Lays out shortest digits as d[.ddd]e±XX. The exponent has at least two
+/// digits; with `padNegativeExponent` false a negative one loses its leading zero.
+void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent);
+
 /// The indices of a map's members in written order: sorted by key bytes, and
 /// of several members with one name only the last.
 std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members);
