@@ -24,43 +24,10 @@ for tool in hyperfine curl python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
-work="$(mktemp -d)"
-api_pid=""
-stop() {
-  if [ -n "$api_pid" ]; then
-    kill "$api_pid" 2>/dev/null || true
-    wait "$api_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap stop EXIT
-
-# The stand-in picks a free loopback port and names its URL on its first line.
 token="qm_bench_token_0001"
-timeout 600 "$fake_api" --port 0 --token "$token" --large-leads-mb "$megabytes" >"$work/api.out" 2>&1 &
-api_pid=$!
-api_url=""
-for _ in $(seq 1 100); do
-  api_url="$(sed -n 's/^.* listening on \(http:[^ ]*\)$/\1/p' "$work/api.out")"
-  [ -n "$api_url" ] && break
-  kill -0 "$api_pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$api_url" ] || { echo "the API stand-in did not start:" >&2; cat "$work/api.out" >&2; exit 1; }
-
-# The client reaches the stand-in as a user would: the local environment, a
-# profile file with its URL, and the token in the stand-in keychain, stored
-# through `security -i` so it stands in no argument list. PATH is the one the
-# tests use, so the stand-in's python3 is the system's and not a wrapper.
-export PATH="$root/tests/stand-ins:/usr/bin:/bin"
-export QUELLMARCH_TEST_KEYCHAIN="$work/keychain.json"
-export QUELLMARCH_CONFIG_FILE="$work/config.json"
-export QUELLMARCH_ENV=local
-unset QUELLMARCH_API_URL QUELLMARCH_ACCESS_TOKEN QUELLMARCH_TEST_KEYCHAIN_LOG QUELLMARCH_TEST_KEYCHAIN_DENY
-token_hex="$(printf '%s' "$token" | od -An -tx1 -v | tr -d ' \n')"
-printf 'add-generic-password -U -s "Quellmarch CLI (local)" -a "access-token" -X %s\n' "$token_hex" \
-  | security -i >/dev/null
-printf '{"active_environment":"local","profiles":{"local":{"url":"%s"}}}\n' "$api_url" >"$QUELLMARCH_CONFIG_FILE"
+# shellcheck source=../scripts/stand_in_session.sh
+source "$root/scripts/stand_in_session.sh"
+start_stand_in_session "$fake_api" "$token" --large-leads-mb "$megabytes"
 
 # curl asks for the same URL with the same header, read from a file.
 url="$api_url/api/cli/leads?limit=20"
