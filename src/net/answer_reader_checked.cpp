@@ -3,6 +3,7 @@
 // still goes through the reader's own decoding, or is copied only where that
 // decoding would give back the same bytes.
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -42,12 +43,23 @@ CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
   }
 }
 
+namespace {
+
+/// The bytes that may follow a number or literal in checked text.
+constexpr auto kEndsScalar = [] {
+  std::array<bool, 256> ends{};
+  for (const unsigned char c : {',', '}', ']', ' ', '\t', '\n', '\r'}) ends[c] = true;
+  return ends;
+}();
+
+}  // namespace
+
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   const char first = s[pos];
   if (first == '"') return skipCheckedString(s, pos);
   if (first != '{' && first != '[') {
     // A number or literal ends at the first byte that cannot belong to one.
-    while (pos < s.size() && s[pos] != ',' && s[pos] != '}' && s[pos] != ']' && !isSpace(s[pos])) ++pos;
+    while (pos < s.size() && !kEndsScalar[static_cast<unsigned char>(s[pos])]) ++pos;
     return pos;
   }
   std::size_t depth = 0;
