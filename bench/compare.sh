@@ -52,6 +52,12 @@ echo "== leads list --json on a $megabytes MB answer against curl fetching it"
 hyperfine -N --warmup 2 --runs 15 --export-json "$work/leads.json" \
   "$client leads list --json" "$fetch"
 
+# Every leads list run reads the token through the keychain stand-in, a
+# Python script: its own time is part of the client's above.
+echo "== for reference: the keychain stand-in reading the token"
+hyperfine --warmup 2 --runs 15 --export-json "$work/keychain-times.json" \
+  "security find-generic-password -s 'Quellmarch CLI (local)' -a access-token -w"
+
 echo "== peak memory (GNU time, maximum resident set size of 5 runs)"
 peak_kb() {
   local most=0 kb
@@ -66,10 +72,10 @@ client_kb="$(peak_kb "$client" leads list --json)"
 curl_kb="$(peak_kb curl -s -H "@$work/header" -o /dev/null "$url")"
 version_kb="$(peak_kb "$client" version)"
 
-python3 - "$work/version.json" "$work/leads.json" "$body_bytes" "$answer_bytes" "$client_kb" "$curl_kb" "$version_kb" <<'PY'
+python3 - "$work/version.json" "$work/leads.json" "$work/keychain-times.json" "$body_bytes" "$answer_bytes" "$client_kb" "$curl_kb" "$version_kb" <<'PY'
 import json, sys
-version, leads = (json.load(open(p))["results"] for p in sys.argv[1:3])
-body, answer, client_kb, curl_kb, version_kb = (int(v) for v in sys.argv[3:8])
+version, leads, keychain = (json.load(open(p))["results"] for p in sys.argv[1:4])
+body, answer, client_kb, curl_kb, version_kb = (int(v) for v in sys.argv[4:9])
 def row(results):
     ours, theirs = results[0], results[1]
     return ours["mean"], theirs["mean"], ours["mean"] / theirs["mean"]
@@ -81,6 +87,7 @@ print("| measure | quellmarch | curl | ratio | goal |")
 print("|---|---|---|---|---|")
 print(f"| `version` wall time (mean) | {v_ours*1e3:.2f} ms | {v_curl*1e3:.2f} ms | {v_ratio:.2f}x | <= 1.2x |")
 print(f"| `leads list --json`, {body/mb:.1f} MB body (mean) | {l_ours*1e3:.0f} ms | {l_curl*1e3:.0f} ms | {l_ratio:.2f}x | <= 3x |")
+print(f"| of which the keychain stand-in (Python) | {keychain[0]['mean']*1e3:.0f} ms | | | |")
 print(f"| peak memory, `leads list --json` | {client_kb/1024:.1f} MB | {curl_kb/1024:.1f} MB | {client_kb*1024/body:.2f}x body | < 4x body |")
 print(f"| peak memory, `version` | {version_kb/1024:.1f} MB | | | |")
 print(f"\nbody {body} bytes; the client's answer line {answer} bytes; "
