@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent_query/strict_output.h"
+#include "agent_query/strict_rows.h"
 #include "net/answer_reader.h"
 #include "platform/utf8.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "output/json_writer.h"
 #include "platform/unicode_text.h"
@@ -20,21 +19,11 @@ constexpr std::string_view kSensitiveFragments[] = {
 /// The members of `data` that describe the result, in the order printed.
 constexpr std::string_view kMetadataKeys[] = {"row_count", "truncated", "has_more", "limit_source"};
 
-constexpr std::string_view kNestedCell = "[nested]";
 constexpr std::string_view kOmittedMetadata = "[omitted]";
 
 /// Decimal exponents printed in plain notation; others use exponent notation.
 constexpr int kPlainExponentMin = -4;
 constexpr int kPlainExponentMax = 5;
-
-std::string JoinTabs(const std::vector<std::string>& fields) {
-  std::string line;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) line.push_back('\t');
-    line += fields[i];
-  }
-  return line;
-}
 
 }  // namespace
 
@@ -55,43 +44,22 @@ std::string strictSafeErrorMessage(const ErrorResponse* errResp) {
   return strictFlatString(code);
 }
 
-std::vector<const JsonValue*> strictRowsFromResponse(const Response& response) {
-  std::vector<const JsonValue*> rows;
-  if (!response.Data.isObject()) return rows;
-  const JsonValue* list = response.Data.Find("rows");
-  if (list == nullptr || list->kind() != JsonValue::Kind::Array) return rows;
-  for (const JsonValue& item : list->items()) {
-    if (item.isObject()) rows.push_back(&item);
-  }
-  return rows;
-}
-
-std::vector<std::string> strictVisibleColumns(const std::vector<const JsonValue*>& rows) {
-  std::set<std::string, std::less<>> names;
-  for (const JsonValue* row : rows) {
-    // Looked into on a copy that goes with the loop: the rows of a large
-    // answer are never all held as values at once.
-    const JsonValue opened = *row;
-    for (const JsonMember& member : opened.members()) {
-      if (names.find(member.key) == names.end()) names.emplace(member.key);
-    }
-  }
-  std::vector<std::string> visible;
-  for (std::string_view name : names) {
-    if (!isStrictSensitiveColumn(name)) visible.emplace_back(name);
-  }
-  return visible;
-}
-
 bool isStrictSensitiveColumn(std::string_view name) {
   const std::string lowered = LowerCaseText(name);
   return std::any_of(std::begin(kSensitiveFragments), std::end(kSensitiveFragments),
                      [&](std::string_view fragment) { return lowered.find(fragment) != std::string::npos; });
 }
 
+void appendStrictFlatString(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out += text;
+  std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                  [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+}
+
 std::string strictFlatString(std::string_view text) {
-  std::string flat(text);
-  std::replace_if(flat.begin(), flat.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  std::string flat;
+  appendStrictFlatString(flat, text);
   return flat;
 }
 
@@ -135,7 +103,7 @@ std::string ScalarText(const JsonValue& value, std::string_view composite) {
 
 std::string strictCellString(const JsonValue* value) {
   if (value == nullptr) return "";
-  return ScalarText(*value, kNestedCell);
+  return ScalarText(*value, kStrictNestedCell);
 }
 
 std::string strictMetadataValueString(const JsonValue& value) { return ScalarText(value, kOmittedMetadata); }
@@ -157,32 +125,6 @@ void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t
     line += strictFlatString(response.Meta.RequestID);
   }
   writeStrictLine(out, line);
-}
-
-void writeStrictQueryRows(Writer& out, const Response& response) {
-  const std::vector<const JsonValue*> rows = strictRowsFromResponse(response);
-  if (rows.empty()) {
-    writeStrictLine(out, kStrictResultEmpty);
-    writeStrictQueryMetadata(out, response, 0);
-    return;
-  }
-  const std::vector<std::string> columns = strictVisibleColumns(rows);
-  writeStrictLine(out, kStrictResultReceived);
-  if (!columns.empty()) {
-    // Names are flattened like cells: a tab or line break inside one would
-    // split the header into more fields or lines than the rows have.
-    std::vector<std::string> header;
-    header.reserve(columns.size());
-    for (const std::string& name : columns) header.push_back(strictFlatString(name));
-    writeStrictLine(out, JoinTabs(header));
-    std::vector<std::string> fields(columns.size());
-    for (const JsonValue* row : rows) {
-      const JsonValue opened = *row;  // as in strictVisibleColumns
-      for (std::size_t i = 0; i < columns.size(); ++i) fields[i] = strictCellString(opened.Find(columns[i]));
-      writeStrictLine(out, JoinTabs(fields));
-    }
-  }
-  writeStrictQueryMetadata(out, response, rows.size());
 }
 
 }  // namespace quellmarch

@@ -31,13 +31,6 @@ void writeStrictLine(Writer& out, std::string_view message);
 /// the sign-in line for exactly "AUTH_REQUIRED". `errResp` may be null.
 std::string strictSafeErrorMessage(const ErrorResponse* errResp);
 
-/// The elements of `data.rows` that are objects, in order; none when `data`
-/// is not an object or `rows` not an array. The pointers point into `response`.
-std::vector<const JsonValue*> strictRowsFromResponse(const Response& response);
-
-/// Every key of every row, once each, less the sensitive ones, in byte order.
-std::vector<std::string> strictVisibleColumns(const std::vector<const JsonValue*>& rows);
-
 /// True when the Unicode lower-cased name contains a fragment that marks
 /// secrets (tokens, keys, passwords, cookies, raw SQL, request bodies, ...).
 bool isStrictSensitiveColumn(std::string_view name);
@@ -48,6 +41,10 @@ std::string strictCellString(const JsonValue* value);
 std::string strictMetadataValueString(const JsonValue& value);
 /// Tabs, carriage returns and line feeds each become one blank.
 std::string strictFlatString(std::string_view text);
+/// Appends `text` flattened the same way.
+void appendStrictFlatString(std::string& out, std::string_view text);
+/// What a cell shows for an object or array.
+inline constexpr std::string_view kStrictNestedCell = "[nested]";
 /// The shortest round-trip digits, plain for decimal exponents -4 to 5, else
 /// like 1e+06; an integer sent beyond 2^53 keeps its digits as sent.
 std::string strictNumberString(const JsonNumber& number);

@@ -149,13 +149,8 @@ class CheckedWriter {
   void Write(std::size_t pos);
 
  private:
-  struct Member {
-    std::string_view key;  ///< in the text, or in decodedKeys_ when the name needed decoding
-    bool plainKey;         ///< the name is plain ASCII without escapes, written as it stands
-    bool plainString;      ///< the value is such a string
-    std::size_t order;     ///< position in the object, so the last duplicate can win
-    std::size_t valueStart;
-    std::size_t valueEnd;
+  struct Member : CheckedMember {
+    std::size_t order;  ///< position in the object, so the last duplicate can win
   };
   struct Frame {
     bool isObject;
@@ -177,6 +172,7 @@ class CheckedWriter {
   std::string_view s_;
   JsonStyle style_;
   std::vector<Member> members_;
+  std::vector<CheckedMember> listed_;
   std::vector<Frame> frames_;
   std::deque<std::string> decodedKeys_;  ///< a deque, so names stay where they are
   std::string decoded_;
@@ -273,29 +269,9 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
 
 CheckedWriter::Frame CheckedWriter::openObject(std::size_t pos) {
   Frame frame{true, members_.size(), members_.size(), members_.size(), decodedKeys_.size(), 0};
-  pos = skipSpace(s_, pos + 1);
-  for (std::size_t order = 0; s_[pos] != '}'; ++order) {
-    const json_scan::CheckedString name = json_scan::scanCheckedString(s_, pos);
-    Member m{s_.substr(pos + 1, name.end - pos - 2), name.plainAscii, false, order, 0, 0};
-    if (!name.plainAscii && !readsAsItself(m.key)) {
-      json_scan::Reader reader(s_, pos);
-      (void)reader.readString(decodedKeys_.emplace_back());  // checked text: cannot fail
-      m.key = decodedKeys_.back();
-    }
-    pos = skipSpace(s_, skipSpace(s_, name.end) + 1);  // past the colon
-    m.valueStart = pos;
-    if (s_[pos] == '"') {
-      const json_scan::CheckedString string = json_scan::scanCheckedString(s_, pos);
-      m.valueEnd = string.end;
-      m.plainString = string.plainAscii;
-    } else {
-      m.valueEnd = json_scan::skipCheckedValue(document_, pos);
-    }
-    members_.push_back(m);
-    pos = skipSpace(s_, m.valueEnd);
-    if (s_[pos] == ',') pos = skipSpace(s_, pos + 1);
-  }
-  frame.after = pos + 1;
+  listed_.clear();
+  frame.after = listCheckedMembers(document_, pos, listed_, decodedKeys_);
+  for (std::size_t order = 0; order < listed_.size(); ++order) members_.push_back(Member{listed_[order], order});
   frame.end = members_.size();
   sortMembers(frame);
   return frame;
@@ -306,30 +282,30 @@ void CheckedWriter::sortMembers(Frame& frame) {
   const auto end = members_.begin() + static_cast<std::ptrdiff_t>(frame.end);
   // Servers often send names in order already; then there is nothing to do.
   const bool ordered = std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
-                         return !keyLess(a.key, b.key);
+                         return !keyLess(a.name, b.name);
                        }) == end;
   if (ordered) return;
   std::sort(begin, end, [](const Member& a, const Member& b) {
-    if (keyLess(a.key, b.key)) return true;
-    return a.key == b.key && a.order < b.order;
+    if (keyLess(a.name, b.name)) return true;
+    return a.name == b.name && a.order < b.order;
   });
   // Of several members with one name only the last is written.
   auto kept = begin;
   for (auto it = begin; it != end; ++it) {
-    if (it + 1 != end && (it + 1)->key == it->key) continue;
+    if (it + 1 != end && (it + 1)->name == it->name) continue;
     *kept++ = *it;
   }
   frame.end = frame.first + static_cast<std::size_t>(kept - begin);
 }
 
 void CheckedWriter::writeMemberName(const Member& m) {
-  if (m.plainKey && !style_.escapeHTML) {
+  if (m.plainName && !style_.escapeHTML) {
     out_.push_back('"');
-    out_ += m.key;
+    out_ += m.name;
     out_ += "\":";
     return;
   }
-  AppendJsonString(out_, m.key, style_);
+  AppendJsonString(out_, m.name, style_);
   out_.push_back(':');
 }
 
@@ -364,6 +340,57 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
 
 }  // namespace
 
+std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
+                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames) {
+  const std::string_view s = *document.text;
+  std::size_t pos = skipSpace(s, offset + 1);
+  while (s[pos] != '}') {
+    const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
+    CheckedMember m{s.substr(pos + 1, name.end - pos - 2), name.plainAscii, false, 0, 0};
+    if (!name.plainAscii && !readsAsItself(m.name)) {
+      json_scan::Reader reader(s, pos);
+      (void)reader.readString(decodedNames.emplace_back());  // checked text: cannot fail
+      m.name = decodedNames.back();
+    }
+    pos = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
+    m.valueStart = pos;
+    if (s[pos] == '"') {
+      const json_scan::CheckedString string = json_scan::scanCheckedString(s, pos);
+      m.valueEnd = string.end;
+      m.plainString = string.plainAscii;
+    } else {
+      m.valueEnd = json_scan::skipCheckedValue(document, pos);
+    }
+    members.push_back(m);
+    pos = skipSpace(s, m.valueEnd);
+    if (s[pos] == ',') pos = skipSpace(s, pos + 1);
+  }
+  return pos + 1;
+}
+
+std::size_t firstCheckedElement(std::string_view text, std::size_t offset) { return skipSpace(text, offset + 1); }
+
+std::size_t nextCheckedElement(std::string_view text, std::size_t end) {
+  const std::size_t pos = skipSpace(text, end);
+  return text[pos] == ',' ? skipSpace(text, pos + 1) : pos;
+}
+
+std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos) {
+  return json_scan::skipCheckedValue(document, pos);
+}
+
+void readCheckedString(std::string_view text, std::size_t pos, std::string& out) {
+  json_scan::Reader reader(text, pos);
+  (void)reader.readString(out);  // checked text: cannot fail
+}
+
+JsonValue readCheckedScalar(std::string_view text, std::size_t pos) {
+  JsonValue value;
+  json_scan::Reader reader(text, pos);
+  (void)reader.readScalar(value);  // checked text: cannot fail
+  return value;
+}
+
 /// Room for this many gathered members or elements is kept between calls;
 /// the room a long list needed is given back.
 constexpr std::size_t kKeptGatheringRoom = 4096;
@@ -371,22 +398,14 @@ constexpr std::size_t kKeptGatheringRoom = 4096;
 JsonValue readCheckedLevel(const CheckedJson& checked) {
   const std::string_view s = *checked.document->text;
   std::size_t pos = checked.offset;
-  if (s[pos] != '[' && s[pos] != '{') {
-    JsonValue value;
-    json_scan::Reader reader(s, pos);
-    (void)reader.readScalar(value);  // checked text: cannot fail
-    return value;
-  }
+  if (s[pos] != '[' && s[pos] != '{') return readCheckedScalar(s, pos);
   // Members and elements are gathered on a list kept between calls, so the
   // level's own list is made once at its final size.
   if (s[pos] == '[') {
     thread_local JsonValue::Array gathered;
     gathered.clear();
-    pos = skipSpace(s, pos + 1);
-    while (s[pos] != ']') {
+    for (pos = firstCheckedElement(s, pos); s[pos] != ']'; pos = nextCheckedElement(s, pos)) {
       gathered.push_back(readCheckedMember(checked, pos));
-      pos = skipSpace(s, pos);
-      if (s[pos] == ',') pos = skipSpace(s, pos + 1);
     }
     JsonValue::Array items(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
     gathered.clear();

@@ -186,6 +186,17 @@ TEST(StrictRows, TablesAndMetadata) {
        "\"amount\":1500000,\"ratio\":0.25,\"big\":12345678901234567890123}]}}",
        kReceived + "amount\tbig\tname\towner\tratio\ttags\n1.5e+06\t12345678901234567890123\tKim Lee  Park \t[nested]\t0.25\t"
                    "[nested]\nmetadata: rows_displayed=1\n"},
+      // Rows that change the order or spelling of their names, with blanks
+      // around everything: the last member of a name wins, escapes decoded.
+      {"repeated and escaped names",
+       R"({"ok":true,"data":{"rows":[ {"a" : 1 , "b":"x","a":2} ,
+          {"b":"y","\u0061":3,"\u0074oken":"t"}, {"a":4,"b":"\uD55C\t글"} ]}})",
+       kReceived + "a\tb\n2\tx\n3\ty\n4\t한 글\nmetadata: rows_displayed=3\n"},
+      {"numbers and literals",
+       R"({"ok":true,"data":{"rows":[{"n":-0},{"n":999999},{"n":-123456},{"n":1000000},{"n":-1234567},)"
+       R"({"n":0},{"n":1.0},{"n":1E2},{"n":true},{"n":false},{"n":null}]}})",
+       kReceived + "n\n-0\n999999\n-123456\n1e+06\n-1.234567e+06\n0\n1\n100\ntrue\nfalse\n\n"
+                   "metadata: rows_displayed=11\n"},
       {"metadata keys in their order",
        "{\"ok\":true,\"meta\":{\"request_id\":\"r1\",\"truncated\":true},\"data\":{\"limit_source\":{\"cap\":3},"
        "\"has_more\":null,\"truncated\":false,\"row_count\":3,\"other\":\"x\",\"rows\":[{\"n\":1},{\"n\":2},{\"n\":3}]}}",

@@ -1,0 +1,66 @@
+#include "agent_query/strict_rows.h"
+
+namespace quellmarch {
+
+const std::vector<StrictRowMember>& StrictRowReader::read(const StrictRow& row) {
+  if (row.value != nullptr) {
+    members_.clear();
+    for (const JsonMember& member : row.value->members()) members_.push_back(StrictRowMember{member.key, &member.value});
+  } else {
+    readChecked(row);
+  }
+  return members_;
+}
+
+std::size_t StrictRowReader::readChecked(const StrictRow& row) {
+  members_.clear();
+  checked_.clear();
+  decodedNames_.clear();
+  const std::size_t end = listCheckedMembers(*row.document, row.offset, checked_, decodedNames_);
+  for (const CheckedMember& member : checked_) members_.push_back(StrictRowMember{member.name, nullptr, member});
+  return end;
+}
+
+void StrictRowReader::readAll(
+    const Response& response,
+    const std::function<void(const StrictRow&, const std::vector<StrictRowMember>&)>& visit) {
+  if (!response.Data.isObject()) return;
+  const JsonValue* list = response.Data.Find("rows");
+  if (list == nullptr || list->kind() != JsonValue::Kind::Array) return;
+  const CheckedJson* checked = list->checkedText();
+  if (checked == nullptr) {
+    for (const JsonValue& item : list->items()) {
+      if (!item.isObject()) continue;
+      const CheckedJson* checkedRow = item.checkedText();
+      const StrictRow row = checkedRow != nullptr ? StrictRow{checkedRow->document.get(), checkedRow->offset, nullptr}
+                                                  : StrictRow{nullptr, 0, &item};
+      visit(row, read(row));
+    }
+    return;
+  }
+  // Listing a row's members finds its end as well, so the array is walked
+  // without a separate pass over each element.
+  const CheckedDocument& document = *checked->document;
+  const std::string_view text = *document.text;
+  for (std::size_t pos = firstCheckedElement(text, checked->offset); text[pos] != ']';) {
+    std::size_t end;
+    if (text[pos] == '{') {
+      const StrictRow row{&document, pos, nullptr};
+      end = readChecked(row);
+      visit(row, members_);
+    } else {
+      end = checkedValueEnd(document, pos);
+    }
+    pos = nextCheckedElement(text, end);
+  }
+}
+
+std::vector<StrictRow> strictRowsFromResponse(const Response& response) {
+  std::vector<StrictRow> rows;
+  StrictRowReader().readAll(response, [&rows](const StrictRow& row, const std::vector<StrictRowMember>&) {
+    rows.push_back(row);
+  });
+  return rows;
+}
+
+}  // namespace quellmarch

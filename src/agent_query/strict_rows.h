@@ -1,0 +1,61 @@
+// The rows of a strict query answer. An answer read from the server holds its
+// rows as checked text, and a large one has hundreds of thousands of them, so
+// they are walked in that form, member by member, without building values.
+// Rows held as values (built by the client, or already opened) are walked
+// through their members; both forms give the same names and cells.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/checked_json.h"
+#include "output/envelope.h"
+#include "output/json_value.h"
+
+namespace quellmarch {
+
+/// An object of `data.rows`: checked text in `document` at `offset`, or `value`.
+struct StrictRow {
+  const CheckedDocument* document = nullptr;
+  std::size_t offset = 0;
+  const JsonValue* value = nullptr;
+};
+
+/// A member of a row: a value, or (`value` null) checked text of the row's document.
+struct StrictRowMember {
+  std::string_view name;
+  const JsonValue* value = nullptr;
+  CheckedMember checked{};
+};
+
+/// Lists the members of one row after another. Its lists are kept from row
+/// to row, so that walking many rows allocates next to nothing.
+class StrictRowReader {
+ public:
+  /// The members of `row` in the order sent, duplicates included. Valid
+  /// until the next call.
+  const std::vector<StrictRowMember>& read(const StrictRow& row);
+
+  /// Reads every element of `data.rows` that is an object, in order, and
+  /// hands it to `visit` with its members; nothing when `data` is not an
+  /// object or `rows` not an array. The rows refer into `response`.
+  void readAll(const Response& response,
+               const std::function<void(const StrictRow&, const std::vector<StrictRowMember>&)>& visit);
+
+ private:
+  /// Lists the members of checked `row`; returns where the row ends.
+  std::size_t readChecked(const StrictRow& row);
+
+  std::vector<CheckedMember> checked_;
+  std::deque<std::string> decodedNames_;
+  std::vector<StrictRowMember> members_;
+};
+
+/// The elements of `data.rows` that are objects, in order.
+std::vector<StrictRow> strictRowsFromResponse(const Response& response);
+
+}  // namespace quellmarch

@@ -1,0 +1,209 @@
+// The row table of a strict query answer: the confirmation line, a header of
+// the columns that may be shown, one line per row, then the metadata line.
+// Large answers are printed from their checked text in two passes over the
+// rows (names, then cells), building no values.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "agent_query/strict_output.h"
+#include "agent_query/strict_rows.h"
+#include "net/checked_json.h"
+
+namespace quellmarch {
+namespace {
+
+std::string JoinTabs(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line.push_back('\t');
+    line += fields[i];
+  }
+  return line;
+}
+
+/// The names of the rows' members, each once, in byte order, and which of
+/// them are printed: all but the sensitive ones.
+struct StrictColumns {
+  std::vector<std::string> names;
+  std::vector<std::size_t> columnOf;  ///< per name: its column, or kNoColumn
+  std::size_t columnCount = 0;
+
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+  /// Where `name` is among the names; every name of the rows is there.
+  std::size_t indexOf(std::string_view name) const {
+    return static_cast<std::size_t>(std::lower_bound(names.begin(), names.end(), name) - names.begin());
+  }
+};
+
+/// Looks names up by where they stand in their row: the rows of one answer
+/// nearly always repeat the names of the row before, in the same order.
+/// `Lookup` gives a name's place in a store whose names never move.
+template <typename Lookup>
+class NameCache {
+ public:
+  explicit NameCache(Lookup lookup) : lookup_(std::move(lookup)) {}
+
+  /// The place of the name at `position` of the current row.
+  std::size_t placeOf(std::size_t position, std::string_view name) {
+    if (position < known_ && names_[position] == name) return places_[position];
+    if (position >= names_.size()) {
+      names_.resize(position + 1);
+      places_.resize(position + 1);
+    }
+    const auto [place, stored] = lookup_(name);
+    names_[position] = stored;
+    places_[position] = place;
+    return place;
+  }
+  /// The current row had `count` members; the next row is compared with them.
+  void endRow(std::size_t count) { known_ = count; }
+
+ private:
+  Lookup lookup_;
+  std::vector<std::string_view> names_;  ///< as stored by the lookup
+  std::vector<std::size_t> places_;
+  std::size_t known_ = 0;
+};
+
+/// Every object of `data.rows`, and the names of their members.
+struct StrictTable {
+  std::vector<StrictRow> rows;
+  StrictColumns columns;
+};
+
+StrictTable ReadTable(const Response& response, StrictRowReader& reader) {
+  StrictTable table;
+  std::set<std::string, std::less<>> seen;  // nodes never move, so views of them stay valid
+  NameCache cache([&seen](std::string_view name) {
+    auto it = seen.find(name);
+    if (it == seen.end()) it = seen.emplace(name).first;
+    return std::pair<std::size_t, std::string_view>(0, *it);
+  });
+  reader.readAll(response, [&](const StrictRow& row, const std::vector<StrictRowMember>& members) {
+    table.rows.push_back(row);
+    for (std::size_t i = 0; i < members.size(); ++i) cache.placeOf(i, members[i].name);
+    cache.endRow(members.size());
+  });
+  StrictColumns& columns = table.columns;
+  columns.names.assign(seen.begin(), seen.end());
+  for (const std::string& name : columns.names) {
+    columns.columnOf.push_back(isStrictSensitiveColumn(name) ? StrictColumns::kNoColumn : columns.columnCount++);
+  }
+  return table;
+}
+
+/// Integers of up to six digits are printed as sent: their shortest form has
+/// a decimal exponent of at most 5.
+bool isShortInteger(std::string_view number) {
+  const std::size_t sign = number[0] == '-' ? 1 : 0;
+  return number.size() - sign <= 6 &&
+         std::all_of(number.begin() + static_cast<std::ptrdiff_t>(sign), number.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Appends the cells of rows held as checked text: what strictCellString
+/// gives for the values read from them, without building those values
+/// where the text says enough.
+class CheckedCellWriter {
+ public:
+  void append(std::string& line, std::string_view text, const CheckedMember& member) {
+    const std::string_view value = text.substr(member.valueStart, member.valueEnd - member.valueStart);
+    switch (value[0]) {
+      case '{':
+      case '[':
+        line += kStrictNestedCell;
+        return;
+      case 'n':
+        return;
+      case 't':
+        line += "true";
+        return;
+      case 'f':
+        line += "false";
+        return;
+      case '"':
+        if (member.plainString) {
+          // Plain ASCII without escapes holds no tab or line break (checked
+          // text has no raw control characters): it is its own flat text.
+          line += value.substr(1, value.size() - 2);
+        } else {
+          readCheckedString(text, member.valueStart, decoded_);
+          appendStrictFlatString(line, decoded_);
+        }
+        return;
+      default:
+        if (isShortInteger(value)) {
+          line += value;
+        } else {
+          line += strictNumberString(readCheckedScalar(text, member.valueStart).asNumber());
+        }
+        return;
+    }
+  }
+
+ private:
+  std::string decoded_;  ///< kept from cell to cell
+};
+
+}  // namespace
+
+void writeStrictQueryRows(Writer& out, const Response& response) {
+  StrictRowReader reader;
+  const StrictTable table = ReadTable(response, reader);
+  const std::vector<StrictRow>& rows = table.rows;
+  const StrictColumns& columns = table.columns;
+  if (rows.empty()) {
+    writeStrictLine(out, kStrictResultEmpty);
+    writeStrictQueryMetadata(out, response, 0);
+    return;
+  }
+  writeStrictLine(out, kStrictResultReceived);
+  if (columns.columnCount > 0) {
+    // Names are flattened like cells: a tab or line break inside one would
+    // split the header into more fields or lines than the rows have.
+    std::vector<std::string> header;
+    for (std::size_t i = 0; i < columns.names.size(); ++i) {
+      if (columns.columnOf[i] != StrictColumns::kNoColumn) header.push_back(strictFlatString(columns.names[i]));
+    }
+    writeStrictLine(out, JoinTabs(header));
+
+    NameCache cache([&columns](std::string_view name) {
+      const std::size_t index = columns.indexOf(name);
+      return std::pair<std::size_t, std::string_view>(columns.columnOf[index], columns.names[index]);
+    });
+    std::vector<const StrictRowMember*> cells(columns.columnCount);
+    CheckedCellWriter checkedCells;
+    std::string line;
+    for (const StrictRow& row : rows) {
+      const std::vector<StrictRowMember>& members = reader.read(row);
+      std::fill(cells.begin(), cells.end(), nullptr);
+      // Of several members with one name the last is printed.
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::size_t column = cache.placeOf(i, members[i].name);
+        if (column != StrictColumns::kNoColumn) cells[column] = &members[i];
+      }
+      cache.endRow(members.size());
+      line.clear();
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c > 0) line.push_back('\t');
+        const StrictRowMember* cell = cells[c];
+        if (cell == nullptr) continue;
+        if (cell->value != nullptr) {
+          line += strictCellString(cell->value);
+        } else {
+          checkedCells.append(line, *row.document->text, cell->checked);
+        }
+      }
+      line.push_back('\n');
+      out.Write(line);
+    }
+  }
+  writeStrictQueryMetadata(out, response, rows.size());
+}
+
+}  // namespace quellmarch
