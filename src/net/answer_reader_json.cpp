@@ -315,7 +315,7 @@ Error Reader::scanNumber(NumberText& n) {
 }
 
 Error Reader::checkNumber() {
-  NumberText n;
+  NumberText n{};
   if (Error e = scanNumber(n)) return e;
   // Only a fraction or exponent form beyond the largest double is refused;
   // anything of a smaller order cannot be, so it needs no conversion.
@@ -330,7 +330,7 @@ Error Reader::checkNumber() {
 }
 
 Error Reader::readNumber(JsonValue& out) {
-  NumberText n;
+  NumberText n{};
   if (Error e = scanNumber(n)) return e;
   const std::string_view text = s_.substr(n.start, pos_ - n.start);
 
