@@ -32,4 +32,7 @@ struct CommandRule {
 /// The rules in the order they are tried.
 const std::vector<CommandRule>& commandRules();
 
+/// The message that refuses an Agent Query command without --no-sensitive-output.
+const char* acknowledgementRefusalMessage();
+
 }  // namespace quellmarch

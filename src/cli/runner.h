@@ -13,7 +13,4 @@ namespace quellmarch {
 /// replaces the process environment for every lookup; `store` may be null.
 int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store);
 
-/// The message that refuses an Agent Query command without --no-sensitive-output.
-const char* acknowledgementRefusalMessage();
-
 }  // namespace quellmarch
