@@ -107,42 +107,26 @@ bool isShortInteger(std::string_view number) {
 }
 
 /// Appends the cells of rows held as checked text: what strictCellString
-/// gives for the values read from them, without building those values
-/// where the text says enough.
+/// gives for the values read from them, without building a value for the
+/// common cells.
 class CheckedCellWriter {
  public:
   void append(std::string& line, std::string_view text, const CheckedMember& member) {
     const std::string_view value = text.substr(member.valueStart, member.valueEnd - member.valueStart);
-    switch (value[0]) {
-      case '{':
-      case '[':
-        line += kStrictNestedCell;
-        return;
-      case 'n':
-        return;
-      case 't':
-        line += "true";
-        return;
-      case 'f':
-        line += "false";
-        return;
-      case '"':
-        if (member.plainString) {
-          // Plain ASCII without escapes holds no tab or line break (checked
-          // text has no raw control characters): it is its own flat text.
-          line += value.substr(1, value.size() - 2);
-        } else {
-          readCheckedString(text, member.valueStart, decoded_);
-          appendStrictFlatString(line, decoded_);
-        }
-        return;
-      default:
-        if (isShortInteger(value)) {
-          line += value;
-        } else {
-          line += strictNumberString(readCheckedScalar(text, member.valueStart).asNumber());
-        }
-        return;
+    if (value[0] == '{' || value[0] == '[') {
+      line += kStrictNestedCell;
+    } else if (member.plainString) {
+      // Plain ASCII without escapes holds no tab or line break (checked text
+      // has no raw control characters): it is its own flat text.
+      line += value.substr(1, value.size() - 2);
+    } else if (value[0] == '"') {
+      readCheckedString(text, member.valueStart, decoded_);
+      appendStrictFlatString(line, decoded_);
+    } else if (isShortInteger(value)) {
+      line += value;
+    } else {
+      const JsonValue scalar = readCheckedScalar(text, member.valueStart);  // other numbers and literals
+      line += strictCellString(&scalar);
     }
   }
 
