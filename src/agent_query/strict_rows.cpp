@@ -5,7 +5,9 @@ namespace quellmarch {
 const std::vector<StrictRowMember>& StrictRowReader::read(const StrictRow& row) {
   if (row.value != nullptr) {
     members_.clear();
-    for (const JsonMember& member : row.value->members()) members_.push_back(StrictRowMember{member.key, &member.value});
+    for (const JsonMember& member : row.value->members()) {
+      members_.push_back(StrictRowMember{member.key, &member.value});
+    }
   } else {
     readChecked(row);
   }

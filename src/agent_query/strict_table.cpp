@@ -97,13 +97,43 @@ StrictTable ReadTable(const Response& response, StrictRowReader& reader) {
   return table;
 }
 
-/// Integers of up to six digits are printed as sent: their shortest form has
-/// a decimal exponent of at most 5.
-bool isShortInteger(std::string_view number) {
+/// Appends a number sent in plain decimal whose cell is its own text less the
+/// fraction's trailing zeros, and says whether it was one: at most 15
+/// significant digits (a double tells such decimals apart, so it is the
+/// shortest text of the double it reads as) and a decimal exponent from -4
+/// to 5 (printed plain). Nothing is appended for anything else, literals
+/// included: that goes through the double.
+bool AppendNumberAsSent(std::string& line, std::string_view number) {
+  constexpr std::size_t kExactDigits = 15;
+  constexpr std::size_t kPlainIntegerDigits = 6;   // exponent 5
+  constexpr std::size_t kPlainLeadingZeros = 3;    // exponent -4
   const std::size_t sign = number[0] == '-' ? 1 : 0;
-  return number.size() - sign <= 6 &&
-         std::all_of(number.begin() + static_cast<std::ptrdiff_t>(sign), number.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  const std::size_t point = std::min(number.find('.'), number.size());
+  const std::string_view integer = number.substr(sign, point - sign);
+  std::string_view fraction = number.substr(std::min(point + 1, number.size()));
+  const auto allDigits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!allDigits(integer) || !allDigits(fraction)) {
+    return false;  // a literal, or a number with an exponent
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  std::size_t significant;
+  if (integer != "0") {
+    if (integer.size() > kPlainIntegerDigits) return false;
+    significant = integer.size() + fraction.size();
+  } else {
+    const std::size_t leadingZeros = std::min(fraction.find_first_not_of('0'), fraction.size());
+    if (leadingZeros > kPlainLeadingZeros) return false;
+    significant = fraction.size() - leadingZeros;  // none: zero, printed "0" or "-0"
+  }
+  if (significant > kExactDigits) return false;
+  line += number.substr(0, sign + integer.size());
+  if (!fraction.empty()) {
+    line.push_back('.');
+    line += fraction;
+  }
+  return true;
 }
 
 /// Appends the cells of rows held as checked text: what strictCellString
@@ -122,10 +152,8 @@ class CheckedCellWriter {
     } else if (value[0] == '"') {
       readCheckedString(text, member.valueStart, decoded_);
       appendStrictFlatString(line, decoded_);
-    } else if (isShortInteger(value)) {
-      line += value;
-    } else {
-      const JsonValue scalar = readCheckedScalar(text, member.valueStart);  // other numbers and literals
+    } else if (!AppendNumberAsSent(line, value)) {
+      const JsonValue scalar = readCheckedScalar(text, member.valueStart);  // literals and the other numbers
       line += strictCellString(&scalar);
     }
   }

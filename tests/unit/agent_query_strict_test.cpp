@@ -197,6 +197,15 @@ TEST(StrictRows, TablesAndMetadata) {
        R"({"n":0},{"n":1.0},{"n":1E2},{"n":true},{"n":false},{"n":null}]}})",
        kReceived + "n\n-0\n999999\n-123456\n1e+06\n-1.234567e+06\n0\n1\n100\ntrue\nfalse\n\n"
                    "metadata: rows_displayed=11\n"},
+      // Decimals print as sent while they are short and near 1; the rest
+      // through their shortest digits.
+      {"decimals",
+       R"({"ok":true,"data":{"rows":[{"d":3700.25},{"d":0.10},{"d":-0.000},{"d":100000.0},{"d":999999.99},)"
+       R"({"d":0.0001},{"d":0.00012},{"d":0.000123456789012345},{"d":0.00001},{"d":1000000.5},)"
+       R"({"d":123456.789012345678},{"d":0.6524706900592922},{"d":99999.9999999999999},{"d":1.5e2}]}})",
+       kReceived + "d\n3700.25\n0.1\n-0\n100000\n999999.99\n0.0001\n0.00012\n0.000123456789012345\n1e-05\n"
+                   "1.0000005e+06\n123456.78901234567\n0.6524706900592921\n100000\n150\n"
+                   "metadata: rows_displayed=14\n"},
       {"metadata keys in their order",
        "{\"ok\":true,\"meta\":{\"request_id\":\"r1\",\"truncated\":true},\"data\":{\"limit_source\":{\"cap\":3},"
        "\"has_more\":null,\"truncated\":false,\"row_count\":3,\"other\":\"x\",\"rows\":[{\"n\":1},{\"n\":2},{\"n\":3}]}}",
