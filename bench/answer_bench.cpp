@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -19,18 +18,8 @@ using quellmarch::formatResponse;
 using quellmarch::Response;
 using quellmarch::Result;
 
-constexpr std::size_t kMegabyte = 1 << 20;
-
-/// Generated once per size: generating costs as much as reading. Shared, as
-/// the request path hands the body it received to the decoder.
 std::shared_ptr<const std::string> LeadsBody(std::int64_t megabytes) {
-  static std::map<std::int64_t, std::shared_ptr<const std::string>> bodies;
-  auto it = bodies.find(megabytes);
-  if (it == bodies.end()) {
-    auto body = std::make_shared<const std::string>(quellmarch::bench::GenerateLeadsEnvelope(megabytes * kMegabyte));
-    it = bodies.emplace(megabytes, std::move(body)).first;
-  }
-  return it->second;
+  return quellmarch::bench::SharedAnswer(quellmarch::bench::AnswerKind::Leads, megabytes);
 }
 
 void ReadAndWriteAnswer(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #include "lead_answers.h"
 
 #include <array>
+#include <map>
+#include <utility>
 #include <string_view>
 
 namespace quellmarch::bench {
@@ -110,6 +112,17 @@ std::string GenerateQueryRowsEnvelope(std::size_t minBytes) {
   return GenerateEnvelope(
       minBytes, R"({"ok":true,"data":{"row_count":0,"truncated":false,"limit_source":"server","rows":[)",
       R"(]},"meta":{"command":"quellmarch query sql","request_id":"req-2"},"error":null})", AppendRow);
+}
+
+std::shared_ptr<const std::string> SharedAnswer(AnswerKind kind, std::int64_t megabytes) {
+  static std::map<std::pair<AnswerKind, std::int64_t>, std::shared_ptr<const std::string>> answers;
+  std::shared_ptr<const std::string>& answer = answers[{kind, megabytes}];
+  if (answer == nullptr) {
+    const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
+    answer = std::make_shared<const std::string>(kind == AnswerKind::Leads ? GenerateLeadsEnvelope(bytes)
+                                                                           : GenerateQueryRowsEnvelope(bytes));
+  }
+  return answer;
 }
 
 }  // namespace quellmarch::bench

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quellmarch::bench {
@@ -14,5 +16,13 @@ std::string GenerateLeadsEnvelope(std::size_t minBytes);
 /// A `query sql` success envelope of at least `minBytes` bytes: rows of
 /// scalar columns (a few of them sensitive, a few nested) and the metadata.
 std::string GenerateQueryRowsEnvelope(std::size_t minBytes);
+
+/// What a generated answer holds.
+enum class AnswerKind { Leads, QueryRows };
+
+/// A generated answer of `megabytes` MB, made once per kind and size (making
+/// one costs as much as reading it) and shared, as the request path hands the
+/// body it received to the decoder.
+std::shared_ptr<const std::string> SharedAnswer(AnswerKind kind, std::int64_t megabytes);
 
 }  // namespace quellmarch::bench

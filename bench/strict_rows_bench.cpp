@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -35,19 +34,9 @@ class CountingWriter final : public quellmarch::Writer {
   std::size_t writes_ = 0;
 };
 
-/// Shared, as the strict request path hands the body it received to the reader.
-std::shared_ptr<const std::string> RowsBody(std::int64_t megabytes) {
-  static std::map<std::int64_t, std::shared_ptr<const std::string>> bodies;
-  auto it = bodies.find(megabytes);
-  if (it == bodies.end()) {
-    auto body = std::make_shared<const std::string>(quellmarch::bench::GenerateQueryRowsEnvelope(megabytes * kMegabyte));
-    it = bodies.emplace(megabytes, std::move(body)).first;
-  }
-  return it->second;
-}
-
 void StrictRows(benchmark::State& state) {
-  const std::shared_ptr<const std::string> body = RowsBody(state.range(0));
+  const std::shared_ptr<const std::string> body =
+      quellmarch::bench::SharedAnswer(quellmarch::bench::AnswerKind::QueryRows, state.range(0));
   std::size_t written = 0;
   for (auto _ : state) {
     std::size_t end = 0;

@@ -56,7 +56,8 @@ std::vector<std::string> checkRows(const Response& response) {
   require(lines.size() >= 2);
   for (const std::string& line : lines) requireOneLine(line);
 
-  const std::size_t rows = strictRowsFromResponse(response).size();
+  std::size_t rows = 0;
+  StrictRowReader().readAll(response, [&rows](const StrictRow&, const std::vector<StrictRowMember>&) { ++rows; });
   const std::string metadata = "metadata: rows_displayed=" + std::to_string(rows);
   require(lines.back().compare(0, metadata.size(), metadata) == 0);
   if (rows == 0 || lines.size() == 2) return lines;  // no table

@@ -57,12 +57,4 @@ void StrictRowReader::readAll(
   }
 }
 
-std::vector<StrictRow> strictRowsFromResponse(const Response& response) {
-  std::vector<StrictRow> rows;
-  StrictRowReader().readAll(response, [&rows](const StrictRow& row, const std::vector<StrictRowMember>&) {
-    rows.push_back(row);
-  });
-  return rows;
-}
-
 }  // namespace quellmarch

@@ -55,7 +55,4 @@ class StrictRowReader {
   std::vector<StrictRowMember> members_;
 };
 
-/// The elements of `data.rows` that are objects, in order.
-std::vector<StrictRow> strictRowsFromResponse(const Response& response);
-
 }  // namespace quellmarch

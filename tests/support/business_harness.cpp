@@ -27,4 +27,9 @@ EnvMap BusinessHarness::SignedIn(const std::string& apiURL) {
   return {{"QUELLMARCH_API_URL", apiURL}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
 }
 
+void BusinessHarness::ExpectOneRequestTo(const std::string& path) {
+  ASSERT_EQ(http->requests.size(), 1u);
+  EXPECT_EQ(http->requests[0].url, "http://api.test" + path);
+}
+
 }  // namespace quellmarch::test

@@ -32,6 +32,10 @@ class BusinessHarness : public ::testing::Test {
   /// the requests so far and scripting one answer of status 200 with `body`.
   Outcome RunAnswered(const Args& words, const std::string& body);
 
+  /// Exactly one request went out since the last run started, to
+  /// http://api.test followed by `path`.
+  void ExpectOneRequestTo(const std::string& path);
+
   /// The override map of a signed-in user of the server at `apiURL`.
   static EnvMap SignedIn(const std::string& apiURL = "http://api.test");
 

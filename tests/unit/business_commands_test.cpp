@@ -150,8 +150,7 @@ TEST_F(BusinessCommands, LimitWordsBecomeTheNumberSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
     const Outcome o = RunAnswered(c.words, kServerAnswer);
-    ASSERT_EQ(http->requests.size(), 1u);
-    EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
+    ExpectOneRequestTo(c.url);
     EXPECT_EQ(o.status, 0);
   }
 }
@@ -189,8 +188,7 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     RunAnswered(c.words, kServerAnswer);
-    ASSERT_EQ(http->requests.size(), 1u);
-    EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
+    ExpectOneRequestTo(c.url);
   }
 }
 

@@ -58,8 +58,7 @@ TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
     const Outcome o = RunAnswered(c.words, R"({"ok":true})");
-    ASSERT_EQ(http->requests.size(), 1u);
-    EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
+    ExpectOneRequestTo(c.url);
     EXPECT_EQ(o.status, 0);
   }
 }
