@@ -27,7 +27,10 @@ Error WriteAll(int fd, std::string_view data) {
 }  // namespace
 
 Error writeAgentOutputFile(const std::string& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerReadWrite);
+  // Agents pick paths in shared temporary folders, where another local user
+  // can plant a symbolic link: one as the last component is refused, so the
+  // answer never overwrites, or creates, a file the link points at.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kOwnerReadWrite);
   if (fd < 0) return SystemError("open agent output file");
   // The creation mode only applies to a new file and passes through the umask;
   // the raw answer may hold private data, so the bits are set in every case.

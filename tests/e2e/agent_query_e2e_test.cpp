@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fake_api/fake_api_server.h"
 #include "support/agent_query_texts.h"
@@ -234,6 +235,34 @@ TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
   r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/schema.json"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+}
+
+TEST_F(AgentQueryEndToEnd, AnOutputFileThatIsALinkIsNeverWrittenThrough) {
+  Answer("GET", "/api/cli/schema/catalog", 200, "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}");
+  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[{\"id\":1}],\"row_count\":1}}");
+  // Another user's link in a shared folder: one to a file of the victim,
+  // one to a name the victim would later trust.
+  const std::string victim = home_.Write("victim.json", "private notes");
+  ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+  const std::string toVictim = home_.path() + "/out-victim.json";
+  ASSERT_EQ(::symlink(victim.c_str(), toVictim.c_str()), 0);
+  const std::string planted = home_.path() + "/planted.json";
+  const std::string dangling = home_.path() + "/out-dangling.json";
+  ASSERT_EQ(::symlink(planted.c_str(), dangling.c_str()), 0);
+
+  for (const std::string& link : {toVictim, dangling}) {
+    SCOPED_TRACE(link);
+    ProcessResult r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", link});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+    r = Run({"query", "sql", "--agent-output-file", link, "--sql-text", "SELECT id", "--json", kNSO});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+  }
+  EXPECT_EQ(home_.Read("victim.json"), "private notes");
+  EXPECT_EQ(PermissionBits(victim), 0644u);
+  struct stat st {};
+  EXPECT_NE(::lstat(planted.c_str(), &st), 0);
 }
 
 TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "agent_query/agent_output_file.h"
@@ -269,6 +271,37 @@ TEST(AgentOutputFile, NewAndExistingFilesEndOwnerOnly) {
 
   EXPECT_FALSE(writeAgentOutputFile(existing, ""));
   EXPECT_EQ(dir.Read("existing.json"), "");
+}
+
+TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
+  TempDir dir;
+  const std::string victim = dir.Write("victim.json", "the user's own data");
+  ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+  const std::string planted = dir.path() + "/planted.json";
+  const struct {
+    std::string link, target;
+  } links[] = {
+      {dir.path() + "/to-file.json", victim},
+      {dir.path() + "/relative.json", "victim.json"},
+      {dir.path() + "/dangling.json", planted},
+  };
+  for (const auto& l : links) {
+    ASSERT_EQ(::symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
+    EXPECT_TRUE(writeAgentOutputFile(l.link, "{\"ok\":true}")) << l.link;
+    EXPECT_TRUE(std::filesystem::is_symlink(l.link)) << l.link;
+  }
+  EXPECT_EQ(dir.Read("victim.json"), "the user's own data");
+  EXPECT_EQ(PermissionBits(victim), 0644u);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planted)));
+
+  // Only the last component is refused: a linked directory on the way is
+  // followed as before.
+  std::filesystem::create_directory(dir.path() + "/real");
+  ASSERT_EQ(::symlink((dir.path() + "/real").c_str(), (dir.path() + "/linked").c_str()), 0);
+  const Error viaLinkedDirectory = writeAgentOutputFile(dir.path() + "/linked/out.json", "answer");
+  EXPECT_FALSE(viaLinkedDirectory) << viaLinkedDirectory.Text();
+  EXPECT_EQ(dir.Read("real/out.json"), "answer");
+  EXPECT_EQ(PermissionBits(dir.path() + "/real/out.json"), 0600u);
 }
 
 TEST(AgentOutputFile, FailsWithoutCreatingDirectories) {
