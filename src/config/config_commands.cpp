@@ -29,13 +29,12 @@ int Succeed(Writer& out, std::string_view command, JsonValue data) {
 int executeConfigUse(Writer& out, const std::string& envArg, const EnvMap* env) {
   const Result<Environment> parsed = ParseEnvironment(envArg);
   if (!parsed.ok()) return Fail(out, kUseCommand, "BAD_REQUEST", parsed.error);
-  const Getenv getenv = getenvFrom(env);
   // A file that cannot be read or decoded is reported and left as it is.
-  Result<ProfileFile> loaded = LoadProfileFile(getenv);
-  if (!loaded.ok()) return Fail(out, kUseCommand, "SERVER_ERROR", loaded.error);
-  ProfileFile pf = std::move(loaded.value);
-  pf.ActiveEnvironment = parsed.value;
-  if (Error err = SaveProfileFile(getenv, pf)) return Fail(out, kUseCommand, "SERVER_ERROR", err);
+  const Error err = UpdateProfileFile(getenvFrom(env), [&parsed](ProfileFile& pf) {
+    pf.ActiveEnvironment = parsed.value;
+    return true;
+  });
+  if (err) return Fail(out, kUseCommand, "SERVER_ERROR", err);
   JsonValue data = JsonValue::MakeMap();
   data.Set("environment", JsonValue::String(parsed.value));
   return Succeed(out, kUseCommand, std::move(data));
@@ -47,13 +46,12 @@ int executeConfigSetURL(Writer& out, const std::string& envArg, const std::strin
   if (Error err = validateProfileURLForEnvironment(parsed.value, urlArg)) {
     return Fail(out, kSetURLCommand, "BAD_REQUEST", err);
   }
-  const Getenv getenv = getenvFrom(env);
-  Result<ProfileFile> loaded = LoadProfileFile(getenv);
-  if (!loaded.ok()) return Fail(out, kSetURLCommand, "SERVER_ERROR", loaded.error);
-  ProfileFile pf = std::move(loaded.value);
-  // Stored as typed: the URL is judged again by its rule whenever it is used.
-  pf.Profiles[parsed.value].URL = urlArg;
-  if (Error err = SaveProfileFile(getenv, pf)) return Fail(out, kSetURLCommand, "SERVER_ERROR", err);
+  const Error err = UpdateProfileFile(getenvFrom(env), [&](ProfileFile& pf) {
+    // Stored as typed: the URL is judged again by its rule whenever it is used.
+    pf.Profiles[parsed.value].URL = urlArg;
+    return true;
+  });
+  if (err) return Fail(out, kSetURLCommand, "SERVER_ERROR", err);
   JsonValue data = JsonValue::MakeMap();
   data.Set("environment", JsonValue::String(parsed.value));
   data.Set("url", JsonValue::String(urlArg));

@@ -81,16 +81,27 @@ bool validDeviceID(const std::string& value) {
 Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& tokenNamespace) {
   if (!validEnvironment(tokenNamespace)) return Error::New("unsupported environment " + QuoteText(tokenNamespace));
   if (configPath(getenv).empty()) return generateDeviceID();
+  // Most runs find an identifier and only read: a profile they may not write
+  // still serves them.
   Result<ProfileFile> loaded = LoadProfileFile(getenv);
   if (!loaded.ok()) return loaded.error;
-  ProfileFile pf = std::move(loaded.value);
-  Profile& profile = pf.Profiles[tokenNamespace];
-  if (validDeviceID(profile.DeviceID)) return profile.DeviceID;
+  if (const std::string& stored = loaded.value.Profiles[tokenNamespace].DeviceID; validDeviceID(stored)) return stored;
   Result<std::string> fresh = generateDeviceID();
   if (!fresh.ok()) return fresh.error;
-  profile.DeviceID = fresh.value;
-  if (Error err = SaveProfileFile(getenv, pf)) return err;
-  return fresh.value;
+  std::string chosen = fresh.value;
+  const Error err = UpdateProfileFile(getenv, [&](ProfileFile& pf) {
+    Profile& profile = pf.Profiles[tokenNamespace];
+    // A run that got there first stored its own: one device keeps one
+    // identifier, so that one is used and nothing is written.
+    if (validDeviceID(profile.DeviceID)) {
+      chosen = profile.DeviceID;
+      return false;
+    }
+    profile.DeviceID = fresh.value;
+    return true;
+  });
+  if (err) return err;
+  return chosen;
 }
 
 }  // namespace quellmarch

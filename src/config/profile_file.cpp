@@ -4,6 +4,24 @@
 #include "config/profile_storage.h"
 
 namespace quellmarch {
+namespace {
+
+constexpr unsigned kDirectoryMode = 0700;
+constexpr unsigned kFileMode = 0600;
+
+Error PathUnavailable() { return Error::New("config file path unavailable"); }
+
+Result<ProfileFile> DecodeRead(const FileRead& read) {
+  if (read.missing) return ProfileFile{};
+  if (read.error) return {ProfileFile{}, read.error};
+  // Only a file of no bytes at all counts as empty; blanks are not JSON.
+  if (read.bytes.empty()) return ProfileFile{};
+  Result<ProfileFile> decoded = decodeProfileFileText(read.bytes);
+  if (!decoded.ok()) return {std::move(decoded.value), Error::Wrap(decoded.error, "parse profile file: " + decoded.error.Text())};
+  return decoded;
+}
+
+}  // namespace
 
 std::string configPath(const Getenv& getenv) {
   if (std::string explicitPath = getenv("QUELLMARCH_CONFIG_FILE"); !explicitPath.empty()) return explicitPath;
@@ -19,23 +37,34 @@ std::string configPath(const Getenv& getenv) {
 Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
   const std::string path = configPath(getenv);
   if (path.empty()) return ProfileFile{};
-  FileRead read = readWholeFile(path);
-  if (read.missing) return ProfileFile{};
-  if (read.error) return {ProfileFile{}, read.error};
-  // Only a file of no bytes at all counts as empty; blanks are not JSON.
-  if (read.bytes.empty()) return ProfileFile{};
-  Result<ProfileFile> decoded = decodeProfileFileText(read.bytes);
-  if (!decoded.ok()) return {std::move(decoded.value), Error::Wrap(decoded.error, "parse profile file: " + decoded.error.Text())};
-  return decoded;
+  return DecodeRead(readWholeFile(path));
 }
 
+// Written in place rather than replaced by a renamed copy: other runs and
+// tools holding the file keep seeing the same file, with its mode and owner,
+// and a profile that is a symbolic link stays one.
 Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
   const std::string path = configPath(getenv);
-  if (path.empty()) return Error::New("config file path unavailable");
-  if (Error err = makeDirectories(directoryOf(path), 0700)) return err;
-  // Written in place rather than replaced by a renamed copy: other runs and
-  // tools holding the file keep seeing the same file, with its mode and owner.
-  return writeFileInPlace(path, encodeProfileFile(pf), 0600);
+  if (path.empty()) return PathUnavailable();
+  // Replaces whatever the file held, even text that does not decode.
+  return rewriteFileLocked(path, kDirectoryMode, kFileMode, [&pf](const FileRead&) {
+    return Result<std::optional<std::string>>(encodeProfileFile(pf));
+  });
+}
+
+Error UpdateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change) {
+  const std::string path = configPath(getenv);
+  if (path.empty()) {
+    ProfileFile pf;
+    return change(pf) ? PathUnavailable() : Error();
+  }
+  return rewriteFileLocked(path, kDirectoryMode, kFileMode,
+                           [&change](const FileRead& read) -> Result<std::optional<std::string>> {
+                             Result<ProfileFile> loaded = DecodeRead(read);
+                             if (!loaded.ok()) return loaded.error;
+                             if (!change(loaded.value)) return std::optional<std::string>();
+                             return std::optional<std::string>(encodeProfileFile(loaded.value));
+                           });
 }
 
 }  // namespace quellmarch

@@ -2,6 +2,7 @@
 // and a device identifier, kept from one run to the next.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,9 +25,17 @@ struct ProfileFile {
 
 /// The file's path, or empty text when there is none.
 std::string configPath(const Getenv& getenv);
-/// Reads the file; a missing file is an empty record without error.
+/// Reads the file; a missing file is an empty record without error. Never
+/// sees a file half written by another run.
 Result<ProfileFile> LoadProfileFile(const Getenv& getenv);
-/// Writes the file in its exact two-space form.
+/// Writes the file in its exact two-space form, whatever it held before.
 Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf);
+/// Reads the file, lets `change` edit the record and saves it when `change`
+/// gives true, all under one exclusive lock: runs that change the file at the
+/// same time take turns, so each sees the changes of those before it. Every
+/// change to a record read from the file goes through here. A read failure
+/// is given back as LoadProfileFile gives it, before `change` runs, with the
+/// file untouched. `change` must not read the file itself.
+Error UpdateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change);
 
 }  // namespace quellmarch

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "platform/file_lock.h"
 
 namespace quellmarch {
 namespace {
@@ -21,6 +24,89 @@ bool IsDirectory(const std::string& path, bool followLinks) {
   struct stat info {};
   const int rc = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   return rc == 0 && S_ISDIR(info.st_mode);
+}
+
+/// An open descriptor, closed when it goes; closing it ends a lock taken
+/// through it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+FileRead ReadOpenFile(int fd, const std::string& path) {
+  FileRead result;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = PathError("read", path, errno);
+      result.bytes.clear();
+      break;
+    }
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return result;
+}
+
+FileRead MissingFile() {
+  FileRead result;
+  result.missing = true;
+  return result;
+}
+
+/// Whether `path` still names the open file: one that was replaced or removed
+/// while this run waited for its lock is no longer the one others read.
+bool StillNamedBy(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0) return true;
+  if (::stat(path.c_str(), &named) != 0) return errno != ENOENT;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+/// Bounds the starting over when the file keeps being replaced under the
+/// lock by something that does not take it; the last try goes on regardless.
+constexpr int kLockAttempts = 8;
+
+/// Opens the file, waits for the exclusive lock and reads the file through
+/// the same descriptor, which `held` keeps open (and so locked) until the
+/// rewrite is written. Reading through a second descriptor would have to take
+/// the lock again and wait for this one.
+FileRead ReadUnderExclusiveLock(const std::string& path, unsigned dirMode, unsigned fileMode, Descriptor& held) {
+  for (int attempt = 1;; ++attempt) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+      if (errno != ENOENT) return FileRead{"", false, PathError("open", path, errno)};
+      // A missing file is made now, empty, so that there is something to
+      // lock: two runs that both found it missing then take turns as well.
+      // Empty reads the same as missing. When it cannot be made, the write
+      // that follows meets the same failure and reports it.
+      if (makeDirectories(directoryOf(path), dirMode)) return MissingFile();
+      file = Descriptor(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(fileMode)));
+      if (file.get() < 0) return MissingFile();
+    }
+    const bool locked = lockOpenFile(file.get(), true);
+    if (locked && attempt < kLockAttempts && !StillNamedBy(file.get(), path)) continue;
+    FileRead read = ReadOpenFile(file.get(), path);
+    held = std::move(file);
+    return read;
+  }
 }
 
 }  // namespace
@@ -60,30 +146,16 @@ std::string directoryOf(std::string_view path) {
 }
 
 FileRead readWholeFile(const std::string& path) {
-  FileRead result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      result.missing = true;
-    } else {
-      result.error = PathError("open", path, errno);
-    }
-    return result;
+  // Only an existing file is locked: a reader never makes one.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    if (errno == ENOENT) return MissingFile();
+    return FileRead{"", false, PathError("open", path, errno)};
   }
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = PathError("read", path, errno);
-      result.bytes.clear();
-      break;
-    }
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return result;
+  // A run rewriting the file holds its lock exclusively from before it reads
+  // until after it writes, so the text read under a shared lock is whole.
+  lockOpenFile(file.get(), false);
+  return ReadOpenFile(file.get(), path);
 }
 
 Error makeDirectories(const std::string& dir, unsigned mode) {
@@ -125,6 +197,18 @@ Error writeFileInPlace(const std::string& path, std::string_view bytes, unsigned
   }
   if (::close(fd) != 0) return PathError("close", path, errno);
   return Error();
+}
+
+Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned fileMode, const FileRewrite& rewrite) {
+  Descriptor held;
+  const FileRead read = ReadUnderExclusiveLock(path, dirMode, fileMode, held);
+  Result<std::optional<std::string>> rewritten = rewrite(read);
+  if (!rewritten.ok()) return rewritten.error;
+  if (!rewritten.value) return Error();
+  if (Error err = makeDirectories(directoryOf(path), dirMode)) return err;
+  // Written through a second descriptor that takes no lock of its own: the
+  // lock stays with `held` until it closes, after this write.
+  return writeFileInPlace(path, *rewritten.value, fileMode);
 }
 
 }  // namespace quellmarch

@@ -2,10 +2,13 @@
 // "<operation> <path>: <reason>" that the config commands show as they are.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/result.h"
 
 namespace quellmarch {
 
@@ -21,6 +24,8 @@ struct FileRead {
   bool missing = false;  ///< the file (or a directory on its path) does not exist
   Error error;           ///< any other failure
 };
+/// Reads the whole file under a shared lock, so never a half-written one
+/// (see rewriteFileLocked). A missing file is not created.
 FileRead readWholeFile(const std::string& path);
 
 /// Creates `dir` and every missing parent with the given permission bits;
@@ -31,5 +36,19 @@ Error makeDirectories(const std::string& dir, unsigned mode);
 /// truncates it and writes `bytes`: the same file stays in place, with its
 /// own permission bits and owner, and a symbolic link is written through.
 Error writeFileInPlace(const std::string& path, std::string_view bytes, unsigned mode);
+
+/// What a rewrite makes of the file as read: the new bytes, none to leave the
+/// file as it is, or an error that is given back with the file untouched.
+using FileRewrite = std::function<Result<std::optional<std::string>>(const FileRead& read)>;
+
+/// Reads the file, hands it to `rewrite` and writes what that gives back in
+/// place (directories with `dirMode`, a new file with `fileMode`, as
+/// makeDirectories and writeFileInPlace do). An exclusive advisory lock on the
+/// file is held from before the read until after the write, so runs that
+/// rewrite the file at the same time take turns and none loses the change of
+/// another, and readWholeFile never sees a half-written file. A missing file
+/// is created empty to be locked; `rewrite` sees it as empty or as missing.
+/// `rewrite` must not read the file again: that would wait for this lock.
+Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned fileMode, const FileRewrite& rewrite);
 
 }  // namespace quellmarch

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "config/device_id.h"
+#include "support/file_locks.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch {
@@ -89,6 +90,26 @@ TEST(ConfigDeviceID, EnsureReplacesAnUnusableIdentifierAndKeepsTheRest) {
   EXPECT_EQ(dir.Read("c.json"), "{\n  \"active_environment\": \"staging\",\n  \"profiles\": {\n    \"local\": {\n"
                                 "      \"url\": \"http://h:1\",\n      \"device_id\": \"" +
                                     r.value + "\"\n    },\n    \"x\": {\n      \"url\": \"u\"\n    }\n  }\n}");
+}
+
+TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
+  TempDir dir;
+  const std::string path = dir.Write("c.json", "{\"profiles\":{\"local\":{\"url\":\"http://h:1\"}}}");
+  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
+  // Another run reads beside this one, and has stored its own identifier by
+  // the time this one may write.
+  test::HeldLock otherRun(path, false);
+  Result<std::string> r;
+  test::BackgroundRun signIn([&] { r = ensureDeviceID(getenvFrom(&env), "local"); });
+  const bool waited = signIn.WaitsForALockOn(path);
+  const std::string stored = "{\"profiles\":{\"local\":{\"url\":\"http://h:1\",\"device_id\":\"qlmx_storedByOtherRun\"}}}";
+  dir.Write("c.json", stored);
+  otherRun.Release();
+  signIn.Join();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(r.value, "qlmx_storedByOtherRun");
+  EXPECT_FALSE(r.error) << r.error.Text();
+  EXPECT_EQ(dir.Read("c.json"), stored);
 }
 
 TEST(ConfigDeviceID, EnsureFailuresAndNoPath) {
