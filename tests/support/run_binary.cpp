@@ -24,10 +24,12 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env,
-                         const std::optional<std::string>& stdinBytes) {
-  TempDir scratch;
+StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env,
+                            const std::optional<std::string>& stdinBytes) {
+  StartedProcess started;
+  started.scratch = std::make_unique<TempDir>();
+  const TempDir& scratch = *started.scratch;
   const std::string inPath = stdinBytes ? scratch.Write("stdin", *stdinBytes) : "/dev/null";
   const std::string outPath = scratch.path() + "/stdout";
   const std::string errPath = scratch.path() + "/stderr";
@@ -49,23 +51,37 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program);
+  return started;
+}
+
+ProcessResult WaitProgram(StartedProcess& started) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(started.pid, &status, 0) < 0) {
   }
   ProcessResult result;
-  result.out = ReadWhole(outPath);
-  result.err = ReadWhole(errPath);
+  result.out = ReadWhole(started.scratch->path() + "/stdout");
+  result.err = ReadWhole(started.scratch->path() + "/stderr");
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env,
+                         const std::optional<std::string>& stdinBytes) {
+  StartedProcess started = StartProgram(program, args, env, stdinBytes);
+  return WaitProgram(started);
 }
 
 ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         const std::optional<std::string>& stdinBytes) {
   return RunProgram(QUELLMARCH_BINARY, args, env, stdinBytes);
+}
+
+StartedProcess StartClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  return StartProgram(QUELLMARCH_BINARY, args, env);
 }
 
 std::map<std::string, std::string> CleanEnvironment(const std::string& home) {

@@ -3,10 +3,15 @@
 // null device when none), and collects stdout, stderr and the exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace quellmarch::test {
 
@@ -16,6 +21,18 @@ struct ProcessResult {
   int exitCode = -1;
 };
 
+/// A child started and not yet waited for, so that several can run at once.
+struct StartedProcess {
+  pid_t pid = -1;
+  std::unique_ptr<TempDir> scratch;  ///< its standard streams
+};
+
+StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env,
+                            const std::optional<std::string>& stdinBytes = std::nullopt);
+/// Waits for the child to end and collects what it wrote.
+ProcessResult WaitProgram(StartedProcess& started);
+
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& stdinBytes = std::nullopt);
@@ -23,6 +40,9 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 /// Runs the client binary under test.
 ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         const std::optional<std::string>& stdinBytes = std::nullopt);
+
+/// Starts the client binary under test without waiting for it.
+StartedProcess StartClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
 std::map<std::string, std::string> CleanEnvironment(const std::string& home);
