@@ -9,9 +9,9 @@ namespace {
 constexpr unsigned kDirectoryMode = 0700;
 constexpr unsigned kFileMode = 0600;
 
-Error PathUnavailable() { return Error::New("config file path unavailable"); }
+Error pathUnavailable() { return Error::New("config file path unavailable"); }
 
-Result<ProfileFile> DecodeRead(const FileRead& read) {
+Result<ProfileFile> decodeRead(const FileRead& read) {
   if (read.missing) return ProfileFile{};
   if (read.error) return {ProfileFile{}, read.error};
   // Only a file of no bytes at all counts as empty; blanks are not JSON.
@@ -37,7 +37,7 @@ std::string configPath(const Getenv& getenv) {
 Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
   const std::string path = configPath(getenv);
   if (path.empty()) return ProfileFile{};
-  return DecodeRead(readWholeFile(path));
+  return decodeRead(readWholeFile(path));
 }
 
 // Written in place rather than replaced by a renamed copy: other runs and
@@ -45,7 +45,7 @@ Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
 // and a profile that is a symbolic link stays one.
 Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
   const std::string path = configPath(getenv);
-  if (path.empty()) return PathUnavailable();
+  if (path.empty()) return pathUnavailable();
   // Replaces whatever the file held, even text that does not decode.
   return rewriteFileLocked(path, kDirectoryMode, kFileMode, [&pf](const FileRead&) {
     return Result<std::optional<std::string>>(encodeProfileFile(pf));
@@ -56,11 +56,11 @@ Error UpdateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFi
   const std::string path = configPath(getenv);
   if (path.empty()) {
     ProfileFile pf;
-    return change(pf) ? PathUnavailable() : Error();
+    return change(pf) ? pathUnavailable() : Error();
   }
   return rewriteFileLocked(path, kDirectoryMode, kFileMode,
                            [&change](const FileRead& read) -> Result<std::optional<std::string>> {
-                             Result<ProfileFile> loaded = DecodeRead(read);
+                             Result<ProfileFile> loaded = decodeRead(read);
                              if (!loaded.ok()) return loaded.error;
                              if (!change(loaded.value)) return std::optional<std::string>();
                              return std::optional<std::string>(encodeProfileFile(loaded.value));

@@ -47,7 +47,7 @@ class Descriptor {
   int fd_;
 };
 
-FileRead ReadOpenFile(int fd, const std::string& path) {
+FileRead readOpenFile(int fd, const std::string& path) {
   FileRead result;
   char buffer[8192];
   for (;;) {
@@ -64,7 +64,7 @@ FileRead ReadOpenFile(int fd, const std::string& path) {
   return result;
 }
 
-FileRead MissingFile() {
+FileRead missingFile() {
   FileRead result;
   result.missing = true;
   return result;
@@ -72,7 +72,7 @@ FileRead MissingFile() {
 
 /// Whether `path` still names the open file: one that was replaced or removed
 /// while this run waited for its lock is no longer the one others read.
-bool StillNamedBy(int fd, const std::string& path) {
+bool stillNamedBy(int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd, &opened) != 0) return true;
@@ -88,7 +88,7 @@ constexpr int kLockAttempts = 8;
 /// the same descriptor, which `held` keeps open (and so locked) until the
 /// rewrite is written. Reading through a second descriptor would have to take
 /// the lock again and wait for this one.
-FileRead ReadUnderExclusiveLock(const std::string& path, unsigned dirMode, unsigned fileMode, Descriptor& held) {
+FileRead readUnderExclusiveLock(const std::string& path, unsigned dirMode, unsigned fileMode, Descriptor& held) {
   for (int attempt = 1;; ++attempt) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
@@ -97,13 +97,13 @@ FileRead ReadUnderExclusiveLock(const std::string& path, unsigned dirMode, unsig
       // lock: two runs that both found it missing then take turns as well.
       // Empty reads the same as missing. When it cannot be made, the write
       // that follows meets the same failure and reports it.
-      if (makeDirectories(directoryOf(path), dirMode)) return MissingFile();
+      if (makeDirectories(directoryOf(path), dirMode)) return missingFile();
       file = Descriptor(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(fileMode)));
-      if (file.get() < 0) return MissingFile();
+      if (file.get() < 0) return missingFile();
     }
     const bool locked = lockOpenFile(file.get(), true);
-    if (locked && attempt < kLockAttempts && !StillNamedBy(file.get(), path)) continue;
-    FileRead read = ReadOpenFile(file.get(), path);
+    if (locked && attempt < kLockAttempts && !stillNamedBy(file.get(), path)) continue;
+    FileRead read = readOpenFile(file.get(), path);
     held = std::move(file);
     return read;
   }
@@ -149,13 +149,13 @@ FileRead readWholeFile(const std::string& path) {
   // Only an existing file is locked: a reader never makes one.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
-    if (errno == ENOENT) return MissingFile();
+    if (errno == ENOENT) return missingFile();
     return FileRead{"", false, PathError("open", path, errno)};
   }
   // A run rewriting the file holds its lock exclusively from before it reads
   // until after it writes, so the text read under a shared lock is whole.
   lockOpenFile(file.get(), false);
-  return ReadOpenFile(file.get(), path);
+  return readOpenFile(file.get(), path);
 }
 
 Error makeDirectories(const std::string& dir, unsigned mode) {
@@ -201,7 +201,7 @@ Error writeFileInPlace(const std::string& path, std::string_view bytes, unsigned
 
 Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned fileMode, const FileRewrite& rewrite) {
   Descriptor held;
-  const FileRead read = ReadUnderExclusiveLock(path, dirMode, fileMode, held);
+  const FileRead read = readUnderExclusiveLock(path, dirMode, fileMode, held);
   Result<std::optional<std::string>> rewritten = rewrite(read);
   if (!rewritten.ok()) return rewritten.error;
   if (!rewritten.value) return Error();

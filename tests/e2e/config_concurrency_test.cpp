@@ -41,9 +41,9 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
          SuccessLine("quellmarch config set-url", "{\"environment\":\"online\",\"url\":\"" + onlineURL + "\"}")},
     };
     std::vector<StartedProcess> runs;
-    for (const Change& c : changes) runs.push_back(StartClient(c.args, env));
+    for (const Change& c : changes) runs.push_back(startClient(c.args, env));
     for (std::size_t i = 0; i < runs.size(); ++i) {
-      const ProcessResult r = WaitProgram(runs[i]);
+      const ProcessResult r = waitProgram(runs[i]);
       EXPECT_EQ(r.out, changes[i].out) << changes[i].args[1];
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.exitCode, 0);

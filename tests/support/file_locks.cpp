@@ -15,7 +15,7 @@ namespace {
 
 /// Whether /proc/locks lists a waiting request ("->") on the inode. Its lines
 /// read "1: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-bool AWaitingRequestIsListed(ino_t inode) {
+bool aWaitingRequestIsListed(ino_t inode) {
   std::ifstream table("/proc/locks");
   const std::string suffix = ":" + std::to_string(inode);
   std::string line;
@@ -39,14 +39,14 @@ HeldLock::HeldLock(const std::string& path, bool exclusive) : fd_(::open(path.c_
   EXPECT_EQ(::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << path;
 }
 
-HeldLock::~HeldLock() { Release(); }
+HeldLock::~HeldLock() { release(); }
 
-void HeldLock::Release() {
+void HeldLock::release() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
-bool LockIsFree(const std::string& path, bool exclusive) {
+bool lockIsFree(const std::string& path, bool exclusive) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   EXPECT_GE(fd, 0) << path;
   const bool free = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
@@ -60,19 +60,19 @@ BackgroundRun::BackgroundRun(std::function<void()> work)
         done_ = true;
       }) {}
 
-BackgroundRun::~BackgroundRun() { Join(); }
+BackgroundRun::~BackgroundRun() { join(); }
 
-bool BackgroundRun::WaitsForALockOn(const std::string& path) const {
+bool BackgroundRun::waitsForALockOn(const std::string& path) const {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   for (;;) {
-    if (AWaitingRequestIsListed(info.st_ino)) return true;
+    if (aWaitingRequestIsListed(info.st_ino)) return true;
     if (done_) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
-void BackgroundRun::Join() {
+void BackgroundRun::join() {
   if (thread_.joinable()) thread_.join();
 }
 

@@ -20,7 +20,7 @@ class HeldLock {
   ~HeldLock();
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
-  void Release();
+  void release();
 
  private:
   int fd_ = -1;
@@ -28,7 +28,7 @@ class HeldLock {
 
 /// Whether a lock of that kind could be had on the file right now; tried
 /// without waiting and given back at once.
-bool LockIsFree(const std::string& path, bool exclusive);
+bool lockIsFree(const std::string& path, bool exclusive);
 
 /// Runs `work` on a thread of its own. Release every lock the work may wait
 /// for before it is joined.
@@ -42,8 +42,8 @@ class BackgroundRun {
   /// Waits until the kernel lists a lock request on the file at `path` as
   /// waiting (true), or until the work has finished (false: it never waited
   /// for the lock the test holds).
-  bool WaitsForALockOn(const std::string& path) const;
-  void Join();
+  bool waitsForALockOn(const std::string& path) const;
+  void join();
 
  private:
   std::atomic<bool> done_{false};

@@ -24,7 +24,7 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
                             const std::optional<std::string>& stdinBytes) {
   StartedProcess started;
@@ -57,7 +57,7 @@ StartedProcess StartProgram(const std::string& program, const std::vector<std::s
   return started;
 }
 
-ProcessResult WaitProgram(StartedProcess& started) {
+ProcessResult waitProgram(StartedProcess& started) {
   int status = 0;
   while (waitpid(started.pid, &status, 0) < 0) {
   }
@@ -71,8 +71,8 @@ ProcessResult WaitProgram(StartedProcess& started) {
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& stdinBytes) {
-  StartedProcess started = StartProgram(program, args, env, stdinBytes);
-  return WaitProgram(started);
+  StartedProcess started = startProgram(program, args, env, stdinBytes);
+  return waitProgram(started);
 }
 
 ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
@@ -80,8 +80,8 @@ ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std
   return RunProgram(QUELLMARCH_BINARY, args, env, stdinBytes);
 }
 
-StartedProcess StartClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  return StartProgram(QUELLMARCH_BINARY, args, env);
+StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  return startProgram(QUELLMARCH_BINARY, args, env);
 }
 
 std::map<std::string, std::string> CleanEnvironment(const std::string& home) {

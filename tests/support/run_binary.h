@@ -27,11 +27,11 @@ struct StartedProcess {
   std::unique_ptr<TempDir> scratch;  ///< its standard streams
 };
 
-StartedProcess StartProgram(const std::string& program, const std::vector<std::string>& args,
+StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
                             const std::optional<std::string>& stdinBytes = std::nullopt);
 /// Waits for the child to end and collects what it wrote.
-ProcessResult WaitProgram(StartedProcess& started);
+ProcessResult waitProgram(StartedProcess& started);
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
@@ -42,7 +42,7 @@ ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std
                         const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// Starts the client binary under test without waiting for it.
-StartedProcess StartClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
 std::map<std::string, std::string> CleanEnvironment(const std::string& home);

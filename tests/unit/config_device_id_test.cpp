@@ -101,11 +101,11 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   test::HeldLock otherRun(path, false);
   Result<std::string> r;
   test::BackgroundRun signIn([&] { r = ensureDeviceID(getenvFrom(&env), "local"); });
-  const bool waited = signIn.WaitsForALockOn(path);
+  const bool waited = signIn.waitsForALockOn(path);
   const std::string stored = "{\"profiles\":{\"local\":{\"url\":\"http://h:1\",\"device_id\":\"qlmx_storedByOtherRun\"}}}";
   dir.Write("c.json", stored);
-  otherRun.Release();
-  signIn.Join();
+  otherRun.release();
+  signIn.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(r.value, "qlmx_storedByOtherRun");
   EXPECT_FALSE(r.error) << r.error.Text();

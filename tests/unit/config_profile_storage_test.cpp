@@ -15,14 +15,14 @@ namespace {
 
 using test::BackgroundRun;
 using test::HeldLock;
-using test::LockIsFree;
+using test::lockIsFree;
 using test::TempDir;
 
 constexpr bool kExclusive = true;
 constexpr bool kShared = false;
 
 /// A rewrite that adds `tail` to what it read.
-FileRewrite Append(std::string tail) {
+FileRewrite append(std::string tail) {
   return [tail](const FileRead& read) -> Result<std::optional<std::string>> {
     return std::optional<std::string>(read.bytes + tail);
   };
@@ -35,10 +35,10 @@ TEST(ProfileStorageLock, AReaderWaitsForTheWriterAndSeesTheWholeText) {
   HeldLock writer(path, kExclusive);
   FileRead read;
   BackgroundRun reader([&] { read = readWholeFile(path); });
-  const bool waited = reader.WaitsForALockOn(path);
+  const bool waited = reader.waitsForALockOn(path);
   dir.Write("config.json", "{\n  \"active_environment\": \"local\"\n}");
-  writer.Release();
-  reader.Join();
+  writer.release();
+  reader.join();
   EXPECT_TRUE(waited) << "read without waiting: " << read.bytes;
   EXPECT_EQ(read.bytes, "{\n  \"active_environment\": \"local\"\n}");
   EXPECT_FALSE(read.error) << read.error.Text();
@@ -64,11 +64,11 @@ TEST(ProfileStorageLock, RewritesTakeTurnsSoNoChangeIsLost) {
   TempDir dir;
   const std::string path = dir.Write("config.json", "a");
   HeldLock firstRun(path, kExclusive);
-  BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, Append("+second"))); });
-  const bool waited = secondRun.WaitsForALockOn(path);
+  BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second"))); });
+  const bool waited = secondRun.waitsForALockOn(path);
   dir.Write("config.json", "a+first");  // the first run's change, written under its lock
-  firstRun.Release();
-  secondRun.Join();
+  firstRun.release();
+  secondRun.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(dir.Read("config.json"), "a+first+second");
 }
@@ -92,21 +92,21 @@ TEST(ProfileStorageLock, TheLockSpansReadToWriteAndEndsWithTheRewrite) {
     bool lockedWhileRewriting = false;
     const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead& read) {
       EXPECT_EQ(read.bytes, "old");
-      lockedWhileRewriting = !LockIsFree(path, kShared);
+      lockedWhileRewriting = !lockIsFree(path, kShared);
       return c.result;
     });
     EXPECT_EQ(err.Text(), c.error);
     EXPECT_TRUE(lockedWhileRewriting);
-    EXPECT_TRUE(LockIsFree(path, kExclusive));
+    EXPECT_TRUE(lockIsFree(path, kExclusive));
     EXPECT_EQ(dir.Read("config.json"), c.after);
   }
 
   // Also when the write itself fails (a directory stands where the file
   // should be), the lock ends with the call.
   std::filesystem::create_directory(dir.path() + "/adir");
-  EXPECT_EQ(rewriteFileLocked(dir.path() + "/adir", 0700, 0600, Append("x")).Text(),
+  EXPECT_EQ(rewriteFileLocked(dir.path() + "/adir", 0700, 0600, append("x")).Text(),
             "open " + dir.path() + "/adir: is a directory");
-  EXPECT_TRUE(LockIsFree(dir.path() + "/adir", kExclusive));
+  EXPECT_TRUE(lockIsFree(dir.path() + "/adir", kExclusive));
 }
 
 TEST(ProfileStorageLock, AMissingFileIsCreatedToBeLockedAndSeenEmpty) {
@@ -132,13 +132,13 @@ TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   TempDir dir;
   const std::string path = dir.Write("config.json", "replaced");
   HeldLock onTheOldFile(path, kExclusive);
-  BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, Append("+change"))); });
-  const bool waited = rewrite.WaitsForALockOn(path);
+  BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change"))); });
+  const bool waited = rewrite.waitsForALockOn(path);
   // An editor that saves by renaming a new file over the old one.
   const std::string fresh = dir.Write("config.json.new", "edited");
   EXPECT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
-  onTheOldFile.Release();
-  rewrite.Join();
+  onTheOldFile.release();
+  rewrite.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(dir.Read("config.json"), "edited+change");
 }
@@ -156,9 +156,9 @@ TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
       return -1;
     };
     EXPECT_EQ(readWholeFile(path).bytes, dir.Read("config.json"));
-    EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, Append("b")));
+    EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("b")));
     const std::string created = "new-" + std::to_string(failure) + ".json";
-    EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, Append("c")));
+    EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, append("c")));
     EXPECT_EQ(dir.Read(created), "c");
     EXPECT_EQ(calls, 3);
   }

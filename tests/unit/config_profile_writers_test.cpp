@@ -25,14 +25,14 @@ const char* const kOtherRunsChange =
     "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"http://127.0.0.1:3000\"},"
     "\"online\":{\"url\":\"https://other.example\"}}}";
 
-std::string RunCommand(const Args& words, const EnvMap& env) {
+std::string runCommand(const Args& words, const EnvMap& env) {
   StringWriter out;
   const int status = ExecuteWithOptions(words, out, &env, nullptr);
   return out.str() + "exit " + std::to_string(status);
 }
 
 /// The file after the writer under test changed what the other run left.
-std::string FileWith(const std::string& active, const std::string& localMembers) {
+std::string fileWith(const std::string& active, const std::string& localMembers) {
   return "{\n  \"active_environment\": \"" + active + "\",\n  \"profiles\": {\n    \"local\": {\n" + localMembers +
          "\n    },\n    \"online\": {\n      \"url\": \"https://other.example\"\n    }\n  }\n}";
 }
@@ -44,18 +44,18 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
     std::function<std::string(const EnvMap& env)> run;
     std::function<void(const std::string& answer, const std::string& file)> check;
   } cases[] = {
-      {"config use", [](const EnvMap& env) { return RunCommand({"config", "use", "online"}, env); },
+      {"config use", [](const EnvMap& env) { return runCommand({"config", "use", "online"}, env); },
        [](const std::string& answer, const std::string& file) {
          EXPECT_EQ(answer, SuccessLine("quellmarch config use", "{\"environment\":\"online\"}") + "exit 0");
-         EXPECT_EQ(file, FileWith("online", "      \"url\": \"http://127.0.0.1:3000\""));
+         EXPECT_EQ(file, fileWith("online", "      \"url\": \"http://127.0.0.1:3000\""));
        }},
       {"config set-url",
-       [](const EnvMap& env) { return RunCommand({"config", "set-url", "local", "http://127.0.0.1:4010"}, env); },
+       [](const EnvMap& env) { return runCommand({"config", "set-url", "local", "http://127.0.0.1:4010"}, env); },
        [](const std::string& answer, const std::string& file) {
          EXPECT_EQ(answer, SuccessLine("quellmarch config set-url",
                                        "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010\"}") +
                                "exit 0");
-         EXPECT_EQ(file, FileWith("local", "      \"url\": \"http://127.0.0.1:4010\""));
+         EXPECT_EQ(file, fileWith("local", "      \"url\": \"http://127.0.0.1:4010\""));
        }},
       {"device identifier",
        [](const EnvMap& env) {
@@ -64,7 +64,7 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
        },
        [](const std::string& answer, const std::string& file) {
          EXPECT_TRUE(validDeviceID(answer)) << answer;
-         EXPECT_EQ(file, FileWith("local", "      \"url\": \"http://127.0.0.1:3000\",\n      \"device_id\": \"" +
+         EXPECT_EQ(file, fileWith("local", "      \"url\": \"http://127.0.0.1:3000\",\n      \"device_id\": \"" +
                                                answer + "\""));
        }},
   };
@@ -76,10 +76,10 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
     HeldLock otherRun(path, true);
     std::string answer;
     BackgroundRun writer([&] { answer = c.run(env); });
-    const bool waited = writer.WaitsForALockOn(path);
+    const bool waited = writer.waitsForALockOn(path);
     dir.Write("config.json", kOtherRunsChange);
-    otherRun.Release();
-    writer.Join();
+    otherRun.release();
+    writer.join();
     EXPECT_TRUE(waited);
     c.check(answer, dir.Read("config.json"));
   }
