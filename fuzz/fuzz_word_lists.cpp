@@ -7,7 +7,7 @@
 #include "agent_query/agent_query_options.h"
 #include "cli/command_rules.h"
 #include "cli/normalizer.h"
-#include "cli/seams.h"
+#include "platform/standard_input.h"
 
 using namespace quellmarch;
 

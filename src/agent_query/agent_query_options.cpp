@@ -1,7 +1,7 @@
 #include "agent_query/agent_query_options.h"
 
+#include "agent_query/agent_query_commands.h"
 #include "agent_query/sql_payload.h"
-#include "cli/command_predicates.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {

@@ -8,7 +8,7 @@
 
 #include "agent_query/agent_query_options.h"
 #include "base/result.h"
-#include "cli/seams.h"
+#include "platform/standard_input.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {

@@ -1,10 +1,12 @@
 #include "cli/command_rules.h"
 
+#include "agent_query/agent_query_commands.h"
 #include "agent_query/strict_executors.h"
-#include "cli/command_predicates.h"
+#include "base/word_shape.h"
 #include "cli/help_texts.h"
 #include "cli/local_answers.h"
 #include "commands/business_commands.h"
+#include "commands/business_read.h"
 #include "config/config_commands.h"
 #include "diagnostics/doctor.h"
 #include "diagnostics/guidance.h"
@@ -35,9 +37,13 @@ bool ContainsWord(const Args& args, std::string_view word) {
   return false;
 }
 
-template <BusinessHandler handler>
-int Business(const RuleCall& c) {
-  return handler(c.out, c.args, c.env, c.store, c.client);
+/// A business command's rule: its definition gives both the shapes tested
+/// and the handler's reading of the words.
+CommandRule Business(int number, const CommandDefinition& command) {
+  return {number, [&command](const Args& a) { return matchesCommand(command, a); },
+          [&command](const RuleCall& c) {
+            return executeBusinessRead(command, c.out, c.args, c.env, c.store, c.client);
+          }};
 }
 
 }  // namespace
@@ -63,9 +69,9 @@ const std::vector<CommandRule>& commandRules() {
       {7, [](const Args& a) { return matches(a, {"agent", "guide", "--json"}); },
        [](const RuleCall& c) { writeAgentGuide(c.out); return 0; }},
       {8, [](const Args& a) { return matches(a, {"doctor"}); },
-       [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, false); return 0; }},
+       [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, c.client, false); return 0; }},
       {9, [](const Args& a) { return matches(a, {"doctor", "--json"}); },
-       [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, true); return 0; }},
+       [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, c.client, true); return 0; }},
       {10, [](const Args& a) { return matches(a, {"config", "show", "--json"}); },
        [](const RuleCall& c) { writeResponse(c.out, configShowResponse(c.env)); return 0; }},
       {11, [](const Args& a) { return a.size() == 3 && a[0] == "config" && a[1] == "use"; },
@@ -82,8 +88,7 @@ const std::vector<CommandRule>& commandRules() {
        [](const RuleCall& c) { writeResponse(c.out, authStatusResponse(c.env, c.store)); return 0; }},
       {17, [](const Args& a) { return matches(a, {"me", "--json"}); },
        [](const RuleCall& c) { return executeMe(c.out, c.env, c.store, c.client); }},
-      {18, [](const Args& a) { return matches(a, {"org", "current", "--json"}); },
-       [](const RuleCall& c) { return executeOrgCurrent(c.out, c.env, c.store, c.client); }},
+      Business(18, kOrgCurrent),
       {19, isSchemaCatalogCommand,
        [](const RuleCall& c) {
          if (!StrictlyAccepted(c)) return RefuseAgentQuery(c, "quellmarch schema catalog");
@@ -95,36 +100,31 @@ const std::vector<CommandRule>& commandRules() {
          return executeStrictSchemaDescribe(c.out, c.args, c.env, c.store, c.client,
                                             c.guard.options.AgentOutputFile);
        }},
-      {21, isOrgMembersCommand, Business<executeOrgMembers>},
-      {22, isOrgSubtreeMembersCommand, Business<executeOrgSubtreeMembers>},
-      {23, isMembersListCommand, Business<executeMembersList>},
-      {24, isMembersSearchCommand, Business<executeMembersSearch>},
-      {25, isLeadsListCommand, Business<executeLeadsList>},
-      {26, isLeadsSearchCommand, Business<executeLeadsSearch>},
-      {27, isOpportunitiesListCommand, Business<executeOpportunitiesList>},
-      {28, isOpportunitiesOwnerResolveCommand, Business<executeOpportunitiesOwnerResolve>},
-      {29, isOpportunitiesSearchCommand, Business<executeOpportunitiesSearch>},
-      {30, isOpportunitiesSummaryCommand, Business<executeOpportunitiesSummary>},
-      {31, isRevenueSummaryCommand, Business<executeRevenueSummary>},
-      {32, isContractsRenewalsCommand, Business<executeContractsRenewals>},
-      {33, isCustomersSearchCommand, Business<executeCustomersSearch>},
-      {34, isContactsSearchCommand, Business<executeContactsSearch>},
-      {35, isPartnersListCommand, Business<executePartnersList>},
-      {36, isPartnersSearchCommand, Business<executePartnersSearch>},
-      {37, [](const Args& a) { return matches(a, {"settings", "alerts", "--json"}); },
-       [](const RuleCall& c) { return executeSettingsAlerts(c.out, c.env, c.store, c.client); }},
-      {38, [](const Args& a) { return matches(a, {"activity", "today", "--json"}); },
-       [](const RuleCall& c) { return executeActivityToday(c.out, c.env, c.store, c.client); }},
-      {39, isPerformanceMineCommand,
-       [](const RuleCall& c) { return executePerformance(c.out, c.args, c.env, c.store, c.client, "mine"); }},
-      {40, isPerformanceTeamCommand,
-       [](const RuleCall& c) { return executePerformance(c.out, c.args, c.env, c.store, c.client, "team"); }},
-      {41, isPerformanceCompanyCommand,
-       [](const RuleCall& c) { return executePerformance(c.out, c.args, c.env, c.store, c.client, "company"); }},
-      {42, isAskJSONCommand, Business<executeAskJSON>},
-      {43, isAskPDFCommand, Business<executeAskPDF>},
-      {44, isTodosListCommand, Business<executeTodosList>},
-      {45, isNotificationsUnreadCommand, Business<executeNotificationsUnread>},
+      Business(21, kOrgMembers),
+      Business(22, kOrgSubtreeMembers),
+      Business(23, kMembersList),
+      Business(24, kMembersSearch),
+      Business(25, kLeadsList),
+      Business(26, kLeadsSearch),
+      Business(27, kOpportunitiesList),
+      Business(28, kOpportunitiesOwnerResolve),
+      Business(29, kOpportunitiesSearch),
+      Business(30, kOpportunitiesSummary),
+      Business(31, kRevenueSummary),
+      Business(32, kContractsRenewals),
+      Business(33, kCustomersSearch),
+      Business(34, kContactsSearch),
+      Business(35, kPartnersList),
+      Business(36, kPartnersSearch),
+      Business(37, kSettingsAlerts),
+      Business(38, kActivityToday),
+      Business(39, kPerformanceMine),
+      Business(40, kPerformanceTeam),
+      Business(41, kPerformanceCompany),
+      Business(42, kAskJSON),
+      Business(43, kAskPDF),
+      Business(44, kTodosList),
+      Business(45, kNotificationsUnread),
       {46, isQuerySQLInvocation,
        [](const RuleCall& c) {
          if (StrictlyAccepted(c)) {

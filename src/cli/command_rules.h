@@ -1,6 +1,7 @@
 // The whole command vocabulary: 46 ordered rules, the first match wins.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "agent_query/agent_query_options.h"
@@ -24,9 +25,9 @@ struct RuleCall {
 
 struct CommandRule {
   int number;
-  bool (*matches)(const Args& args);
+  std::function<bool(const Args& args)> matches;
   /// Runs the command and gives the exit status.
-  int (*run)(const RuleCall& call);
+  std::function<int(const RuleCall& call)> run;
 };
 
 /// The rules in the order they are tried.

@@ -2,12 +2,12 @@
 // table matches: callers (agents above all) do not always put --json last.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/args.h"
+#include "commands/command_definition.h"
 
 namespace quellmarch {
 
@@ -17,25 +17,20 @@ struct flexibleJSONError {
   std::string Message;
 };
 
-/// One row of the flexible command table.
-struct flexibleCommandDef {
-  std::string_view command;  ///< the row's meta command
-  std::vector<std::string_view> prefix;
-  bool positional;  ///< takes one required free word besides the flags
-  std::vector<std::string_view> flagOrder;
-  std::string_view usage;
-};
-
 struct NormalizedArgs {
   Args args;
   flexibleJSONError error;
 };
 
 NormalizedArgs normalizeFlexibleJSONArgs(const Args& args);
-const flexibleCommandDef* flexibleCommandDefinition(const Args& args);
+/// The business command with a usage line whose words start `args`; no two
+/// such commands start alike, so at most one fits.
+const CommandDefinition* flexibleCommandDefinition(const Args& args);
 bool hasPrefixArgs(const Args& args, const std::vector<std::string_view>& prefix);
-NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const flexibleCommandDef& def);
-bool isKnownFlexibleFlag(const flexibleCommandDef& def, std::string_view word);
+/// Rebuilds a command's words: its command words, its free word, each of its
+/// flags that was given (the last value typed), in the definition's order,
+/// then --json.
+NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const CommandDefinition& def);
 Args normalizeFlexibleQuerySQLArgs(const Args& args);
 bool isQuerySQLSourceFlag(std::string_view word);
 std::string flexibleCommandMeta(const Args& args);

@@ -1,186 +1,218 @@
 #include "commands/business_commands.h"
 
-#include "commands/business_read.h"
-#include "net/request_path.h"
-
 namespace quellmarch {
 namespace {
 
-// The shapes that carry a value, shared by several commands. Positions count
-// from 1; the runner only hands over the shapes its rules admit.
+// Values several commands share.
+constexpr CommandValue kLimit{"--limit", "limit", ValueUse::Limit, Presence::Optional, kDirectoryLimit};
+/// A free-text query typed as the word after the command words.
+constexpr CommandValue kFreeQuery{"", "query", ValueUse::CollapsedText, Presence::Required, {}};
+/// A query behind --query; the command refuses without it.
+constexpr CommandValue kFlaggedQuery{"--query", "query", ValueUse::TrimmedText, Presence::Optional, {}};
+/// The searches behind --query take a limit only after the query.
+constexpr CommandValue kLimitAfterQuery{"--limit", "limit", ValueUse::Limit, Presence::AfterPrevious,
+                                        kDirectoryLimit};
+constexpr CommandValue kOrg{"--org", "org", ValueUse::TrimmedText, Presence::Required, {}};
+constexpr CommandValue kMonth{"--month", "month", ValueUse::TrimmedText, Presence::Required, {}};
+constexpr CommandValue kPeriod{"--period", "period", ValueUse::TrimmedText, Presence::Required, {}};
+constexpr CommandValue kQuestion{"", "question", ValueUse::CollapsedText, Presence::Required, {}};
 
-/// `<two words> --limit N --json`
-const LimitValue kListLimit{"limit", 5, 4, "--limit", kDirectoryLimit};
-/// `<two words> Q [--limit N] --json`
-const TextValue kPositionalQuery{"query", 3, Cleaning::Collapse, "", {4, 6}};
-const LimitValue kPositionalSearchLimit{"limit", 6, 5, "--limit", kDirectoryLimit};
-/// `<two words> [--query Q [--limit N]] --json`
-const TextValue kFlaggedQuery{"query", 4, Cleaning::Trim, "--query", {5, 7}};
-const LimitValue kFlaggedSearchLimit{"limit", 7, 6, "--limit", kDirectoryLimit};
-/// `opportunities owner resolve [--query Q] [--limit N] --json`
-const TextValue kOwnerQuery{"query", 5, Cleaning::Trim, "--query", {6, 8}};
-const LimitValue kOwnerLimit{"limit", 8, 7, "--limit", kOwnerResolveLimit};
-/// `contracts renewals [--days N] --json`
-const LimitValue kRenewalWindow{"days", 5, 4, "--days", kRenewalDays};
-/// `<summary words> --org O --month M [--stage S] --json`
-const TextValue kSummaryOrg{"org", 4, Cleaning::Trim, "", {}};
-const TextValue kSummaryMonth{"month", 6, Cleaning::Trim, "", {}};
-const TextValue kSummaryStage{"stage", 8, Cleaning::Trim, "", {}};
-/// `performance <scope> --period P --json`
-const TextValue kPeriod{"period", 4, Cleaning::Trim, "", {}};
-/// `ask Q --json` and `ask Q --pdf`
-const TextValue kQuestion{"question", 2, Cleaning::Collapse, "", {}};
-
-// clang-format off
-const BusinessRead kOrgMembers{"quellmarch org members", "/api/cli/org/members", "org members",
-    {{"scope", "current"}}, {}, "", kListLimit};
-const BusinessRead kOrgSubtreeMembers{"quellmarch org subtree-members", "/api/cli/org/members", "org subtree-members",
-    {{"scope", "subtree"}}, {}, "", kListLimit};
-const BusinessRead kMembersList{"quellmarch members list", "/api/cli/members", "members",
-    {}, {}, "", kListLimit};
-const BusinessRead kMembersSearch{"quellmarch members search", "/api/cli/members/search", "members search",
-    {}, {kPositionalQuery}, "Member search query is required.", kPositionalSearchLimit};
-const BusinessRead kLeadsList{"quellmarch leads list", "/api/cli/leads", "leads list",
-    {}, {}, "", kListLimit};
-const BusinessRead kLeadsSearch{"quellmarch leads search", "/api/cli/leads", "leads",
-    {}, {kFlaggedQuery}, "Lead search query is required.", kFlaggedSearchLimit};
-const BusinessRead kOpportunitiesSearch{"quellmarch opportunities search", "/api/cli/opportunities", "opportunities",
-    {}, {kFlaggedQuery}, "Opportunity search query is required.", kFlaggedSearchLimit};
-const BusinessRead kOpportunitiesOwnerResolve{"quellmarch opportunities owner resolve",
-    "/api/cli/opportunities/owners/resolve", "opportunities owner resolve",
-    {}, {kOwnerQuery},
-    "Owner resolve query is required. Usage: quellmarch opportunities owner resolve --query <text> [--limit <n>] "
-    "--json",
-    kOwnerLimit};
-const BusinessRead kOpportunitiesSummary{"quellmarch opportunities summary", "/api/cli/opportunities/summary",
-    "opportunities summary",
-    {}, {kSummaryOrg, kSummaryMonth, kSummaryStage}, "Organization, month, and stage are required.", std::nullopt};
-// Revenue is the summary of won deals; no word can change what is asked for.
-const BusinessRead kRevenueSummary{"quellmarch revenue summary", "/api/cli/opportunities/summary", "revenue summary",
-    {{"stage", "closed_won"}, {"metric", "realized_revenue"}}, {kSummaryOrg, kSummaryMonth},
-    "Organization and month are required.", std::nullopt};
-const BusinessRead kContractsRenewals{"quellmarch contracts renewals", "/api/cli/contracts/renewals",
-    "contract renewals",
-    {}, {}, "", kRenewalWindow};
-const BusinessRead kCustomersSearch{"quellmarch customers search", "/api/cli/customers", "customers search",
-    {}, {kPositionalQuery}, "Customer search query is required.", kPositionalSearchLimit};
-const BusinessRead kContactsSearch{"quellmarch contacts search", "/api/cli/contacts", "contacts search",
-    {}, {kPositionalQuery}, "Contact search query is required.", kPositionalSearchLimit};
-const BusinessRead kPartnersList{"quellmarch partners list", "/api/cli/partners", "partners list",
-    {}, {}, "", kListLimit};
-const BusinessRead kPartnersSearch{"quellmarch partners search", "/api/cli/partners", "partners search",
-    {}, {kPositionalQuery}, "Partner search query is required.", kPositionalSearchLimit};
-const BusinessRead kAskJSON{"quellmarch ask", "/api/cli/ask", "ask",
-    {}, {kQuestion}, "Question is required.", std::nullopt};
-// The PDF form only asks for another format; the answer is still an envelope.
-const BusinessRead kAskPDF{"quellmarch ask", "/api/cli/ask", "ask",
-    {{"format", "pdf"}}, {kQuestion}, "Question is required.", std::nullopt};
-const BusinessRead kNotificationsUnread{"quellmarch notifications unread", "/api/cli/notifications/unread",
-    "notifications",
-    {}, {}, "", kListLimit};
-// clang-format on
-
-/// The scope word names the command, the request and the scope asked for.
-/// The command is named before the period is tested, so a refusal carries it.
-BusinessRead performanceRead(const std::string& scope) {
-  return BusinessRead{"quellmarch performance " + scope, "/api/cli/performance", "performance " + scope,
-                      {{"scope", scope}}, {kPeriod}, "Performance period is required.", std::nullopt};
+/// A filter of the two lists whose flags come in any order.
+constexpr CommandValue filter(std::string_view flag, std::string_view key) {
+  return {flag, key, ValueUse::OptionalText, Presence::Optional, {}};
 }
 
 }  // namespace
 
-int executeOrgMembers(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kOrgMembers, out, args, env, store, client);
-}
-
-int executeOrgSubtreeMembers(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kOrgSubtreeMembers, out, args, env, store, client);
-}
-
-int executeMembersList(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kMembersList, out, args, env, store, client);
-}
-
-int executeMembersSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kMembersSearch, out, args, env, store, client);
-}
-
-int executeLeadsList(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kLeadsList, out, args, env, store, client);
-}
-
-int executeLeadsSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kLeadsSearch, out, args, env, store, client);
-}
-
-int executeOpportunitiesSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kOpportunitiesSearch, out, args, env, store, client);
-}
-
-int executeOpportunitiesOwnerResolve(Writer& out, const Args& args, const EnvMap* env, TokenStore* store,
-                                     HttpDoer& client) {
-  return executeBusinessRead(kOpportunitiesOwnerResolve, out, args, env, store, client);
-}
-
-int executeOpportunitiesSummary(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kOpportunitiesSummary, out, args, env, store, client);
-}
-
-int executeRevenueSummary(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kRevenueSummary, out, args, env, store, client);
-}
-
-int executeContractsRenewals(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kContractsRenewals, out, args, env, store, client);
-}
-
-int executeCustomersSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kCustomersSearch, out, args, env, store, client);
-}
-
-int executeContactsSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kContactsSearch, out, args, env, store, client);
-}
-
-int executePartnersList(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kPartnersList, out, args, env, store, client);
-}
-
-int executePartnersSearch(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kPartnersSearch, out, args, env, store, client);
-}
-
-int executeAskJSON(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kAskJSON, out, args, env, store, client);
-}
-
-int executeAskPDF(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kAskPDF, out, args, env, store, client);
-}
-
-int executeNotificationsUnread(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeBusinessRead(kNotificationsUnread, out, args, env, store, client);
-}
-
-int executePerformance(Writer& out, const Args& args, const EnvMap* env, TokenStore* store, HttpDoer& client,
-                       const std::string& scope) {
-  return executeBusinessRead(performanceRead(scope), out, args, env, store, client);
-}
-
 // The fixed-path reads send no query values, so their URL has no "?".
-int executeOrgCurrent(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeAuthenticatedGet(out, env, store, client, "quellmarch org current", "/api/cli/org/current", nullptr,
-                                 "org current");
-}
+const CommandDefinition kOrgCurrent{
+    .words = {"org", "current"}, .path = "/api/cli/org/current", .requestName = "org current"};
+const CommandDefinition kSettingsAlerts{
+    .words = {"settings", "alerts"}, .path = "/api/cli/settings/alerts", .requestName = "settings alerts"};
+const CommandDefinition kActivityToday{
+    .words = {"activity", "today"}, .path = "/api/cli/activity/today", .requestName = "activity today"};
 
-int executeSettingsAlerts(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeAuthenticatedGet(out, env, store, client, "quellmarch settings alerts", "/api/cli/settings/alerts",
-                                 nullptr, "settings alerts");
-}
+// One endpoint serves both member lists; the scope tells them apart.
+const CommandDefinition kOrgMembers{
+    .words = {"org", "members"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch org members [--limit <n>] --json",
+    .path = "/api/cli/org/members",
+    .requestName = "org members",
+    .fixed = {{"scope", "current"}}};
+const CommandDefinition kOrgSubtreeMembers{
+    .words = {"org", "subtree-members"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch org subtree-members [--limit <n>] --json",
+    .path = "/api/cli/org/members",
+    .requestName = "org subtree-members",
+    .fixed = {{"scope", "subtree"}}};
+const CommandDefinition kMembersList{
+    .words = {"members", "list"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch members list [--limit <n>] --json",
+    .path = "/api/cli/members",
+    .requestName = "members"};
+const CommandDefinition kMembersSearch{
+    .words = {"members", "search"},
+    .values = {kFreeQuery, kLimit},
+    .usage = "Usage: quellmarch members search <query> [--limit <n>] --json",
+    .path = "/api/cli/members/search",
+    .requestName = "members search",
+    .refusal = "Member search query is required."};
 
-int executeActivityToday(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  return executeAuthenticatedGet(out, env, store, client, "quellmarch activity today", "/api/cli/activity/today",
-                                 nullptr, "activity today");
+const CommandDefinition kLeadsList{
+    .words = {"leads", "list"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch leads list [--limit <n>] --json",
+    .path = "/api/cli/leads",
+    .requestName = "leads list"};
+const CommandDefinition kLeadsSearch{
+    .words = {"leads", "search"},
+    .values = {kFlaggedQuery, kLimitAfterQuery},
+    .usage = "Usage: quellmarch leads search [--query <query>] [--limit <n>] --json",
+    .path = "/api/cli/leads",
+    .requestName = "leads",
+    .refusal = "Lead search query is required."};
+
+const CommandDefinition kOpportunitiesList{
+    .words = {"opportunities", "list"},
+    .layout = ValueLayout::FlagPairs,
+    .values = {filter("--owner", "owner"), filter("--month", "month"), filter("--date-basis", "date_basis"),
+               filter("--stage", "stage"), kLimit},
+    .usage = "Usage: quellmarch opportunities list [--owner <name>] [--month YYYY-MM] [--date-basis <basis>] "
+             "[--stage <stage>] [--limit <n>] --json",
+    .path = "/api/cli/opportunities",
+    .requestName = "opportunities list"};
+// Owner resolution answers a short pick list.
+const CommandDefinition kOpportunitiesOwnerResolve{
+    .words = {"opportunities", "owner", "resolve"},
+    .values = {kFlaggedQuery, {"--limit", "limit", ValueUse::Limit, Presence::Optional, kOwnerResolveLimit}},
+    .usage = "Usage: quellmarch opportunities owner resolve --query <text> [--limit <n>] --json",
+    .path = "/api/cli/opportunities/owners/resolve",
+    .requestName = "opportunities owner resolve",
+    .refusal = "Owner resolve query is required. Usage: quellmarch opportunities owner resolve --query <text> "
+               "[--limit <n>] --json"};
+const CommandDefinition kOpportunitiesSearch{
+    .words = {"opportunities", "search"},
+    .values = {kFlaggedQuery, kLimitAfterQuery},
+    .usage = "Usage: quellmarch opportunities search [--query <query>] [--limit <n>] --json",
+    .path = "/api/cli/opportunities",
+    .requestName = "opportunities",
+    .refusal = "Opportunity search query is required."};
+const CommandDefinition kOpportunitiesSummary{
+    .words = {"opportunities", "summary"},
+    .values = {kOrg, kMonth, {"--stage", "stage", ValueUse::TrimmedText, Presence::Required, {}}},
+    .path = "/api/cli/opportunities/summary",
+    .requestName = "opportunities summary",
+    .refusal = "Organization, month, and stage are required."};
+// Revenue is the summary of won deals; no word can change what is asked for.
+const CommandDefinition kRevenueSummary{
+    .words = {"revenue", "summary"},
+    .values = {kOrg, kMonth},
+    .path = "/api/cli/opportunities/summary",
+    .requestName = "revenue summary",
+    .fixed = {{"stage", "closed_won"}, {"metric", "realized_revenue"}},
+    .refusal = "Organization and month are required."};
+
+const CommandDefinition kContractsRenewals{
+    .words = {"contracts", "renewals"},
+    .values = {{"--days", "days", ValueUse::Limit, Presence::Optional, kRenewalDays}},
+    .usage = "Usage: quellmarch contracts renewals [--days <n>] --json",
+    .path = "/api/cli/contracts/renewals",
+    .requestName = "contract renewals"};
+const CommandDefinition kCustomersSearch{
+    .words = {"customers", "search"},
+    .values = {kFreeQuery, kLimit},
+    .usage = "Usage: quellmarch customers search <query> [--limit <n>] --json",
+    .path = "/api/cli/customers",
+    .requestName = "customers search",
+    .refusal = "Customer search query is required."};
+const CommandDefinition kContactsSearch{
+    .words = {"contacts", "search"},
+    .values = {kFreeQuery, kLimit},
+    .usage = "Usage: quellmarch contacts search <query> [--limit <n>] --json",
+    .path = "/api/cli/contacts",
+    .requestName = "contacts search",
+    .refusal = "Contact search query is required."};
+const CommandDefinition kPartnersList{
+    .words = {"partners", "list"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch partners list [--limit <n>] --json",
+    .path = "/api/cli/partners",
+    .requestName = "partners list"};
+const CommandDefinition kPartnersSearch{
+    .words = {"partners", "search"},
+    .values = {kFreeQuery, kLimit},
+    .usage = "Usage: quellmarch partners search <query> [--limit <n>] --json",
+    .path = "/api/cli/partners",
+    .requestName = "partners search",
+    .refusal = "Partner search query is required."};
+
+// The scope word names the command, the request and the scope asked for.
+const CommandDefinition kPerformanceMine{
+    .words = {"performance", "mine"},
+    .values = {kPeriod},
+    .path = "/api/cli/performance",
+    .requestName = "performance mine",
+    .fixed = {{"scope", "mine"}},
+    .refusal = "Performance period is required."};
+const CommandDefinition kPerformanceTeam{
+    .words = {"performance", "team"},
+    .values = {kPeriod},
+    .path = "/api/cli/performance",
+    .requestName = "performance team",
+    .fixed = {{"scope", "team"}},
+    .refusal = "Performance period is required."};
+const CommandDefinition kPerformanceCompany{
+    .words = {"performance", "company"},
+    .values = {kPeriod},
+    .path = "/api/cli/performance",
+    .requestName = "performance company",
+    .fixed = {{"scope", "company"}},
+    .refusal = "Performance period is required."};
+
+const CommandDefinition kAskJSON{
+    .words = {"ask"},
+    .values = {kQuestion},
+    .path = "/api/cli/ask",
+    .requestName = "ask",
+    .refusal = "Question is required."};
+// The PDF form only asks for another format; the answer is still an envelope.
+const CommandDefinition kAskPDF{
+    .words = {"ask"},
+    .values = {kQuestion},
+    .lastWord = "--pdf",
+    .path = "/api/cli/ask",
+    .requestName = "ask",
+    .fixed = {{"format", "pdf"}},
+    .refusal = "Question is required."};
+
+const CommandDefinition kTodosList{
+    .words = {"todos", "list"},
+    .layout = ValueLayout::FlagPairs,
+    .values = {filter("--scope", "scope"), filter("--due-from", "due_from"), filter("--due-to", "due_to"),
+               filter("--opportunity-linked", "opportunity_linked"), filter("--status", "status"), kLimit},
+    .usage = "Usage: quellmarch todos list [--scope <scope>] [--due-from YYYY-MM-DD] [--due-to YYYY-MM-DD] "
+             "[--opportunity-linked true|false] [--status <status>] [--limit <n>] --json",
+    .path = "/api/cli/todos",
+    .requestName = "todos list"};
+const CommandDefinition kNotificationsUnread{
+    .words = {"notifications", "unread"},
+    .values = {kLimit},
+    .usage = "Usage: quellmarch notifications unread [--limit <n>] --json",
+    .path = "/api/cli/notifications/unread",
+    .requestName = "notifications"};
+
+const std::vector<const CommandDefinition*>& businessCommands() {
+  static const std::vector<const CommandDefinition*> all = {
+      &kOrgCurrent, &kOrgMembers, &kOrgSubtreeMembers, &kMembersList, &kMembersSearch, &kLeadsList,
+      &kLeadsSearch, &kOpportunitiesList, &kOpportunitiesOwnerResolve, &kOpportunitiesSearch,
+      &kOpportunitiesSummary, &kRevenueSummary, &kContractsRenewals, &kCustomersSearch, &kContactsSearch,
+      &kPartnersList, &kPartnersSearch, &kSettingsAlerts, &kActivityToday, &kPerformanceMine, &kPerformanceTeam,
+      &kPerformanceCompany, &kAskJSON, &kAskPDF, &kTodosList, &kNotificationsUnread,
+  };
+  return all;
 }
 
 }  // namespace quellmarch

@@ -1,42 +1,42 @@
-// The read-only business data commands. Each maps its words to one GET of the
-// shared request path.
+// The business data commands, each one definition (see command_definition.h).
+// The rule table gives each its place among the rules; the normaliser takes
+// the ones with a usage line.
 #pragma once
 
-#include "auth/token_store.h"
-#include "base/args.h"
-#include "config/env_lookup.h"
-#include "net/http_doer.h"
-#include "output/writer.h"
+#include <vector>
+
+#include "commands/command_definition.h"
 
 namespace quellmarch {
 
-using BusinessHandler = int (*)(Writer& out, const Args& args, const EnvMap* env, TokenStore* store,
-                                HttpDoer& client);
+extern const CommandDefinition kOrgCurrent;
+extern const CommandDefinition kOrgMembers;
+extern const CommandDefinition kOrgSubtreeMembers;
+extern const CommandDefinition kMembersList;
+extern const CommandDefinition kMembersSearch;
+extern const CommandDefinition kLeadsList;
+extern const CommandDefinition kLeadsSearch;
+extern const CommandDefinition kOpportunitiesList;
+extern const CommandDefinition kOpportunitiesOwnerResolve;
+extern const CommandDefinition kOpportunitiesSearch;
+extern const CommandDefinition kOpportunitiesSummary;
+extern const CommandDefinition kRevenueSummary;
+extern const CommandDefinition kContractsRenewals;
+extern const CommandDefinition kCustomersSearch;
+extern const CommandDefinition kContactsSearch;
+extern const CommandDefinition kPartnersList;
+extern const CommandDefinition kPartnersSearch;
+extern const CommandDefinition kSettingsAlerts;
+extern const CommandDefinition kActivityToday;
+extern const CommandDefinition kPerformanceMine;
+extern const CommandDefinition kPerformanceTeam;
+extern const CommandDefinition kPerformanceCompany;
+extern const CommandDefinition kAskJSON;
+extern const CommandDefinition kAskPDF;
+extern const CommandDefinition kTodosList;
+extern const CommandDefinition kNotificationsUnread;
 
-int executeOrgMembers(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeOrgSubtreeMembers(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeMembersList(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeMembersSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeLeadsList(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeLeadsSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeOpportunitiesList(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeOpportunitiesOwnerResolve(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeOpportunitiesSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeOpportunitiesSummary(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeRevenueSummary(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeContractsRenewals(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeCustomersSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeContactsSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executePartnersList(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executePartnersSearch(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeAskJSON(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeAskPDF(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeTodosList(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeNotificationsUnread(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&);
-int executePerformance(Writer&, const Args&, const EnvMap*, TokenStore*, HttpDoer&, const std::string& scope);
-
-int executeOrgCurrent(Writer&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeSettingsAlerts(Writer&, const EnvMap*, TokenStore*, HttpDoer&);
-int executeActivityToday(Writer&, const EnvMap*, TokenStore*, HttpDoer&);
+/// Every definition above.
+const std::vector<const CommandDefinition*>& businessCommands();
 
 }  // namespace quellmarch

@@ -1,61 +1,49 @@
 #include "commands/business_read.h"
 
-#include <algorithm>
-
 #include "net/request_path.h"
 #include "output/envelope.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
-namespace {
 
-/// The word at `position` (from 1), or nothing past the end of the list.
-const std::string* wordAt(const Args& args, std::size_t position) {
-  if (position == 0 || position > args.size()) return nullptr;
-  return &args[position - 1];
-}
-
-bool flagStandsBefore(const Args& args, std::size_t position, const std::string& flag) {
-  const std::string* word = wordAt(args, position - 1);
-  return word != nullptr && *word == flag;
-}
-
-}  // namespace
-
-std::string textValueFromArgs(const Args& args, const TextValue& value) {
-  const auto& counts = value.wordCounts;
-  if (!counts.empty() && std::find(counts.begin(), counts.end(), args.size()) == counts.end()) return {};
-  if (!value.flag.empty() && !flagStandsBefore(args, value.position, value.flag)) return {};
-  const std::string* word = wordAt(args, value.position);
-  if (word == nullptr) return {};
-  return value.cleaning == Cleaning::Collapse ? CollapseWhiteSpace(*word) : TrimWhiteSpace(*word);
-}
-
-std::int64_t limitValueFromArgs(const Args& args, const LimitValue& limit) {
-  if (args.size() != limit.wordCount || !flagStandsBefore(args, limit.position, limit.flag)) {
-    return limit.bounds.fallback;
-  }
-  return applyLimitRule(*wordAt(args, limit.position), limit.bounds);
-}
-
-int executeBusinessRead(const BusinessRead& read, Writer& out, const Args& args, const EnvMap* env,
+int executeBusinessRead(const CommandDefinition& command, Writer& out, const Args& args, const EnvMap* env,
                         TokenStore* store, HttpDoer& client) {
+  const std::vector<const std::string*> words = commandValueWords(command, args);
   QueryValues values;
-  // Every required value is read and cleaned first: the one refusal names
-  // them all, and it must come before anything is loaded or sent.
+  // Every value is read and cleaned first: the one refusal names all the
+  // required ones, and it must come before anything is loaded or sent.
   bool anyMissing = false;
-  for (const TextValue& value : read.required) {
-    std::string text = textValueFromArgs(args, value);
-    if (text.empty()) anyMissing = true;
-    values[value.key] = {std::move(text)};
+  for (std::size_t i = 0; i < command.values.size(); ++i) {
+    const CommandValue& value = command.values[i];
+    const std::string* word = words[i];
+    std::string text;
+    switch (value.use) {
+      case ValueUse::CollapsedText:
+        if (word != nullptr) text = CollapseWhiteSpace(*word);
+        anyMissing = anyMissing || text.empty();
+        break;
+      case ValueUse::TrimmedText:
+        if (word != nullptr) text = TrimWhiteSpace(*word);
+        anyMissing = anyMissing || text.empty();
+        break;
+      case ValueUse::OptionalText:
+        if (word != nullptr) text = TrimWhiteSpace(*word);
+        if (text.empty()) continue;
+        break;
+      case ValueUse::Limit:
+        text = std::to_string(word != nullptr ? applyLimitRule(*word, value.bounds) : value.bounds.fallback);
+        break;
+    }
+    values[std::string(value.key)] = {std::move(text)};
   }
+  const std::string meta = metaCommandOf(command);
   if (anyMissing) {
-    writeResponse(out, failureResponse(read.command, "BAD_REQUEST", read.refusal));
+    writeResponse(out, failureResponse(meta, "BAD_REQUEST", std::string(command.refusal)));
     return 1;
   }
-  for (const auto& [key, fixedValue] : read.fixed) values[key] = {fixedValue};
-  if (read.limit) values[read.limit->key] = {std::to_string(limitValueFromArgs(args, *read.limit))};
-  return executeAuthenticatedGet(out, env, store, client, read.command, read.path, &values, read.requestName);
+  for (const auto& [key, fixedValue] : command.fixed) values[std::string(key)] = {std::string(fixedValue)};
+  return executeAuthenticatedGet(out, env, store, client, meta, std::string(command.path), &values,
+                                 std::string(command.requestName));
 }
 
 }  // namespace quellmarch

@@ -26,6 +26,4 @@ std::int64_t applyLimitRule(std::string_view word, LimitBounds bounds) {
   return *value;
 }
 
-std::int64_t normalizeBusinessDirectoryLimit(std::string_view value) { return applyLimitRule(value, kDirectoryLimit); }
-
 }  // namespace quellmarch

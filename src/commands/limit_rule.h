@@ -30,7 +30,4 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 /// above the maximum gives the maximum. The word is not trimmed.
 std::int64_t applyLimitRule(std::string_view word, LimitBounds bounds);
 
-/// The rule with the list and search bounds, for a word already picked out.
-std::int64_t normalizeBusinessDirectoryLimit(std::string_view value);
-
 }  // namespace quellmarch

@@ -59,8 +59,8 @@ std::string doctorResultText(const doctorResult& r) {
          "next_action: " + r.NextAction + "\n";
 }
 
-void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, bool jsonOutput) {
-  const doctorResult result = buildDoctorResult(env, store);
+void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput) {
+  const doctorResult result = buildDoctorResult(env, store, client);
   if (!jsonOutput) {
     out.Write(doctorResultText(result));
     return;

@@ -7,6 +7,8 @@
 
 #include "auth/token_store.h"
 #include "config/env_lookup.h"
+#include "net/default_http_client.h"
+#include "net/http_doer.h"
 #include "output/json_value.h"
 #include "output/writer.h"
 
@@ -37,8 +39,9 @@ struct doctorResult {
   std::string NextAction;
 };
 
-/// Runs every check in order and fills the report.
-doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store);
+/// Runs every check in order and fills the report; every request goes through
+/// `client` (the process-wide one when none is given).
+doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client = *defaultHTTPClient);
 
 /// The report as a JSON record with its keys in declaration order.
 JsonValue doctorResultJson(const doctorResult& result);
@@ -47,6 +50,6 @@ JsonValue doctorResultJson(const doctorResult& result);
 std::string doctorResultText(const doctorResult& result);
 
 /// `doctor` (text) and `doctor --json` (one envelope). The caller exits 0.
-void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, bool jsonOutput);
+void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput);
 
 }  // namespace quellmarch

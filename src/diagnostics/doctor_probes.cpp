@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "auth/auth_errors.h"
-#include "cli/seams.h"
 #include "config/url_rules.h"
 #include "net/answer_reader.h"
 
@@ -31,17 +30,17 @@ bool configInvalid(const Config& config) {
   return static_cast<bool>(validateProfileURL(config.APIURL));
 }
 
-bool doctorNetworkReachable(const Config& config) {
+bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
   if (!UsableServerURL(config.APIURL)) return false;
   HttpRequest request;
   request.method = "HEAD";
   request.url = withoutTrailingSlashes(config.APIURL);
   request.context = Context::WithTimeout(Context::Background(), kReachabilityDeadline);
   // Any status line counts: the question is only whether the server answers.
-  return defaultHTTPClient->Do(request).ok();
+  return client.Do(request).ok();
 }
 
-Error doctorValidateToken(const Config& config, const std::string& token) {
+Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client) {
   if (!tokenLooksUsable(token)) return ErrTokenEmptyOrMalformed;
   if (!UsableServerURL(config.APIURL)) return ErrConfigInvalid;
 
@@ -50,7 +49,7 @@ Error doctorValidateToken(const Config& config, const std::string& token) {
   request.url = withoutTrailingSlashes(config.APIURL) + "/api/cli/me";
   request.headers.emplace_back("Authorization", "Bearer " + token);
   request.context = Context::WithTimeout(Context::Background(), kTokenCheckDeadline);
-  const Result<HttpResponse> answer = defaultHTTPClient->Do(request);
+  const Result<HttpResponse> answer = client.Do(request);
   if (!answer.ok()) return ErrNetworkUnreachable;
 
   const HttpResponse& response = answer.value;

@@ -7,6 +7,8 @@
 
 #include "base/error.h"
 #include "config/config.h"
+#include "net/default_http_client.h"
+#include "net/http_doer.h"
 
 namespace quellmarch {
 
@@ -16,12 +18,15 @@ std::string withoutTrailingSlashes(std::string_view url);
 /// True when the configuration cannot name a usable server or namespace.
 bool configInvalid(const Config& config);
 
+// Each check sends through the client the runner handed to the doctor;
+// called on its own, a check uses the process-wide client.
+
 /// One HEAD request without credentials (2 s): does anything answer?
-bool doctorNetworkReachable(const Config& config);
+bool doctorNetworkReachable(const Config& config, HttpDoer& client = *defaultHTTPClient);
 
 /// GET /api/cli/me with the token (5 s). Gives ErrTokenEmptyOrMalformed,
 /// ErrConfigInvalid, ErrNetworkUnreachable or ErrTokenInvalidOrExpired, or no
 /// error when the server did not refuse the token.
-Error doctorValidateToken(const Config& config, const std::string& token);
+Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client = *defaultHTTPClient);
 
 }  // namespace quellmarch

@@ -11,16 +11,16 @@
 
 namespace quellmarch {
 
-doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store) {
+doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client) {
   const Config config = LoadConfig(env);
   const localAuthDiagnostic local = localAuthDiagnostics(env, store);
-  const bool reachable = doctorNetworkReachable(config);
+  const bool reachable = doctorNetworkReachable(config, client);
 
   doctorUpdateStatus update;
   update.CheckStatus = "skipped";
-  if (!configInvalid(config) && reachable) update = checkDoctorUpdate(config);
+  if (!configInvalid(config) && reachable) update = checkDoctorUpdate(config, client);
 
-  const doctorVerdict verdict = authenticationVerdict(config, local, reachable);
+  const doctorVerdict verdict = authenticationVerdict(config, local, reachable, client);
 
   doctorResult result;
   result.Version = std::string(Version);

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "build_info.h"
-#include "cli/seams.h"
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/semver.h"
 #include "net/answer_reader.h"
@@ -40,7 +39,7 @@ std::optional<std::string> ManifestVersion(const JsonValue& manifest) {
 
 }  // namespace
 
-doctorUpdateStatus checkDoctorUpdate(const Config& config) {
+doctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
   doctorUpdateStatus status;
   status.CheckStatus = "unavailable";
   status.ManifestURL = withoutTrailingSlashes(config.APIURL) + kManifestPath;
@@ -49,7 +48,7 @@ doctorUpdateStatus checkDoctorUpdate(const Config& config) {
   request.method = "GET";
   request.url = status.ManifestURL;
   request.context = Context::WithTimeout(Context::Background(), kUpdateCheckDeadline);
-  const Result<HttpResponse> answer = defaultHTTPClient->Do(request);
+  const Result<HttpResponse> answer = client.Do(request);
   if (!answer.ok()) return status;
   const HttpResponse& response = answer.value;
   if (response.status < 200 || response.status > 299 || response.bodyError) return status;

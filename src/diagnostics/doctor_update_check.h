@@ -5,6 +5,8 @@
 #include <string>
 
 #include "config/config.h"
+#include "net/default_http_client.h"
+#include "net/http_doer.h"
 
 namespace quellmarch {
 
@@ -18,7 +20,8 @@ struct doctorUpdateStatus {
 };
 
 /// GET of the manifest without credentials under a 2 s deadline that covers
-/// the body; any failure leaves the status "unavailable".
-doctorUpdateStatus checkDoctorUpdate(const Config& config);
+/// the body; any failure leaves the status "unavailable". Called on its own,
+/// it uses the process-wide client.
+doctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client = *defaultHTTPClient);
 
 }  // namespace quellmarch

@@ -18,7 +18,8 @@ constexpr std::string_view kUpdateRecommendedAction =
 
 }  // namespace
 
-doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable) {
+doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable,
+                                    HttpDoer& client) {
   const doctorVerdict localVerdict{local.Authenticated, local.FailureCode};
   if (configInvalid(config)) return {false, "CONFIG_INVALID"};
   if (local.Token.empty()) return localVerdict;
@@ -26,7 +27,7 @@ doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnos
   // QUELLMARCH_API_URL is the user's own override and is not trusted with the
   // token: the local verdict stands without a live check.
   if (config.APIURLSource == "env-api-url") return localVerdict;
-  if (const Error refused = doctorValidateToken(config, local.Token)) return {false, authFailureCode(refused)};
+  if (const Error refused = doctorValidateToken(config, local.Token, client)) return {false, authFailureCode(refused)};
   return localVerdict;
 }
 

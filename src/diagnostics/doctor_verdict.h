@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "diagnostics/local_auth_diagnostics.h"
+#include "net/http_doer.h"
 
 namespace quellmarch {
 
@@ -16,8 +17,10 @@ struct doctorVerdict {
 
 /// Starts from the local diagnosis; the first applicable row decides: a bad
 /// configuration, no usable token, an unreachable server, a URL from
-/// QUELLMARCH_API_URL (never sent the token), then the server's own answer.
-doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable);
+/// QUELLMARCH_API_URL (never sent the token), then the server's own answer,
+/// asked through `client`.
+doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable,
+                                    HttpDoer& client);
 
 /// Four rules in order; each that applies replaces the text chosen so far.
 std::string doctorNextAction(const doctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);

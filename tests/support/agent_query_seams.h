@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/seams.h"
+#include "platform/standard_input.h"
 
 namespace quellmarch::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/seams.h"
+#include "net/default_http_client.h"
 
 namespace quellmarch::test {
 

@@ -192,6 +192,33 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
   }
 }
 
+// A value is the word at the place its shape gives it, never the word after
+// a flag searched for: a value that looks like a flag is sent as typed.
+TEST_F(BusinessCommands, ValuesAreReadAtTheirPlaceWhateverTheyLookLike) {
+  struct Case {
+    Args words;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {{"opportunities", "summary", "--org", "--month", "--month", "2024-01", "--stage", "won", "--json"},
+       "/api/cli/opportunities/summary?month=2024-01&org=--month&stage=won"},
+      {{"revenue", "summary", "--org", "--stage", "--month", "2024-02", "--json"},
+       "/api/cli/opportunities/summary?metric=realized_revenue&month=2024-02&org=--stage&stage=closed_won"},
+      {{"performance", "company", "--period", "--period", "--json"},
+       "/api/cli/performance?period=--period&scope=company"},
+      {{"ask", "--json", "--pdf"}, "/api/cli/ask?format=pdf&question=--json"},
+      {{"members", "search", "--query", "--json"}, "/api/cli/members/search?limit=20&query=--query"},
+      {{"leads", "search", "--query", "--days", "--limit", "3", "--json"}, "/api/cli/leads?limit=3&query=--days"},
+      {{"opportunities", "list", "--owner", "-x", "--json"}, "/api/cli/opportunities?limit=20&owner=-x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    const Outcome o = RunAnswered(c.words, kServerAnswer);
+    ExpectOneRequestTo(c.url);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
 TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {
   // A stored token and a local server: any step past the refusal would ask
   // the store and the network.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/normalizer.h"
+#include "commands/business_commands.h"
 
 namespace quellmarch {
 namespace {
@@ -94,6 +95,34 @@ TEST(CommandMeta, NamesWordListsWithoutJsonAndWithRedaction) {
       {{"me", "--json", "--no-sensitive-output"}, "quellmarch me --no-sensitive-output"},
   };
   for (const auto& c : cases) EXPECT_EQ(commandMeta(c.in), c.meta);
+}
+
+// The normaliser's rows come from the business commands that carry a usage
+// line. The line is typed by hand, so it must still name the command's words
+// and every one of its flags; and the first row whose words start a list is
+// taken, which is only sound while no row's words start another's.
+TEST(NormalizerRows, UsageLinesNameTheirCommandAndNoRowHidesAnother) {
+  std::vector<const CommandDefinition*> rows;
+  for (const CommandDefinition* command : businessCommands()) {
+    if (!command->usage.empty()) rows.push_back(command);
+  }
+  ASSERT_FALSE(rows.empty());
+  for (const CommandDefinition* row : rows) {
+    const std::string usage(row->usage);
+    std::string start = "Usage: quellmarch";
+    for (std::string_view word : row->words) start += " " + std::string(word);
+    EXPECT_EQ(usage.substr(0, start.size() + 1), start + " ") << usage;
+    EXPECT_EQ(usage.substr(usage.size() - 7), " --json") << usage;
+    for (const CommandValue& value : row->values) {
+      if (value.flag.empty()) continue;
+      EXPECT_NE(usage.find(std::string(value.flag) + " "), std::string::npos) << usage << " lacks " << value.flag;
+    }
+    for (const CommandDefinition* other : rows) {
+      if (other == row) continue;
+      const Args otherWords(other->words.begin(), other->words.end());
+      EXPECT_FALSE(hasPrefixArgs(otherWords, row->words)) << usage << " hides " << other->usage;
+    }
+  }
 }
 
 }  // namespace

@@ -135,5 +135,44 @@ TEST(RuleTable, ShapesThatReachNoRule) {
   for (const Args& words : cases) EXPECT_EQ(MatchedRule(words), 0) << ::testing::PrintToString(words);
 }
 
+// A value word is whatever stands in its place, even when it looks like a
+// flag or the last word: only the fixed words of a shape are compared, and a
+// flag counts only where its shape puts it.
+TEST(RuleTable, ValueWordsThatLookLikeFlagsKeepTheirPlace) {
+  const struct {
+    Args words;
+    int rule;
+  } cases[] = {
+      {{"members", "search", "--limit", "--json"}, 24},
+      {{"members", "search", "--limit", "--limit", "5", "--json"}, 24},
+      {{"members", "search", "x", "--limit", "--json"}, 0},
+      {{"leads", "search", "--query", "--limit", "--json"}, 26},
+      {{"leads", "search", "--query", "--json", "--limit", "--json", "--json"}, 26},
+      {{"leads", "search", "--limit", "1", "--json"}, 0},
+      {{"leads", "search", "--query", "q", "--limit", "--json"}, 0},
+      {{"opportunities", "owner", "resolve", "--query", "--limit", "--json"}, 28},
+      {{"opportunities", "owner", "resolve", "--limit", "--query", "--json"}, 28},
+      {{"opportunities", "owner", "resolve", "--limit", "1", "--query", "q", "--json"}, 0},
+      {{"opportunities", "owner", "resolve", "--query", "q", "--query", "q", "--json"}, 0},
+      {{"opportunities", "summary", "--org", "--month", "--month", "2024-01", "--stage", "won", "--json"}, 30},
+      {{"opportunities", "summary", "--org", "o", "--month", "m", "--json"}, 0},
+      {{"revenue", "summary", "--org", "--stage", "--month", "m", "--json"}, 31},
+      {{"revenue", "summary", "--org", "o", "--month", "m", "--stage", "s", "--json"}, 0},
+      {{"contracts", "renewals", "--days", "--days", "--json"}, 32},
+      {{"contracts", "renewals", "--limit", "5", "--json"}, 0},
+      {{"performance", "mine", "--period", "--period", "--json"}, 39},
+      {{"performance", "mine", "--period", "--json"}, 0},
+      {{"ask", "--json", "--pdf"}, 43},
+      {{"ask", "q", "--json", "--pdf"}, 0},
+      {{"org", "current", "--json", "--json"}, 0},
+      {{"org", "members", "--limit", "--json", "--json"}, 21},
+      {{"todos", "list", "--status", "--scope", "--json"}, 44},
+      {{"todos", "list", "--status", "open", "--status"}, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
+  }
+}
+
 }  // namespace
 }  // namespace quellmarch

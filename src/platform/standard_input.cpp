@@ -1,10 +1,8 @@
-#include "cli/seams.h"
+#include "platform/standard_input.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "net/curl_http_client.h"
 
 namespace quellmarch {
 namespace {
@@ -24,6 +22,5 @@ Result<std::string> ReadStandardInput() {
 }  // namespace
 
 std::function<Result<std::string>()> agentQueryStdin = ReadStandardInput;
-std::shared_ptr<HttpDoer> defaultHTTPClient = NewCurlHttpClient();
 
 }  // namespace quellmarch
