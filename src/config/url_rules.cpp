@@ -1,8 +1,6 @@
 #include "config/url_rules.h"
 
-#include <boost/url/grammar/error.hpp>
-#include <boost/url/parse.hpp>
-
+#include "base/url_reference.h"
 #include "build_info.h"
 #include "platform/unicode_text.h"
 
@@ -28,16 +26,9 @@ struct ParsedURL {
 };
 
 Result<ParsedURL> ParseURLReference(const std::string& raw) {
-  const auto parsed = boost::urls::parse_uri_reference(raw);
-  if (!parsed) return Error::New("parse url: " + parsed.error().message());
-  const boost::urls::url_view& url = *parsed;
-  // This parser version lets a path that does not begin with "/" follow an
-  // authority ("http://h:abc" reads as port "" and path "abc"); a reference
-  // of that shape is not an RFC 3986 reference, so it fails as the parser's
-  // own grammar mismatch would.
-  if (url.has_authority() && !url.encoded_path().empty() && url.encoded_path().front() != '/') {
-    return Error::New("parse url: " + boost::system::error_code(boost::urls::grammar::error::mismatch).message());
-  }
+  const Result<boost::urls::url_view> parsed = parseUrlReference(raw);
+  if (!parsed.ok()) return parsed.error;
+  const boost::urls::url_view& url = parsed.value;
   ParsedURL out;
   out.scheme = AsciiLower(url.scheme());
   out.hostAndPort = std::string(url.encoded_host_and_port());

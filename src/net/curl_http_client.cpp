@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/url_reference.h"
 #include "build_info.h"
 #include "net/redirect_policy.h"
 #include "platform/large_buffer.h"
+#include "platform/sleep.h"
 
 namespace quellmarch {
 namespace {
@@ -22,6 +26,14 @@ namespace {
 constexpr curl_off_t kMaxUpFrontReservation = curl_off_t{1} << 30;
 // Idle handles kept for reuse; each keeps its own open connections.
 constexpr std::size_t kMaxIdleHandles = 4;
+// How far before the context's deadline libcurl's own timer may end a
+// transfer and still count as that deadline (see AwaitDeadline).
+constexpr Duration kDeadlineTimerSlack = std::chrono::milliseconds(50);
+// The only content coding offered. libcurl decodes every coding it knows as
+// soon as any is offered, so answers in another one are refused (see
+// RefusedContentCoding): a few kilobytes of zstd or br can expand to
+// gigabytes.
+constexpr const char* kOfferedEncoding = "gzip";
 
 // libcurl wants one global initialisation before the first handle; it runs
 // on first use, not while static objects are being built.
@@ -155,7 +167,39 @@ struct Exchange {
   HttpHeaders headers;
   std::string body;
   bool reserved = false;
+  // The answer's content coding was not offered; the transfer stopped at the
+  // end of its headers, before any of the body was decoded.
+  std::string refusedCoding;
 };
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The Content-Encoding of an answer, when it is anything but what was
+// offered: at most one gzip, plus any number of the no-op "identity". Stacked
+// codings ("gzip, gzip", or two headers) are refused too: each layer
+// multiplies what the body expands to.
+std::optional<std::string> RefusedContentCoding(const HttpHeaders& headers) {
+  int gzipLayers = 0;
+  for (const auto& [name, value] : headers) {
+    if (!EqualsIgnoringAsciiCase(name, "Content-Encoding")) continue;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const std::string coding = AsciiLower(TrimBlanks(rest.substr(0, comma)));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (coding.empty() || coding == "identity") continue;
+      if (coding == kOfferedEncoding && ++gzipLayers == 1) continue;
+      return value;
+    }
+  }
+  return std::nullopt;
+}
 
 // Reads "HTTP/1.1 200 OK" or "HTTP/2 200"; 0 when the line is something else.
 int StatusOfLine(std::string_view line) {
@@ -183,7 +227,17 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
       return length;
     }
     const std::string_view line = TrimBlanks(raw);
-    if (line.empty()) return length;
+    if (line.empty()) {
+      // The end of a header block: the body, if any, comes next, and libcurl
+      // would decode it in whatever coding the headers name.
+      if (exchange->status != 0) {
+        if (auto refused = RefusedContentCoding(exchange->headers)) {
+          exchange->refusedCoding = std::move(*refused);
+          return 0;
+        }
+      }
+      return length;
+    }
     if (raw.front() == ' ' || raw.front() == '\t') {
       // An old-style folded continuation of the previous header's value.
       if (!exchange->headers.empty()) exchange->headers.back().second.append(" ").append(line);
@@ -255,7 +309,7 @@ CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOPROXY, noProxy.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  set(CURLOPT_ACCEPT_ENCODING, "");
+  set(CURLOPT_ACCEPT_ENCODING, kOfferedEncoding);
   static const std::string userAgent = "quellmarch/" + std::string(Version);
   set(CURLOPT_USERAGENT, userAgent.c_str());
   // The answer of a proxy to CONNECT is not the server's answer.
@@ -289,6 +343,50 @@ CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const 
   return code;
 }
 
+// Where a redirect answer points. libcurl names the target only when the
+// transfer ran to its end; one stopped for its content coding has it in its
+// Location header, resolved against the URL of the hop as libcurl would.
+std::optional<std::string> RedirectTarget(CURL* handle, const Exchange& exchange, const std::string& hopUrl) {
+  char* named = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &named) == CURLE_OK && named != nullptr) return named;
+  if (exchange.refusedCoding.empty()) return std::nullopt;
+  const auto header = std::find_if(exchange.headers.begin(), exchange.headers.end(),
+                                   [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "Location"); });
+  if (header == exchange.headers.end()) return std::nullopt;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  char* resolved = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, hopUrl.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, header->second.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || resolved == nullptr) {
+    return std::nullopt;
+  }
+  std::string target(resolved);
+  curl_free(resolved);
+  return target;
+}
+
+// libcurl times the deadline handed to it (CURLOPT_TIMEOUT_MS) on its own
+// and can end a transfer a moment before the context's clock reaches that
+// deadline: it counts the elapsed time in whole milliseconds, and transfers
+// have been seen to end up to about a millisecond early. Callers ask the context, not the failure,
+// whether the deadline ended the request, so the context must have ended by
+// the time `Do` returns. A time-out further from the deadline is one of
+// libcurl's own limits (the connection time-out) and is left as it is.
+void AwaitDeadline(const Context& context) {
+  if (context.Err()) return;
+  const std::optional<Duration> remaining = context.Remaining();
+  if (!remaining || *remaining > kDeadlineTimerSlack) return;
+  sleepContext(context, *remaining);
+}
+
+// Only http and https URLs go to libcurl: it would read any other text as a
+// host name and send it in plain http ("localhost:8080" has the scheme
+// "localhost" and no host).
+bool IsWebUrl(const std::string& url) {
+  const Result<boost::urls::url_view> parsed = parseUrlReference(url);
+  return parsed.ok() && hasWebScheme(parsed.value);
+}
+
 // The caller's headers, plus two that switch off what libcurl would add on
 // its own to a request with a body: a form content type and "Expect".
 bool BuildHeaderList(const Hop& hop, HeaderList& list) {
@@ -311,6 +409,7 @@ class CurlHttpClient final : public HttpDoer {
     for (const auto& [name, value] : request.headers) {
       if (!IsToken(name) || !IsSafeHeaderValue(value)) return Error::New("invalid request header");
     }
+    if (!IsWebUrl(request.url)) return SendFailure(hop, request.context, "unsupported URL scheme");
     if (const CURLcode code = GlobalInit(); code != CURLE_OK) {
       return Error::New(std::string("http client start failed: ") + curl_easy_strerror(code));
     }
@@ -333,18 +432,19 @@ class CurlHttpClient final : public HttpDoer {
         return SendFailure(hop, request.context, curl_easy_strerror(code));
       }
       const CURLcode code = curl_easy_perform(handle.get());
+      if (code == CURLE_OPERATION_TIMEDOUT) AwaitDeadline(request.context);
       if (exchange.status == 0) return SendFailure(hop, request.context, CurlMessage(code, errorBuffer));
 
-      char* location = nullptr;
-      if (isFollowedRedirectStatus(exchange.status) &&
-          curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+      const std::optional<std::string> location =
+          isFollowedRedirectStatus(exchange.status) ? RedirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
+      if (location) {
         // The body of a redirect is not the answer, and a fault while
         // reading it does not stop the next hop.
         if (redirects == kMaxRedirects) return SendFailure(hop, request.context, "stopped after 10 redirects");
         const std::string nextMethod = methodAfterRedirect(exchange.status, hop.method);
         hop.sendBody = hop.sendBody && nextMethod == hop.method;
         hop.method = nextMethod;
-        hop.url = location;
+        hop.url = *location;
         hop.headers = headersAfterRedirect(request.headers, mayCarryCredentials(request.url, hop.url), hop.sendBody);
         continue;
       }
@@ -353,7 +453,9 @@ class CurlHttpClient final : public HttpDoer {
       response.status = exchange.status;
       response.headers = std::move(exchange.headers);
       response.body = std::move(exchange.body);
-      if (code != CURLE_OK) {
+      if (!exchange.refusedCoding.empty()) {
+        response.bodyError = Error::New("answer in a content coding that was not offered: " + exchange.refusedCoding);
+      } else if (code != CURLE_OK) {
         const std::string text = "reading the answer failed: " + CurlMessage(code, errorBuffer);
         Error ended = request.context.Err();
         response.bodyError = ended ? Error::Wrap(ended, text + ": " + ended.Text()) : Error::New(text);

@@ -1,7 +1,6 @@
 #include "net/post_api.h"
 
-#include <boost/url/parse.hpp>
-
+#include "base/url_reference.h"
 #include "net/answer_reader.h"
 #include "net/record_fields.h"
 #include "output/json_writer.h"
@@ -64,7 +63,7 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
   HttpRequest request;
   request.method = "POST";
   AppendJson(request.body, body);
-  if (!boost::urls::parse_uri_reference(endpoint)) {
+  if (!parseUrlReference(endpoint).ok()) {
     return clientFailure("SERVER_ERROR", "Failed to build CLI API request.");
   }
   request.url = endpoint;

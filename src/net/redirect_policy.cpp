@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@ namespace {
 struct UrlParts {
   std::string scheme;
   std::string host;  // lower case, IPv6 literals in brackets
+  long port = 0;     // the scheme's default when none is written
 };
 
 std::string AsciiLower(std::string text) {
@@ -32,17 +34,22 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 std::optional<UrlParts> ParseUrl(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  auto part = [&](CURLUPart which) -> std::optional<std::string> {
+  auto part = [&](CURLUPart which, unsigned int flags) -> std::optional<std::string> {
     char* text = nullptr;
-    if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
+    if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
     std::string value(text);
     curl_free(text);
     return value;
   };
-  auto scheme = part(CURLUPART_SCHEME);
-  auto host = part(CURLUPART_HOST);
-  if (!scheme || !host || host->empty()) return std::nullopt;
-  return UrlParts{AsciiLower(*scheme), AsciiLower(*host)};
+  auto scheme = part(CURLUPART_SCHEME, 0);
+  auto host = part(CURLUPART_HOST, 0);
+  auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || host->empty() || !port) return std::nullopt;
+  // Compared as numbers: "0443" and "443" are the same port.
+  char* end = nullptr;
+  const long number = std::strtol(port->c_str(), &end, 10);
+  if (port->empty() || *end != '\0') return std::nullopt;
+  return UrlParts{AsciiLower(*scheme), AsciiLower(*host), number};
 }
 
 bool IsSameHostOrSubdomain(const std::string& target, const std::string& first) {
@@ -70,6 +77,8 @@ bool mayCarryCredentials(const std::string& firstUrl, const std::string& targetU
   if (!first || !target) return false;
   // A token that went out over TLS is not handed to a plain-text connection.
   if (first->scheme == "https" && target->scheme != "https") return false;
+  // Another port is another service, even on the same host.
+  if (target->port != first->port) return false;
   return IsSameHostOrSubdomain(target->host, first->host);
 }
 

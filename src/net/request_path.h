@@ -50,8 +50,9 @@ std::string encodeQuery(const QueryValues& values);
 /// and the encoded query when `values` holds at least one key.
 std::string buildEndpoint(std::string_view apiURL, std::string_view path, const QueryValues* values);
 
-/// True when `url` parses as an absolute URL (RFC 3986, with a scheme). A URL
-/// taken unchanged from the environment may not, e.g. with a blank in its host.
+/// True when `url` parses (parseUrlReference) and has a scheme. A URL taken
+/// unchanged from the environment may not, e.g. with a blank in its host or
+/// text glued to its port. Which schemes may be sent to is the client's call.
 bool endpointParses(std::string_view url);
 
 /// The server's envelope in an HTTP answer. A body that could not be read to

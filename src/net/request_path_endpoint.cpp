@@ -1,8 +1,7 @@
 // Request URLs. The query is encoded by hand rather than through a URL
 // library because its exact bytes are fixed: keys sorted, a blank as "+" and
 // every other byte outside the unreserved set percent-encoded.
-#include <boost/url/parse.hpp>
-
+#include "base/url_reference.h"
 #include "net/request_path.h"
 
 namespace quellmarch {
@@ -60,6 +59,9 @@ std::string buildEndpoint(std::string_view apiURL, std::string_view path, const 
   return endpoint;
 }
 
-bool endpointParses(std::string_view url) { return boost::urls::parse_uri(url).has_value(); }
+bool endpointParses(std::string_view url) {
+  const Result<boost::urls::url_view> parsed = parseUrlReference(url);
+  return parsed.ok() && parsed.value.has_scheme();
+}
 
 }  // namespace quellmarch

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include <boost/url/encode.hpp>
-#include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <boost/url/url.hpp>
 
+#include "base/url_reference.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
@@ -20,8 +20,8 @@ std::string trimTrailingSlashes(std::string text) {
 }
 
 bool isAbsoluteURL(const std::string& text) {
-  auto parsed = boost::urls::parse_uri_reference(text);
-  return parsed && parsed->has_scheme();
+  const Result<boost::urls::url_view> parsed = parseUrlReference(text);
+  return parsed.ok() && parsed.value.has_scheme();
 }
 
 /// Form encoding: unreserved bytes kept, a blank as "+", the rest %XX.
@@ -42,9 +42,9 @@ std::string buildVerificationURL(const std::string& apiURL, const std::string& v
     target += verificationURI;
   }
 
-  auto parsed = boost::urls::parse_uri_reference(target);
-  if (!parsed) return target;
-  boost::urls::url url(*parsed);
+  const Result<boost::urls::url_view> parsed = parseUrlReference(target);
+  if (!parsed.ok()) return target;
+  boost::urls::url url(parsed.value);
   // The scheme is written as the parser reads it: lower-cased.
   if (url.has_scheme()) url.set_scheme(LowerCaseText(url.scheme()));
 

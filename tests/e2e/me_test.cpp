@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_api/fake_api_server.h"
+#include "support/coded_bodies.h"
 #include "support/expected_envelopes.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -51,6 +52,13 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
       {"HTML from a proxy",
        "tok-e2e-me",
        Reply(502, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}}),
+       true,
+       false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       R"("error":{"code":"SERVER_ERROR","message":"Invalid response from Quellmarch CLI API."}})",
+       1},
+      {"answer in a coding the client did not offer",
+       "tok-e2e-me",
+       Reply(200, kZstdBody, {{"Content-Encoding", "zstd"}}),
        true,
        false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
        R"("error":{"code":"SERVER_ERROR","message":"Invalid response from Quellmarch CLI API."}})",
@@ -103,6 +111,37 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
       EXPECT_TRUE(seen.empty());
     }
   }
+}
+
+TEST(MeEndToEnd, TheTokenGoesOnlyToAnHttpOrHttpsUrl) {
+  FakeApiServer server;
+  ASSERT_TRUE(server.Start());
+  const std::string port = std::to_string(server.port());
+  const struct {
+    std::string apiURL;
+    std::string error;
+  } cases[] = {
+      // A scheme "localhost": libcurl would have sent the token in plain http.
+      {"localhost:" + port, R"({"code":"NETWORK_UNREACHABLE","message":"Quellmarch API is not reachable."})"},
+      {"http://127.0.0.1:" + port + "x", R"({"code":"SERVER_ERROR","message":"Failed to build CLI me request."})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.apiURL);
+    TempDir home;
+    auto env = CleanEnvironment(home.path());
+    env["QUELLMARCH_ENV"] = "local";
+    env["QUELLMARCH_API_URL"] = c.apiURL;
+    env["QUELLMARCH_TEST_KEYCHAIN"] = home.Write(
+        "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-e2e-me"}])j");
+
+    const ProcessResult r = RunClient({"me", "--json"}, env);
+
+    EXPECT_EQ(r.out,
+              AnswerLine(false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},"error":)" +
+                                    c.error + "}"));
+    EXPECT_EQ(r.exitCode, 1);
+  }
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST(MeEndToEnd, SampleApiAnswersTheStoredToken) {

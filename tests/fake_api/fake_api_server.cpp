@@ -1,9 +1,14 @@
 #include "fake_api/fake_api_server.h"
 
 #include <httplib.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -47,6 +52,30 @@ std::string FormDecode(std::string_view text) {
 // httplib files the peer's and its own address among the request headers.
 bool IsServerNote(std::string_view name) {
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+int PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// The server's end of the loopback connection from `clientPort`; -1 when
+// none is open. httplib does not hand its socket to a handler, but the
+// client's port tells the connection apart from every other one.
+int ServerSocketOf(int serverPort, int clientPort) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+      continue;
+    }
+    if (PortOf(local) == serverPort && PortOf(peer) == clientPort) return fd;
+  }
+  return -1;
 }
 
 // Threads that answer requests at the same time.
@@ -97,6 +126,7 @@ struct FakeApiServer::Impl {
   void Serve(const httplib::Request& raw, httplib::Response& res);
   FakeAnswer Unscripted(const FakeRequest& request);
   void WaitUntilStopped(std::chrono::milliseconds atMost);
+  void WaitUntilAcknowledged(int clientPort);
 
   FakeApiOptions options;
   SampleApi sample;
@@ -157,9 +187,15 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
   const std::size_t cut =
       std::min({answer.closeAfterBodyBytes.value_or(body->size()), answer.stallAfterBodyBytes.value_or(body->size()),
                 body->size()});
+  const int clientPort = std::atoi(raw.get_header_value("REMOTE_PORT").c_str());
   res.set_content_provider(body->size(), contentType,
-                           [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                           [this, body, cut, stall, clientPort, onStalled = std::move(answer.onStalled)](
+                               std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              if (offset >= cut) {
+                               if (stall && onStalled) {
+                                 WaitUntilAcknowledged(clientPort);
+                                 onStalled();
+                               }
                                if (stall) WaitUntilStopped(std::chrono::hours(1));
                                // Giving up makes httplib close the connection
                                // with the announced length not reached.
@@ -167,6 +203,18 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
                              }
                              return sink.write(body->data() + offset, std::min(length, cut - offset));
                            });
+}
+
+// Bytes the client's end has acknowledged have been queued for it to read.
+void FakeApiServer::Impl::WaitUntilAcknowledged(int clientPort) {
+  const int fd = ServerSocketOf(port, clientPort);
+  if (fd < 0) return;
+  for (;;) {
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (stopping.wait_for(lock, std::chrono::milliseconds(1), [&] { return stopped; })) return;
+  }
 }
 
 void FakeApiServer::Impl::WaitUntilStopped(std::chrono::milliseconds atMost) {

@@ -61,6 +61,10 @@ struct FakeAnswer {
   /// When set, the answer announces the whole body's length, sends only this
   /// many body bytes and then goes quiet until the server stops.
   std::optional<std::size_t> stallAfterBodyBytes;
+  /// Called on a server thread once a stalled answer has gone quiet and the
+  /// client has acknowledged every byte before the stall, so they are in its
+  /// hands (a test may then let the client's deadline pass).
+  std::function<void()> onStalled;
 };
 
 /// An answer with `status`, `body` and extra `headers`; set `delay` or

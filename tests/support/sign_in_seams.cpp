@@ -7,16 +7,16 @@ namespace quellmarch::test {
 
 FakeClock::FakeClock()
     : now_(TimePoint() + std::chrono::hours(1000)), savedClock_(contextClock), savedSleep_(sleepContext) {
-  contextClock = [this] { return now_; };
+  contextClock = [this] { return now_.load(); };
   sleepContext = [this](const Context& ctx, Duration d) -> Error {
     waits_.push_back(d);
     if (Error err = ctx.Err()) return err;
     const auto remaining = ctx.Remaining();
     if (remaining && *remaining <= d) {
-      now_ += *remaining;
+      Advance(*remaining);
       return ctx.Err();
     }
-    now_ += d;
+    Advance(d);
     return {};
   };
 }

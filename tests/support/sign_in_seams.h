@@ -3,6 +3,7 @@
 // value back when it goes out of scope.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace quellmarch::test {
 
 /// Replaces contextClock and sleepContext: time stands still except that a
 /// sleep moves it on, up to the context's deadline when that comes first.
+/// Another thread may move it too (a server that lets a deadline pass).
 class FakeClock {
  public:
   FakeClock();
@@ -20,12 +22,12 @@ class FakeClock {
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  void Advance(Duration d) { now_ += d; }
+  void Advance(Duration d) { now_.store(now_.load() + d); }
   /// Every duration a sleep was asked for, in order.
   const std::vector<Duration>& waits() const { return waits_; }
 
  private:
-  TimePoint now_;
+  std::atomic<TimePoint> now_;
   std::vector<Duration> waits_;
   std::function<TimePoint()> savedClock_;
   std::function<Error(const Context&, Duration)> savedSleep_;

@@ -138,6 +138,7 @@ TEST(StrictRequest, LocalFailuresSendNothing) {
   const EnvMap noToken{{"QUELLMARCH_API_URL", "http://api.test"}};
   const EnvMap blankToken{{"QUELLMARCH_API_URL", "http://api.test"}, {"QUELLMARCH_ACCESS_TOKEN", ""}};
   const EnvMap unparsable{{"QUELLMARCH_API_URL", "127.0.0.1:3000"}, {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}};
+  const EnvMap gluedPort{{"QUELLMARCH_API_URL", "http://127.0.0.1:5000x"}, {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}};
   const struct {
     Args args;
     EnvMap env;
@@ -146,6 +147,7 @@ TEST(StrictRequest, LocalFailuresSendNothing) {
       {kCatalog, noToken, kStrictSignIn},
       {kQuery, blankToken, kStrictSignIn},
       {kCatalog, unparsable, "Failed to build CLI request.\n"},
+      {kQuery, gluedPort, "Failed to build CLI request.\n"},
       {{"schema", "describe", "--json", kNSO}, noToken, "Schema table names are required.\n"},
       {{"schema", "describe", "--tables", "--json", kNSO}, noToken, "Schema table names are required.\n"},
       {{"schema", "describe", "--tables", " \t", "--json", kNSO}, noToken, "Schema table names are required.\n"},

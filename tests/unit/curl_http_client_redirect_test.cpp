@@ -11,6 +11,7 @@ namespace quellmarch {
 namespace {
 
 using test::FakeAnswer;
+using test::FakeApiServer;
 using test::FakeRequest;
 using test::Reply;
 
@@ -130,6 +131,63 @@ TEST_F(CurlRedirectTest, AuthorizationTravelsToTheSameHostAndItsSubdomainsOnly) 
     EXPECT_EQ(seen[i].HeaderValues("Authorization"), wants[i].authorization);
     EXPECT_EQ(seen[i].Header("X-Kept"), "always");
   }
+}
+
+TEST_F(CurlRedirectTest, CredentialsStayWithTheFirstPort) {
+  // Another port on the same host is another service.
+  FakeApiServer other{test::ScriptedOnly()};
+  ASSERT_TRUE(other.Start());
+  server.Answer("GET", "/start", Redirect(302, "http://127.0.0.1:" + std::to_string(other.port()) + "/other"));
+  other.Answer("GET", "/other", Redirect(307, "http://127.0.0.1:" + Port() + "/back"));
+  server.Answer("GET", "/back", Reply(200, "home"));
+  HttpRequest request;
+  request.url = "http://127.0.0.1:" + Port() + "/start";
+  request.headers = {{"Authorization", "Bearer s3cret"}, {"Cookie", "session=s3cret"}, {"X-Kept", "always"}};
+
+  const Result<HttpResponse> result = client->Do(request);
+
+  ASSERT_TRUE(result.ok()) << result.error.Text();
+  EXPECT_EQ(result.value.body, "home");
+  const std::vector<FakeRequest> first = server.Requests();
+  const std::vector<FakeRequest> second = other.Requests();
+  ASSERT_EQ(PathsOf(first), (std::vector<std::string>{"/start", "/back"}));
+  ASSERT_EQ(PathsOf(second), std::vector<std::string>{"/other"});
+  for (const FakeRequest& onFirstPort : first) {
+    SCOPED_TRACE(onFirstPort.path);
+    EXPECT_EQ(onFirstPort.HeaderValues("Authorization"), std::vector<std::string>{"Bearer s3cret"});
+    EXPECT_EQ(onFirstPort.HeaderValues("Cookie"), std::vector<std::string>{"session=s3cret"});
+  }
+  EXPECT_EQ(second[0].HeaderValues("Authorization"), std::vector<std::string>{});
+  EXPECT_EQ(second[0].HeaderValues("Cookie"), std::vector<std::string>{});
+  EXPECT_EQ(second[0].Header("X-Kept"), "always");
+}
+
+TEST_F(CurlRedirectTest, OnlyHttpAndHttpsTargetsAreFollowed) {
+  for (const std::string& target : {"ftp://127.0.0.1:" + Port() + "/x", std::string("file:///etc/hostname"),
+                                   "gopher://127.0.0.1:" + Port() + "/x"}) {
+    SCOPED_TRACE(target);
+    server.Answer("GET", "/away", Redirect(302, target));
+    HttpRequest request;
+    request.url = server.url() + "/away";
+    EXPECT_FALSE(client->Do(request).ok());
+    EXPECT_EQ(PathsOf(server.Requests()).back(), "/away");
+  }
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+TEST_F(CurlRedirectTest, RedirectInACodingThatWasNotOfferedIsFollowedWithoutDecodingIt) {
+  server.Answer("GET", "/from", Reply(302, "\x28\xb5\x2f\xfd junk",
+                                      {{"Content-Encoding", "zstd"}, {"Location", "/to"}}));
+  server.Answer("GET", "/to", Reply(200, "landed"));
+  HttpRequest request;
+  request.url = server.url() + "/from";
+
+  const Result<HttpResponse> result = client->Do(request);
+
+  ASSERT_TRUE(result.ok()) << result.error.Text();
+  EXPECT_EQ(result.value.status, 200);
+  EXPECT_EQ(result.value.body, "landed");
+  EXPECT_FALSE(result.value.bodyError);
 }
 
 TEST_F(CurlRedirectTest, AuthorizationStaysBehindForAParentDomain) {

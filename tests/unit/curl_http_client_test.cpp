@@ -1,6 +1,10 @@
 #include "net/curl_http_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -8,7 +12,9 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
+#include "support/coded_bodies.h"
 #include "support/curl_client_fixture.h"
+#include "support/sign_in_seams.h"
 
 namespace quellmarch {
 namespace {
@@ -16,7 +22,12 @@ namespace {
 using test::FakeAnswer;
 using test::FakeApiOptions;
 using test::FakeApiServer;
+using test::FakeHeaders;
 using test::FakeRequest;
+using test::kDeflateBody;
+using test::kGzipBody;
+using test::kGzipTwiceBody;
+using test::kZstdBody;
 using test::Reply;
 using test::ScriptedOnly;
 
@@ -150,6 +161,12 @@ TEST_F(CurlHttpClientTest, FailsWithoutSendingWhenNoAnswerCanCome) {
   const std::vector<Case> cases = {
       {"connection refused", "GET", refusedUrl, {}, Context::Background()},
       {"unsupported scheme", "GET", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x", {}, Context::Background()},
+      // libcurl would take these for host names and send them in plain http.
+      {"scheme that is a host name", "GET", "localhost:" + std::to_string(server.port()) + "/x", {},
+       Context::Background()},
+      {"no scheme at all", "GET", "//127.0.0.1:" + std::to_string(server.port()) + "/x", {}, Context::Background()},
+      {"host and path only", "GET", "127.0.0.1/x", {}, Context::Background()},
+      {"text glued to the port", "GET", server.url() + "x/x", {}, Context::Background()},
       {"blank in the host", "GET", "http://127.0.0.1 :" + std::to_string(server.port()) + "/x", {}, Context::Background()},
       {"line break in a header value", "GET", server.url() + "/x", {{"Authorization", "Bearer a\r\nX-Injected: 1"}},
        Context::Background()},
@@ -242,30 +259,137 @@ TEST_F(CurlHttpClientTest, ProxyFromTheEnvironmentExceptForLoopback) {
   }
 }
 
+// A loopback socket that takes connections into its queue and never says a
+// word: a TLS handshake with it never ends.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// The context's clock stands still here, so libcurl's own timer (set from
+// the context's 30 ms) always ends the transfer before the context has seen
+// its deadline: the case of libcurl ending a moment early, made certain. The
+// context must still report the deadline once `Do` has returned.
 TEST_F(CurlHttpClientTest, DeadlineEndsASlowAnswer) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
   FakeAnswer late = Reply(200, "late");
   late.delay = std::chrono::seconds(20);
   server.Answer("GET", "/slow", late);
+  const struct {
+    std::string stage;
+    std::string url;
+  } cases[] = {
+      {"connecting: a TLS handshake nobody answers", "https://127.0.0.1:" + std::to_string(silent.port()) + "/x"},
+      {"waiting for the status line", server.url() + "/slow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    test::FakeClock clock;
+    const Context context = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(30));
 
-  const Result<HttpResponse> result =
-      client->Do(Get(server.url() + "/slow", Context::WithTimeout(Context::Background(), std::chrono::milliseconds(300))));
+    const Result<HttpResponse> result = client->Do(Get(c.url, context));
 
-  ASSERT_FALSE(result.ok());
-  EXPECT_TRUE(result.error.Is(ErrDeadlineExceeded)) << result.error.Text();
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error.Is(ErrDeadlineExceeded)) << result.error.Text();
+    EXPECT_TRUE(context.Err().Is(ErrDeadlineExceeded));
+    // It waited on the context for the rest of the deadline, no longer.
+    EXPECT_EQ(clock.waits(), std::vector<Duration>{std::chrono::milliseconds(30)});
+  }
 }
 
 TEST_F(CurlHttpClientTest, DeadlineWhileReadingTheBodyIsABodyError) {
+  test::FakeClock clock;
   FakeAnswer stalling = Reply(200, "{\"ok\":true,\"data\":[1,2,3]}");
   stalling.stallAfterBodyBytes = 11;
+  // The deadline passes only once the first bytes are with the client.
+  stalling.onStalled = [&clock] { clock.Advance(std::chrono::hours(2)); };
   server.Answer("GET", "/stall", stalling);
 
   const Result<HttpResponse> result =
-      client->Do(Get(server.url() + "/stall", Context::WithTimeout(Context::Background(), std::chrono::milliseconds(300))));
+      client->Do(Get(server.url() + "/stall", Context::WithTimeout(Context::Background(), std::chrono::hours(1))));
 
   ASSERT_TRUE(result.ok()) << result.error.Text();
   EXPECT_EQ(result.value.status, 200);
   EXPECT_TRUE(result.value.bodyError.Is(ErrDeadlineExceeded)) << result.value.bodyError.Text();
   EXPECT_EQ(result.value.body, "{\"ok\":true,");
+}
+
+TEST_F(CurlHttpClientTest, OffersGzipOnlyAndDecodesIt) {
+  const struct {
+    FakeHeaders headers;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {{{"Content-Encoding", "gzip"}}, kGzipBody, "{\"ok\":true,\"data\":\"gz\"}"},
+      {{{"Content-Encoding", "GZip"}}, kGzipBody, "{\"ok\":true,\"data\":\"gz\"}"},
+      {{{"Content-Encoding", "identity, gzip"}}, kGzipBody, "{\"ok\":true,\"data\":\"gz\"}"},
+      {{{"Content-Encoding", "identity"}}, "{\"ok\":true}", "{\"ok\":true}"},
+      {{}, "{\"ok\":true}", "{\"ok\":true}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers.empty() ? "no coding" : c.headers[0].second);
+    server.Answer("GET", "/coded", Reply(200, c.body, c.headers));
+
+    const Result<HttpResponse> result = client->Do(Get(server.url() + "/coded"));
+
+    ASSERT_TRUE(result.ok()) << result.error.Text();
+    EXPECT_FALSE(result.value.bodyError) << result.value.bodyError.Text();
+    EXPECT_EQ(result.value.body, c.want);
+    EXPECT_EQ(server.Requests().back().HeaderValues("Accept-Encoding"), std::vector<std::string>{"gzip"});
+  }
+}
+
+// libcurl decodes every coding it knows once any is offered: a few kilobytes
+// of zstd can expand to gigabytes. An answer in a coding that was not offered
+// is refused before any of its body is decoded.
+TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
+  const struct {
+    std::string name;
+    FakeHeaders headers;
+    std::string body;
+  } cases[] = {
+      {"zstd", {{"Content-Encoding", "zstd"}}, kZstdBody},
+      {"deflate", {{"Content-Encoding", "deflate"}}, kDeflateBody},
+      {"br", {{"Content-Encoding", "br"}}, test::LiteralBytes("\x0b\x05\x80{\"ok\":true}\x03")},
+      {"gzip twice in one header", {{"Content-Encoding", "gzip, gzip"}}, kGzipTwiceBody},
+      {"gzip in two headers", {{"Content-Encoding", "gzip"}, {"Content-Encoding", "gzip"}}, kGzipTwiceBody},
+      {"an unknown coding after gzip", {{"Content-Encoding", "gzip, x-pack"}}, kGzipBody},
+      {"on an error status", {{"Content-Encoding", "zstd"}}, kZstdBody},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = c.name == "on an error status" ? 500 : 200;
+    server.Answer("GET", "/coded", Reply(status, c.body, c.headers));
+
+    const Result<HttpResponse> result = client->Do(Get(server.url() + "/coded"));
+
+    ASSERT_TRUE(result.ok()) << result.error.Text();
+    EXPECT_EQ(result.value.status, status);
+    EXPECT_TRUE(result.value.bodyError);
+    EXPECT_EQ(result.value.body, "") << "nothing of the body is decoded";
+  }
 }
 
 TEST_F(CurlHttpClientTest, ConnectionClosedMidBodyIsABodyErrorNotAFailure) {

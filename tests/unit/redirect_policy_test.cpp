@@ -8,7 +8,7 @@
 namespace quellmarch {
 namespace {
 
-TEST(RedirectPolicy, CredentialsGoToTheFirstHostAndItsSubdomainsOnly) {
+TEST(RedirectPolicy, CredentialsGoToTheFirstHostAndItsSubdomainsOnTheFirstPortOnly) {
   struct Case {
     std::string first;
     std::string target;
@@ -16,18 +16,31 @@ TEST(RedirectPolicy, CredentialsGoToTheFirstHostAndItsSubdomainsOnly) {
   };
   const std::vector<Case> cases = {
       {"https://api.example.com/a", "https://api.example.com/b", true},
-      {"https://api.example.com/a", "https://api.example.com:8443/b", true},
       {"https://api.example.com/a", "https://eu.api.example.com/b", true},
       {"https://api.example.com/a", "https://x.eu.api.example.com/b", true},
       {"https://api.example.com/a", "https://API.Example.COM/b", true},
-      {"http://api.example.com/a", "https://api.example.com/b", true},
+      // A port is another service: the effective port, the scheme's default
+      // when none is written, must be the first request's.
+      {"https://api.example.com/a", "https://api.example.com:8443/b", false},
+      {"https://api.example.com:8443/a", "https://api.example.com/b", false},
+      {"https://api.example.com:8443/a", "https://eu.api.example.com:9443/b", false},
+      {"https://api.example.com:8443/a", "https://eu.api.example.com:8443/b", true},
+      {"https://api.example.com/a", "https://api.example.com:443/b", true},
+      {"https://api.example.com:443/a", "https://api.example.com/b", true},
+      {"http://api.example.com:80/a", "http://api.example.com/b", true},
+      {"https://api.example.com:0443/a", "https://api.example.com/b", true},
+      {"http://api.example.com:443/a", "https://api.example.com/b", true},
+      {"http://api.example.com/a", "https://api.example.com/b", false},
+      {"http://api.example.com:8080/a", "https://api.example.com:8080/b", true},
+      {"http://127.0.0.1:3000/a", "http://127.0.0.1:3001/b", false},
       {"https://api.example.com/a", "https://example.com/b", false},
       {"https://api.example.com/a", "https://evilapi.example.com/b", false},
       {"https://api.example.com/a", "https://api.example.com.evil.net/b", false},
       {"https://api.example.com/a", "https://other.net/b", false},
       {"https://api.example.com/a", "http://api.example.com/b", false},
       {"https://api.example.com/a", "not a url", false},
-      {"http://[::1]:3000/a", "http://[::1]:4000/b", true},
+      {"http://[::1]:3000/a", "http://[::1]:3000/b", true},
+      {"http://[::1]:3000/a", "http://[::1]:4000/b", false},
       {"http://127.0.0.1:3000/a", "http://127.0.0.2:3000/b", false},
   };
   for (const Case& c : cases) {

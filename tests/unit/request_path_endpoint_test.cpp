@@ -58,6 +58,10 @@ TEST(Endpoint, WhatParsesAsAUrl) {
       {"https://[::1]:8443/api/cli/me?limit=1", true},
       {"localhost:3000/api/cli/me", true},  // a scheme "localhost": the client refuses it when sending
       {"http://exa mple.test/api/cli/me", false},
+      // Text glued to the port: the parser would read a port and a path.
+      {"http://127.0.0.1:5000x/api/cli/me", false},
+      {"https://quellmarch.example:443evil/api/cli/me", false},
+      {"http://h:abc/api/cli/me", false},
       {"127.0.0.1:3000/api/cli/me", false},
       {"/api/cli/me", false},
       {"http://h/%zz/api/cli/me", false},

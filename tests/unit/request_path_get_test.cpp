@@ -122,6 +122,10 @@ TEST_F(AuthenticatedGet, LocalFailures) {
        {{"QUELLMARCH_API_URL", "127.0.0.1:3000"}},
        {},
        FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+      {"text glued to the port",
+       {{"QUELLMARCH_API_URL", "http://127.0.0.1:5000x"}},
+       {},
+       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
       {"send fails",
        {},
        SendFails(),
@@ -257,9 +261,12 @@ TEST_F(MeCommand, LocalFailuresNameTheMeCommand) {
   EXPECT_EQ(unreachable.out, FailureLine("quellmarch me", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
   EXPECT_EQ(unreachable.status, 1);
 
-  const Outcome unbuildable = Me(Env({{"QUELLMARCH_API_URL", "http://bad host"}}));
-  EXPECT_EQ(unbuildable.out, FailureLine("quellmarch me", "SERVER_ERROR", "Failed to build CLI me request."));
-  EXPECT_EQ(unbuildable.status, 1);
+  for (const std::string url : {"http://bad host", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
+    const Outcome unbuildable = Me(Env({{"QUELLMARCH_API_URL", url}}));
+    EXPECT_EQ(unbuildable.out, FailureLine("quellmarch me", "SERVER_ERROR", "Failed to build CLI me request.")) << url;
+    EXPECT_EQ(unbuildable.status, 1);
+    EXPECT_EQ(unbuildable.requests.size(), 1u) << "only the unreachable one above";
+  }
 }
 
 }  // namespace

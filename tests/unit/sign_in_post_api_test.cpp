@@ -2,12 +2,15 @@
 
 #include "config/config.h"
 #include "net/device_authorization.h"
+#include "fake_api/fake_api_server.h"
+#include "support/curl_client_fixture.h"
 #include "support/fakes.h"
 #include "support/sign_in_seams.h"
 
 namespace quellmarch {
 namespace {
 
+using test::FakeAnswer;
 using test::FakeHttpDoer;
 
 Config ConfigFor(const std::string& apiURL) {
@@ -164,13 +167,67 @@ TEST(PostApi, AsksTheContextWhetherAFailedSendTimedOut) {
 }
 
 TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
-  FakeHttpDoer http;
+  for (const std::string apiURL : {"http://api test", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
+    FakeHttpDoer http;
+    const SignInResult<bool> result =
+        revokeAccessToken(Context::Background(), ConfigFor(apiURL), http, "qmt_old_token");
+    EXPECT_TRUE(http.requests.empty()) << apiURL;
+    ASSERT_TRUE(result.failure) << apiURL;
+    EXPECT_EQ(result.failure->Code, "SERVER_ERROR") << apiURL;
+    EXPECT_EQ(result.failure->Message, "Failed to build CLI API request.") << apiURL;
+  }
+}
+
+// The platform client against the loopback stand-in: what reaches postAPI
+// from the client decides its answer.
+class PostApiOverHttp : public test::CurlClientFixture {
+ protected:
+  SignInResult<bool> Revoke(const Context& ctx, const std::string& apiURL) {
+    return revokeAccessToken(ctx, ConfigFor(apiURL), *client, "qmt_old_token");
+  }
+  std::string Port() const { return std::to_string(server.port()); }
+};
+
+TEST_F(PostApiOverHttp, SendsTheTokenOnlyToHttpAndHttpsUrls) {
+  // These parse as URL references, but libcurl would guess "http://" for them.
+  for (const std::string& apiURL : {"localhost:" + Port(), "//127.0.0.1:" + Port()}) {
+    const SignInResult<bool> result = Revoke(Context::Background(), apiURL);
+    ASSERT_TRUE(result.failure) << apiURL;
+    EXPECT_EQ(result.failure->Code, "NETWORK_UNREACHABLE") << apiURL;
+    EXPECT_EQ(result.failure->Message, "Quellmarch API is not reachable.") << apiURL;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(PostApiOverHttp, DeadlineBeforeTheAnswerIsATimeOut) {
+  // The context's clock stands still, so libcurl's own timer ends the send
+  // before the context has seen its deadline.
+  test::FakeClock clock;
+  FakeAnswer late = test::Reply(200, R"({"ok":true,"data":{"revoked":true}})");
+  late.delay = std::chrono::seconds(20);
+  server.Answer("POST", "/api/cli/auth/revoke", late);
+
   const SignInResult<bool> result =
-      revokeAccessToken(Context::Background(), ConfigFor("http://api test"), http, "qmt_old_token");
-  EXPECT_TRUE(http.requests.empty());
+      Revoke(Context::WithTimeout(Context::Background(), std::chrono::milliseconds(30)), server.url());
+
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Code, "AUTH_EXPIRED");
+  EXPECT_EQ(result.failure->Message, "CLI authorization timed out.");
+}
+
+TEST_F(PostApiOverHttp, DeadlineWhileReadingTheBodyIsAnInvalidAnswer) {
+  test::FakeClock clock;
+  FakeAnswer stalling = test::Reply(200, R"({"ok":true,"data":{"revoked":true}})");
+  stalling.stallAfterBodyBytes = 10;
+  stalling.onStalled = [&clock] { clock.Advance(std::chrono::hours(2)); };
+  server.Answer("POST", "/api/cli/auth/revoke", stalling);
+
+  const SignInResult<bool> result =
+      Revoke(Context::WithTimeout(Context::Background(), std::chrono::hours(1)), server.url());
+
   ASSERT_TRUE(result.failure);
   EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
-  EXPECT_EQ(result.failure->Message, "Failed to build CLI API request.");
+  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
 }
 
 TEST(DeviceAuthorization, TakesWholeNumbersOnly) {

@@ -44,6 +44,10 @@ TEST(BuildVerificationURL, MakesTheApprovalPageWithTheUserCode) {
       {"empty user code", "http://127.0.0.1:3000", "/device", "", "http://127.0.0.1:3000/device?user_code="},
       {"target that does not parse is kept as built", "http://127.0.0.1:3000", "cli/de vice", "ABCD",
        "http://127.0.0.1:3000/cli/de vice"},
+      {"URI with text glued to its port is not absolute", "http://127.0.0.1:3000", "https://x.example:99x/v",
+       "ABCD", "http://127.0.0.1:3000/https://x.example:99x/v?user_code=ABCD"},
+      {"API URL with text glued to its port does not parse", "http://127.0.0.1:3000x", "/device", "ABCD",
+       "http://127.0.0.1:3000x/device"},
   };
   for (const VerificationCase& c : cases) {
     EXPECT_EQ(buildVerificationURL(c.apiURL, c.verificationURI, c.userCode), c.expected) << c.name;
