@@ -4,6 +4,14 @@
 #include "config/profile_storage.h"
 
 namespace quellmarch {
+namespace {
+
+/// A profile holds two short entries; a file far beyond that is not one, and
+/// reading it whole could exhaust memory before any command runs (a path
+/// such as /dev/zero never ends).
+constexpr std::size_t kProfileFileLimit = std::size_t{1} << 20;
+
+}  // namespace
 
 std::string configPath(const Getenv& getenv) {
   if (std::string explicitPath = getenv("QUELLMARCH_CONFIG_FILE"); !explicitPath.empty()) return explicitPath;
@@ -19,7 +27,7 @@ std::string configPath(const Getenv& getenv) {
 Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
   const std::string path = configPath(getenv);
   if (path.empty()) return ProfileFile{};
-  FileRead read = readWholeFile(path);
+  FileRead read = readWholeFile(path, kProfileFileLimit);
   if (read.missing) return ProfileFile{};
   if (read.error) return {ProfileFile{}, read.error};
   // Only a file of no bytes at all counts as empty; blanks are not JSON.

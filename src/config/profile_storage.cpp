@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -59,7 +60,7 @@ std::string directoryOf(std::string_view path) {
   return cleanPath(path.substr(0, slash + 1));
 }
 
-FileRead readWholeFile(const std::string& path) {
+FileRead readWholeFile(const std::string& path, std::size_t limit) {
   FileRead result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -72,7 +73,9 @@ FileRead readWholeFile(const std::string& path) {
   }
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // One byte past the limit is enough to know the file is too large.
+    const std::size_t room = std::min(sizeof buffer, limit + 1 - result.bytes.size());
+    const ssize_t n = ::read(fd, buffer, room);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -81,6 +84,11 @@ FileRead readWholeFile(const std::string& path) {
       break;
     }
     result.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (result.bytes.size() > limit) {
+      result.error = Error::New("read " + path + ": file too large");
+      result.bytes.clear();
+      break;
+    }
   }
   ::close(fd);
   return result;

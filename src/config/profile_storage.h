@@ -21,7 +21,9 @@ struct FileRead {
   bool missing = false;  ///< the file (or a directory on its path) does not exist
   Error error;           ///< any other failure
 };
-FileRead readWholeFile(const std::string& path);
+/// Reads the whole file, but never more than `limit` bytes and one more: a
+/// longer file fails with "read <path>: file too large".
+FileRead readWholeFile(const std::string& path, std::size_t limit);
 
 /// Creates `dir` and every missing parent with the given permission bits;
 /// directories that exist are left as they are.
