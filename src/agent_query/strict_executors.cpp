@@ -6,13 +6,14 @@
 #include "agent_query/agent_query_options.h"
 #include "config/config.h"
 #include "net/answer_reader.h"
-#include "output/json_writer.h"
+#include "net/request_body.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
 namespace {
 
 constexpr const char* kAPIURLRequired = "QUELLMARCH_API_URL is required.";
+constexpr const char* kEncodeFailed = "Failed to encode CLI request.";
 constexpr const char* kBuildFailed = "Failed to build CLI request.";
 constexpr const char* kCallFailed = "Failed to call Quellmarch CLI API.";
 constexpr const char* kInvalidAnswer = "Invalid response from Quellmarch CLI API.";
@@ -88,7 +89,7 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   if (!endpointParses(request.url)) return Fail(out, kBuildFailed);
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
   if (body != nullptr) {
-    AppendJson(request.body, *body, JsonStyle{.escapeHTML = true});
+    if (!encodeRequestBody(*body, request.body)) return Fail(out, kEncodeFailed);
     request.headers.emplace_back("Content-Type", "application/json");
   }
 

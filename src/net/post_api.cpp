@@ -4,7 +4,7 @@
 
 #include "net/answer_reader.h"
 #include "net/record_fields.h"
-#include "output/json_writer.h"
+#include "net/request_body.h"
 
 namespace quellmarch {
 namespace {
@@ -63,7 +63,9 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
                                      const DataDecoder& dataOut) {
   HttpRequest request;
   request.method = "POST";
-  AppendJson(request.body, body);
+  if (!encodeRequestBody(body, request.body)) {
+    return clientFailure("SERVER_ERROR", "Failed to encode CLI API request.");
+  }
   if (!boost::urls::parse_uri_reference(endpoint)) {
     return clientFailure("SERVER_ERROR", "Failed to build CLI API request.");
   }
