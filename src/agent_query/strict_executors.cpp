@@ -1,6 +1,7 @@
 #include "agent_query/strict_executors.h"
 
 #include <memory>
+#include <new>
 
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
@@ -38,6 +39,39 @@ Result<Response> DecodeWholeAnswer(const std::shared_ptr<const std::string>& bod
     if (!IsJsonWhiteSpace((*body)[i])) return Error::New("text after the JSON value");
   }
   return decodeAnswerValue(std::move(first.value));
+}
+
+/// What came back for the request: nothing (`answered` false), or the HTTP
+/// status, the raw body and the envelope decoded from it (an error when the
+/// body could not be read or is not one envelope).
+struct StrictAnswer {
+  bool answered = false;
+  int status = 0;
+  std::shared_ptr<const std::string> raw;
+  Result<Response> envelope;
+};
+
+StrictAnswer ReceiveAnswer(HttpDoer& client, const HttpRequest& request) {
+  StrictAnswer received;
+  // The whole answer is held in memory while it is received and decoded; one
+  // too large for that is an answer the client could not read.
+  try {
+    Result<HttpResponse> answer = client.Do(request);
+    if (!answer.ok()) return received;
+    received.answered = true;
+    HttpResponse& response = answer.value;
+    received.status = response.status;
+    if (response.bodyError) {
+      received.envelope = response.bodyError;
+      return received;
+    }
+    received.raw = std::make_shared<const std::string>(std::move(response.body));
+    received.envelope = DecodeWholeAnswer(received.raw);
+  } catch (const std::bad_alloc&) {
+    received.answered = true;
+    received.envelope = Error::New("answer too large to read");
+  }
+  return received;
 }
 
 int Fail(Writer& out, std::string_view line) {
@@ -93,18 +127,14 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
     request.headers.emplace_back("Content-Type", "application/json");
   }
 
-  Result<HttpResponse> answer = client.Do(request);
-  if (!answer.ok()) return Fail(out, kCallFailed);
-  HttpResponse& response = answer.value;
-  if (response.bodyError) return Fail(out, kInvalidAnswer);
-
-  const auto raw = std::make_shared<const std::string>(std::move(response.body));
-  const Result<Response> decoded = DecodeWholeAnswer(raw);
-  if (!decoded.ok()) return Fail(out, kInvalidAnswer);
-  if (response.status >= 400 || !decoded.value.OK) {
-    return Fail(out, strictSafeErrorMessage(decoded.value.Error ? &*decoded.value.Error : nullptr));
+  const StrictAnswer answer = ReceiveAnswer(client, request);
+  if (!answer.answered) return Fail(out, kCallFailed);
+  if (!answer.envelope.ok()) return Fail(out, kInvalidAnswer);
+  const Response& decoded = answer.envelope.value;
+  if (answer.status >= 400 || !decoded.OK) {
+    return Fail(out, strictSafeErrorMessage(decoded.Error ? &*decoded.Error : nullptr));
   }
-  return onOK(decoded.value, *raw);
+  return onOK(decoded, *answer.raw);
 }
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,

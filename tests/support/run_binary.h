@@ -3,6 +3,7 @@
 // null device when none), and collects stdout, stderr and the exit status.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,21 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
 /// Runs the client binary under test.
 ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         const std::optional<std::string>& stdinBytes = std::nullopt);
+
+/// False in sanitizer builds: they reserve terabytes of address space before
+/// main, so a program under an address-space cap cannot even start.
+#ifdef QUELLMARCH_SANITIZED_BUILD
+inline constexpr bool kMemoryCapUsable = false;
+#else
+inline constexpr bool kMemoryCapUsable = true;
+#endif
+
+/// RunClient with the child's address space capped at `capBytes`
+/// (RLIMIT_AS, set in the child before it starts the client), so that
+/// running out of memory happens at a size the test chooses.
+ProcessResult RunClientWithMemoryCap(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, std::size_t capBytes,
+                                     const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
 std::map<std::string, std::string> CleanEnvironment(const std::string& home);

@@ -126,6 +126,16 @@ TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
   EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
 }
 
+TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
+  FakeHttpDoer http;
+  http.answers.push_back(test::OutOfMemoryAnswer());
+  const SignInResult<bool> result =
+      revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
+  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+}
+
 /// Fails every send; the clock may move on during it, as when a deadline
 /// passes while the request is on its way.
 class FailingDoer : public HttpDoer {
