@@ -5,8 +5,14 @@
 
 int main(int argc, char** argv) {
   using namespace quellmarch;
-  const Config config = LoadConfig(nullptr);
-  const auto store = NewDefaultTokenStore(config.TokenNamespace);
-  StdoutWriter out;
-  return ExecuteWithOptions(Args(argv + 1, argv + argc), out, nullptr, store.get());
+  // Start-up can run out of memory too; like every failure without an answer
+  // of its own it ends the run with status 1 rather than an abort.
+  try {
+    const Config config = LoadConfig(nullptr);
+    const auto store = NewDefaultTokenStore(config.TokenNamespace);
+    StdoutWriter out;
+    return ExecuteWithOptions(Args(argv + 1, argv + argc), out, nullptr, store.get());
+  } catch (...) {
+    return 1;
+  }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 
 #include "agent_query/agent_query_options.h"
@@ -99,6 +100,36 @@ std::string StandardBase64(std::string_view bytes) {
 
 SQLPayload Failure(std::string message) { return SQLPayload{"", std::move(message)}; }
 
+/// Reads the chosen source, trims it and brings it into base64 form.
+SQLPayload ReadPayload(const PayloadSource& source, const std::string* valueWord) {
+  std::string content;
+  switch (source.origin) {
+    case PayloadOrigin::ValueWord:
+      content = *valueWord;
+      break;
+    case PayloadOrigin::File: {
+      Result<std::string> read = ReadWholeFile(*valueWord);
+      if (!read.ok()) return Failure(source.readFailureMessage);
+      content = std::move(read.value);
+      break;
+    }
+    case PayloadOrigin::StandardInput: {
+      Result<std::string> read = agentQueryStdin();
+      if (!read.ok()) return Failure(source.readFailureMessage);
+      content = std::move(read.value);
+      break;
+    }
+  }
+
+  std::string trimmed = TrimWhiteSpace(content);
+  if (source.kind == PayloadKind::Text) {
+    if (trimmed.empty()) return Failure(kTextRequired);
+    return SQLPayload{StandardBase64(trimmed), ""};
+  }
+  if (trimmed.empty()) return Failure(kPayloadRequired);
+  return SQLPayload{std::move(trimmed), ""};
+}
+
 }  // namespace
 
 SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
@@ -130,32 +161,16 @@ SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::st
   if (sources > 1) return Failure(kOnlyOneSource);
   if (chosen == nullptr) return Failure(kPayloadRequired);
 
-  std::string content;
-  switch (chosen->origin) {
-    case PayloadOrigin::ValueWord:
-      content = *valueWord;
-      break;
-    case PayloadOrigin::File: {
-      Result<std::string> read = ReadWholeFile(*valueWord);
-      if (!read.ok()) return Failure(chosen->readFailureMessage);
-      content = std::move(read.value);
-      break;
-    }
-    case PayloadOrigin::StandardInput: {
-      Result<std::string> read = agentQueryStdin();
-      if (!read.ok()) return Failure(chosen->readFailureMessage);
-      content = std::move(read.value);
-      break;
-    }
+  // Files and standard input are read whole, with no limit: one that does not
+  // fit in memory (a path such as /dev/zero never ends) is one that could not
+  // be read. A value word has no read failure; running out of memory with one
+  // is left to the runner.
+  try {
+    return ReadPayload(*chosen, valueWord);
+  } catch (const std::bad_alloc&) {
+    if (chosen->readFailureMessage == nullptr) throw;
+    return Failure(chosen->readFailureMessage);
   }
-
-  std::string trimmed = TrimWhiteSpace(content);
-  if (chosen->kind == PayloadKind::Text) {
-    if (trimmed.empty()) return Failure(kTextRequired);
-    return SQLPayload{StandardBase64(trimmed), ""};
-  }
-  if (trimmed.empty()) return Failure(kPayloadRequired);
-  return SQLPayload{std::move(trimmed), ""};
 }
 
 }  // namespace quellmarch

@@ -1,18 +1,20 @@
 #include "agent_query/strict_executors.h"
 
 #include <memory>
+#include <new>
 
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "config/config.h"
 #include "net/answer_reader.h"
-#include "output/json_writer.h"
+#include "net/request_body.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
 namespace {
 
 constexpr const char* kAPIURLRequired = "QUELLMARCH_API_URL is required.";
+constexpr const char* kEncodeFailed = "Failed to encode CLI request.";
 constexpr const char* kBuildFailed = "Failed to build CLI request.";
 constexpr const char* kCallFailed = "Failed to call Quellmarch CLI API.";
 constexpr const char* kInvalidAnswer = "Invalid response from Quellmarch CLI API.";
@@ -37,6 +39,39 @@ Result<Response> DecodeWholeAnswer(const std::shared_ptr<const std::string>& bod
     if (!IsJsonWhiteSpace((*body)[i])) return Error::New("text after the JSON value");
   }
   return decodeAnswerValue(std::move(first.value));
+}
+
+/// What came back for the request: nothing (`answered` false), or the HTTP
+/// status, the raw body and the envelope decoded from it (an error when the
+/// body could not be read or is not one envelope).
+struct StrictAnswer {
+  bool answered = false;
+  int status = 0;
+  std::shared_ptr<const std::string> raw;
+  Result<Response> envelope;
+};
+
+StrictAnswer ReceiveAnswer(HttpDoer& client, const HttpRequest& request) {
+  StrictAnswer received;
+  // The whole answer is held in memory while it is received and decoded; one
+  // too large for that is an answer the client could not read.
+  try {
+    Result<HttpResponse> answer = client.Do(request);
+    if (!answer.ok()) return received;
+    received.answered = true;
+    HttpResponse& response = answer.value;
+    received.status = response.status;
+    if (response.bodyError) {
+      received.envelope = response.bodyError;
+      return received;
+    }
+    received.raw = std::make_shared<const std::string>(std::move(response.body));
+    received.envelope = DecodeWholeAnswer(received.raw);
+  } catch (const std::bad_alloc&) {
+    received.answered = true;
+    received.envelope = Error::New("answer too large to read");
+  }
+  return received;
 }
 
 int Fail(Writer& out, std::string_view line) {
@@ -88,22 +123,18 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   if (!endpointParses(request.url)) return Fail(out, kBuildFailed);
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
   if (body != nullptr) {
-    AppendJson(request.body, *body, JsonStyle{.escapeHTML = true});
+    if (!encodeRequestBody(*body, request.body)) return Fail(out, kEncodeFailed);
     request.headers.emplace_back("Content-Type", "application/json");
   }
 
-  Result<HttpResponse> answer = client.Do(request);
-  if (!answer.ok()) return Fail(out, kCallFailed);
-  HttpResponse& response = answer.value;
-  if (response.bodyError) return Fail(out, kInvalidAnswer);
-
-  const auto raw = std::make_shared<const std::string>(std::move(response.body));
-  const Result<Response> decoded = DecodeWholeAnswer(raw);
-  if (!decoded.ok()) return Fail(out, kInvalidAnswer);
-  if (response.status >= 400 || !decoded.value.OK) {
-    return Fail(out, strictSafeErrorMessage(decoded.value.Error ? &*decoded.value.Error : nullptr));
+  const StrictAnswer answer = ReceiveAnswer(client, request);
+  if (!answer.answered) return Fail(out, kCallFailed);
+  if (!answer.envelope.ok()) return Fail(out, kInvalidAnswer);
+  const Response& decoded = answer.envelope.value;
+  if (answer.status >= 400 || !decoded.OK) {
+    return Fail(out, strictSafeErrorMessage(decoded.Error ? &*decoded.Error : nullptr));
   }
-  return onOK(decoded.value, *raw);
+  return onOK(decoded, *answer.raw);
 }
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,

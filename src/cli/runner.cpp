@@ -8,8 +8,9 @@
 #include "output/envelope.h"
 
 namespace quellmarch {
+namespace {
 
-int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
+int runCommand(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
   // 1. Normalise flexible --json orders.
   const NormalizedArgs normalized = normalizeFlexibleJSONArgs(args);
   if (!normalized.error.Message.empty()) {
@@ -43,6 +44,20 @@ int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenSt
   // 4. Nothing matched.
   writeResponse(out, failureResponse(commandMeta(normalized.args), "NOT_FOUND", "Unknown command."));
   return 1;
+}
+
+}  // namespace
+
+int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
+  // Each step that has a failure of its own turns running out of memory into
+  // that failure. Anywhere else (a help text, a strict line, an envelope too
+  // large to build) the run stops here, writes nothing more and fails: an
+  // answer that could not be written is never reported as a success.
+  try {
+    return runCommand(args, out, env, store);
+  } catch (...) {
+    return 1;
+  }
 }
 
 }  // namespace quellmarch

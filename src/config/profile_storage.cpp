@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -51,7 +52,9 @@ FileRead readOpenFile(int fd, const std::string& path) {
   FileRead result;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // One byte past the limit is enough to know the file is too large.
+    const std::size_t room = std::min(sizeof buffer, kMaxFileBytes + 1 - result.bytes.size());
+    const ssize_t n = ::read(fd, buffer, room);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -60,6 +63,11 @@ FileRead readOpenFile(int fd, const std::string& path) {
       break;
     }
     result.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (result.bytes.size() > kMaxFileBytes) {
+      result.error = Error::New("read " + path + ": file too large");
+      result.bytes.clear();
+      break;
+    }
   }
   return result;
 }

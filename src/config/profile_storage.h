@@ -2,6 +2,7 @@
 // "<operation> <path>: <reason>" that the config commands show as they are.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,8 +25,14 @@ struct FileRead {
   bool missing = false;  ///< the file (or a directory on its path) does not exist
   Error error;           ///< any other failure
 };
+/// The most a read takes in: a profile holds two short entries, and a file
+/// far beyond that is not one (a path such as /dev/zero never ends).
+inline constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
 /// Reads the whole file under a shared lock, so never a half-written one
-/// (see rewriteFileLocked). A missing file is not created.
+/// (see rewriteFileLocked). A missing file is not created. Reading stops one
+/// byte past kMaxFileBytes: a longer file fails with "read <path>: file too
+/// large".
 FileRead readWholeFile(const std::string& path);
 
 /// Creates `dir` and every missing parent with the given permission bits;
@@ -46,7 +53,8 @@ using FileRewrite = std::function<Result<std::optional<std::string>>(const FileR
 /// makeDirectories and writeFileInPlace do). An exclusive advisory lock on the
 /// file is held from before the read until after the write, so runs that
 /// rewrite the file at the same time take turns and none loses the change of
-/// another, and readWholeFile never sees a half-written file. A missing file
+/// another, and readWholeFile never sees a half-written file. The file is read
+/// as readWholeFile reads it, so one too large reaches `rewrite` as an error. A missing file
 /// is created empty to be locked; `rewrite` sees it as empty or as missing.
 /// `rewrite` must not read the file again: that would wait for this lock.
 Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned fileMode, const FileRewrite& rewrite);

@@ -47,6 +47,10 @@ CURLcode GlobalInit() {
 // destructor could run after the TLS library has shut down at exit.
 class HandlePool {
  public:
+  // Room for every idle handle up front: a handle is given back from a
+  // destructor, often when memory has just run out, so that must not allocate.
+  HandlePool() { idle_.reserve(kMaxIdleHandles); }
+
   CURL* Take() {
     {
       std::lock_guard<std::mutex> lock(mutex_);

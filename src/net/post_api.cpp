@@ -1,9 +1,11 @@
 #include "net/post_api.h"
 
+#include <new>
+
 #include "base/url_reference.h"
 #include "net/answer_reader.h"
 #include "net/record_fields.h"
-#include "output/json_writer.h"
+#include "net/request_body.h"
 
 namespace quellmarch {
 namespace {
@@ -47,6 +49,45 @@ bool decodeEnvelope(const JsonValue& value, ApiEnvelope* envelope) {
 
 ErrorResponse clientFailure(const char* code, const char* message) { return ErrorResponse{code, message, {}}; }
 
+/// What came back for the request: nothing (`answered` false), or the HTTP
+/// status and the envelope read from the body (`readable` false when the body
+/// is not one).
+struct ReceivedEnvelope {
+  bool answered = false;
+  bool readable = false;
+  int status = 0;
+  ApiEnvelope envelope;
+};
+
+ReceivedEnvelope receiveEnvelope(HttpDoer& client, const HttpRequest& request) {
+  ReceivedEnvelope received;
+  // The whole answer is held in memory while it is received and decoded; one
+  // too large for that is an answer the client could not read.
+  try {
+    Result<HttpResponse> sent = client.Do(request);
+    if (!sent.ok()) return received;
+    received.answered = true;
+    received.status = sent.value.status;
+    if (sent.value.bodyError) return received;
+    Result<JsonValue> answer = readFirstJsonValue(sent.value.body);
+    received.readable = answer.ok() && decodeEnvelope(answer.value, &received.envelope);
+  } catch (const std::bad_alloc&) {
+    received.answered = true;
+    received.readable = false;
+  }
+  return received;
+}
+
+/// Fills the caller's record from `data`; false when it does not fit, or when
+/// memory ran out copying its texts.
+bool fillRecord(const DataDecoder& dataOut, const JsonValue& data) {
+  try {
+    return dataOut(data);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 ErrorResponse signInTimedOut() { return clientFailure("AUTH_EXPIRED", "CLI authorization timed out."); }
@@ -62,7 +103,9 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
                                      const DataDecoder& dataOut) {
   HttpRequest request;
   request.method = "POST";
-  AppendJson(request.body, body);
+  if (!encodeRequestBody(body, request.body)) {
+    return clientFailure("SERVER_ERROR", "Failed to encode CLI API request.");
+  }
   if (!parseUrlReference(endpoint).ok()) {
     return clientFailure("SERVER_ERROR", "Failed to build CLI API request.");
   }
@@ -72,26 +115,20 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
   if (!bearerToken.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearerToken);
 
   // A context that has already ended sends nothing: the send fails at once.
-  Result<HttpResponse> sent = ctx.Err() ? Result<HttpResponse>(ctx.Err()) : client.Do(request);
-  if (!sent.ok()) {
+  const ReceivedEnvelope received = ctx.Err() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
+  if (!received.answered) {
     // Whether the sign-in timed out is the context's to say: the send error
     // may name only the broken connection the deadline caused.
     if (ctx.Err().Is(ErrDeadlineExceeded)) return signInTimedOut();
     return clientFailure("NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
-  const HttpResponse& response = sent.value;
-
-  ApiEnvelope envelope;
-  Result<JsonValue> answer =
-      response.bodyError ? Result<JsonValue>(response.bodyError) : readFirstJsonValue(response.body);
-  if (!answer.ok() || !decodeEnvelope(answer.value, &envelope)) {
-    return clientFailure("SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
-  }
-  if (response.status >= 400 || !envelope.OK) {
+  if (!received.readable) return clientFailure("SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  const ApiEnvelope& envelope = received.envelope;
+  if (received.status >= 400 || !envelope.OK) {
     if (envelope.Error) return *envelope.Error;
     return clientFailure("SERVER_ERROR", "Quellmarch CLI API returned an error.");
   }
-  if (!envelope.Data.isNull() && !dataOut(envelope.Data)) {
+  if (!envelope.Data.isNull() && !fillRecord(dataOut, envelope.Data)) {
     return clientFailure("SERVER_ERROR", "Invalid data from Quellmarch CLI API.");
   }
   return std::nullopt;

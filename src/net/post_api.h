@@ -16,11 +16,11 @@ namespace quellmarch {
 /// Fills the caller's record from the answer's `data`; false when it does not fit.
 using DataDecoder = std::function<bool(const JsonValue& data)>;
 
-/// POSTs `body` (written as compact JSON, map keys sorted) to `endpoint` under
-/// `ctx`, with `bearerToken` when not empty. On success `dataOut` has been
-/// given the answer's data (unless it was missing or null) and the result is
-/// empty; otherwise it is the failure: the server's own error record, or one
-/// of the client's.
+/// POSTs `body` (written as compact JSON, map keys sorted, "<", ">" and "&"
+/// escaped) to `endpoint` under `ctx`, with `bearerToken` when not empty. On
+/// success `dataOut` has been given the answer's data (unless it was missing
+/// or null) and the result is empty; otherwise it is the failure: the
+/// server's own error record, or one of the client's.
 std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint,
                                      const JsonValue& body, const std::string& bearerToken,
                                      const DataDecoder& dataOut);

@@ -1,5 +1,7 @@
 #include "net/request_path.h"
 
+#include <new>
+
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
 #include "net/answer_reader.h"
@@ -13,6 +15,31 @@ constexpr const char* kAccessTokenVariable = "QUELLMARCH_ACCESS_TOKEN";
 int answerLocalFailure(Writer& out, const std::string& command, std::string code, std::string message) {
   writeResponse(out, failureResponse(command, std::move(code), std::move(message)));
   return 1;
+}
+
+/// What came back for the request: nothing (`answered` false), or the HTTP
+/// status and the envelope decoded from the body (an error when it is none).
+struct ReceivedAnswer {
+  bool answered = false;
+  int status = 0;
+  Result<Response> envelope;
+};
+
+ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
+  ReceivedAnswer received;
+  // The whole answer is held in memory while it is received and decoded; one
+  // too large for that is an answer the client could not read.
+  try {
+    Result<HttpResponse> answer = client.Do(request);
+    if (!answer.ok()) return received;
+    received.answered = true;
+    received.status = answer.value.status;
+    received.envelope = decodeHttpAnswer(std::move(answer.value));
+  } catch (const std::bad_alloc&) {
+    received.answered = true;
+    received.envelope = Error::New("answer too large to read");
+  }
+  return received;
 }
 
 }  // namespace
@@ -74,17 +101,16 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
 
-  Result<HttpResponse> answer = client.Do(request);
-  if (!answer.ok()) {
+  ReceivedAnswer answer = receiveAnswer(client, request);
+  if (!answer.answered) {
     return answerLocalFailure(out, command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
-  Result<Response> decoded = decodeHttpAnswer(std::move(answer.value));
-  if (!decoded.ok()) {
+  if (!answer.envelope.ok()) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
   }
   // The server's envelope is written as it came, failures included.
-  writeResponse(out, decoded.value);
-  return answer.value.status >= 400 || !decoded.value.OK ? 1 : 0;
+  writeResponse(out, answer.envelope.value);
+  return answer.status >= 400 || !answer.envelope.value.OK ? 1 : 0;
 }
 
 int executeMe(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {

@@ -1,6 +1,7 @@
 #include "output/json_value.h"
 
 #include <cmath>
+#include <new>
 
 #include "net/checked_json.h"
 
@@ -27,7 +28,7 @@ bool JsonValue::hasNestedChildren() const noexcept {
   return false;
 }
 
-void JsonValue::moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept {
+void JsonValue::moveNestedChildrenTo(std::vector<JsonValue>& pending) {
   if (Array* items = std::get_if<Array>(&data_)) {
     for (JsonValue& item : *items) {
       if (item.hasNestedChildren()) pending.push_back(std::move(item));
@@ -45,12 +46,18 @@ void JsonValue::releaseNestedValues() noexcept {
   // only deeper children are taken out and destroyed one at a time.
   if (!hasNestedChildren()) return;
   std::vector<JsonValue> pending;
-  moveNestedChildrenTo(pending);
-  while (!pending.empty()) {
-    JsonValue next = std::move(pending.back());
-    pending.pop_back();
-    next.moveNestedChildrenTo(pending);
-  }  // what `next` keeps is at most two levels deep when it is destroyed here
+  try {
+    moveNestedChildrenTo(pending);
+    while (!pending.empty()) {
+      JsonValue next = std::move(pending.back());
+      pending.pop_back();
+      next.moveNestedChildrenTo(pending);
+    }  // what `next` keeps is at most two levels deep when it is destroyed here
+  } catch (const std::bad_alloc&) {
+    // No room for the list: a value is often destroyed because memory ran
+    // out. What is left goes the ordinary way, one call per level, which the
+    // reader's nesting limit keeps within the stack.
+  }
 }
 
 JsonValue JsonValue::Bool(bool b) {

@@ -117,8 +117,9 @@ class JsonValue {
   /// Some child holds children: destroying this value would go deeper than
   /// two levels.
   bool hasNestedChildren() const noexcept;
-  /// Moves the children that have nested children onto `pending`.
-  void moveNestedChildrenTo(std::vector<JsonValue>& pending) noexcept;
+  /// Moves the children that have nested children onto `pending`; throws
+  /// std::bad_alloc, with the child not yet moved, when `pending` cannot grow.
+  void moveNestedChildrenTo(std::vector<JsonValue>& pending);
 
   mutable Data data_;
   bool keepOrder_ = false;

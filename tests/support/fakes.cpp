@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "net/default_http_client.h"
 
 namespace quellmarch::test {
@@ -33,6 +35,19 @@ void FakeHttpDoer::Answer(int status, std::string body) {
 
 void FakeHttpDoer::Fail(const std::string& message) { answers.emplace_back(Error::New(message)); }
 
+namespace {
+
+const Error kOutOfMemory = Error::New("scripted: out of memory");
+
+}  // namespace
+
+Result<HttpResponse> OutOfMemoryAnswer() { return kOutOfMemory; }
+
+void OutOfMemoryWriter::Write(std::string_view bytes) {
+  if (++calls > room_) throw std::bad_alloc();
+  text += bytes;
+}
+
 Result<HttpResponse> FakeHttpDoer::Do(const HttpRequest& request) {
   requests.push_back(request);
   if (answers.empty()) {
@@ -41,6 +56,7 @@ Result<HttpResponse> FakeHttpDoer::Do(const HttpRequest& request) {
   }
   Result<HttpResponse> answer = std::move(answers.front());
   answers.pop_front();
+  if (answer.error.Is(kOutOfMemory)) throw std::bad_alloc();
   return answer;
 }
 

@@ -1,15 +1,18 @@
 // Strict in-process stand-ins for the token store and the HTTP client: they
-// record every call so a test can check what was (or was not) asked. And the
-// scoped swap that puts such a client in place of the process-wide one.
+// record every call so a test can check what was (or was not) asked. A writer
+// that runs out of memory. And the scoped swap that puts such a client in
+// place of the process-wide one.
 #pragma once
 
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "auth/token_store.h"
 #include "net/http_doer.h"
+#include "output/writer.h"
 
 namespace quellmarch::test {
 
@@ -39,6 +42,24 @@ class FakeHttpDoer : public HttpDoer {
   void Answer(int status, std::string body);
   void Fail(const std::string& message);
   Result<HttpResponse> Do(const HttpRequest& request) override;
+};
+
+/// An answer for FakeHttpDoer::answers that makes Do throw std::bad_alloc, as
+/// receiving an answer too large for memory would.
+Result<HttpResponse> OutOfMemoryAnswer();
+
+/// Takes `room` writes, then throws std::bad_alloc on each later one, as
+/// building an answer too large for memory does.
+class OutOfMemoryWriter final : public Writer {
+ public:
+  explicit OutOfMemoryWriter(int room) : room_(room) {}
+  void Write(std::string_view bytes) override;
+
+  std::string text;  ///< what the writes that had room wrote
+  int calls = 0;
+
+ private:
+  int room_;
 };
 
 /// Puts `client` in place of defaultHTTPClient until the scope ends.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,23 +23,54 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
+/// Starts `argv[0]` with its standard streams on the given files; with
+/// `addressSpaceCap`, the child caps its own address space before exec.
+pid_t StartChild(char* const* argv, char* const* envp, const std::string& inPath, const std::string& outPath,
+                 const std::string& errPath, const std::optional<std::size_t>& addressSpaceCap) {
+  pid_t pid = 0;
+  if (!addressSpaceCap) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+  // posix_spawn cannot set a limit for the child alone, so fork; between fork
+  // and exec the child only makes system calls, as it must in a process with
+  // other threads (the loopback stand-in's).
+  const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const rlimit cap{*addressSpaceCap, *addressSpaceCap};
+  pid = in >= 0 && out >= 0 && err >= 0 ? ::fork() : -1;
+  if (pid == 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+      ::_exit(127);
+    }
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  for (const int fd : {in, out, err}) {
+    if (fd >= 0) ::close(fd);
+  }
+  return pid > 0 ? pid : -1;
+}
+
 }  // namespace
 
 StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
-                            const std::optional<std::string>& stdinBytes) {
+                            const std::optional<std::string>& stdinBytes,
+                            const std::optional<std::size_t>& addressSpaceCap) {
   StartedProcess started;
   started.scratch = std::make_unique<TempDir>();
   const TempDir& scratch = *started.scratch;
   const std::string inPath = stdinBytes ? scratch.Write("stdin", *stdinBytes) : "/dev/null";
   const std::string outPath = scratch.path() + "/stdout";
   const std::string errPath = scratch.path() + "/stderr";
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
   std::vector<std::string> argvStrings{program};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -51,9 +83,8 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const int rc = posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  started.pid = StartChild(argv.data(), envp.data(), inPath, outPath, errPath, addressSpaceCap);
+  if (started.pid < 0) throw std::runtime_error("cannot start " + program);
   return started;
 }
 
@@ -82,6 +113,13 @@ ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std
 
 StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
   return startProgram(QUELLMARCH_BINARY, args, env);
+}
+
+ProcessResult RunClientWithMemoryCap(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, std::size_t capBytes,
+                                     const std::optional<std::string>& stdinBytes) {
+  StartedProcess started = startProgram(QUELLMARCH_BINARY, args, env, stdinBytes, capBytes);
+  return waitProgram(started);
 }
 
 std::map<std::string, std::string> CleanEnvironment(const std::string& home) {

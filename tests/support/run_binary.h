@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +30,8 @@ struct StartedProcess {
 
 StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
-                            const std::optional<std::string>& stdinBytes = std::nullopt);
+                            const std::optional<std::string>& stdinBytes = std::nullopt,
+                            const std::optional<std::size_t>& addressSpaceCap = std::nullopt);
 /// Waits for the child to end and collects what it wrote.
 ProcessResult waitProgram(StartedProcess& started);
 
@@ -43,6 +45,21 @@ ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std
 
 /// Starts the client binary under test without waiting for it.
 StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+
+/// False in sanitizer builds: they reserve terabytes of address space before
+/// main, so a program under an address-space cap cannot even start.
+#ifdef QUELLMARCH_SANITIZED_BUILD
+inline constexpr bool kMemoryCapUsable = false;
+#else
+inline constexpr bool kMemoryCapUsable = true;
+#endif
+
+/// RunClient with the child's address space capped at `capBytes`
+/// (RLIMIT_AS, set in the child before it starts the client), so that
+/// running out of memory happens at a size the test chooses.
+ProcessResult RunClientWithMemoryCap(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, std::size_t capBytes,
+                                     const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
 std::map<std::string, std::string> CleanEnvironment(const std::string& home);

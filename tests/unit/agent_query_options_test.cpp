@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 
 #include "agent_query/agent_output_file.h"
@@ -213,6 +214,22 @@ TEST(AgentQueryGuard, PayloadFiles) {
     EXPECT_EQ(p.base64, c.base64) << c.middle[0];
     EXPECT_EQ(p.message, c.message) << c.middle[0];
     EXPECT_EQ(in.reads(), 0);
+  }
+}
+
+TEST(AgentQueryGuard, StandardInputTooLargeForMemoryIsAReadFailure) {
+  const struct {
+    std::string option, message;
+  } cases[] = {
+      {"--sql-text-stdin", "Failed to read SQL text."},
+      {"--sql-b64-stdin", "Failed to read SQL payload."},
+  };
+  for (const auto& c : cases) {
+    ScopedAgentQueryStdin restored(std::nullopt);
+    agentQueryStdin = []() -> Result<std::string> { throw std::bad_alloc(); };
+    const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", c.option, "--json"});
+    EXPECT_EQ(p.message, c.message);
+    EXPECT_EQ(p.base64, "");
   }
 }
 

@@ -121,6 +121,7 @@ TEST(StrictRequest, EveryFailureIsOneLine) {
       {"array", Answer(200, "[{\"ok\":true}]"), "Invalid response from Quellmarch CLI API.\n"},
       {"wrong member type", Answer(200, "{\"ok\":\"true\"}"), "Invalid response from Quellmarch CLI API.\n"},
       {"body cut off", cutOff, "Invalid response from Quellmarch CLI API.\n"},
+      {"answer too large for memory", OutOfMemoryAnswer(), "Invalid response from Quellmarch CLI API.\n"},
       {"no answer", Result<HttpResponse>(Error::New("connection refused")), "Failed to call Quellmarch CLI API.\n"},
   };
   for (const auto& c : cases) {
@@ -225,6 +226,19 @@ TEST(StrictRows, TablesAndMetadata) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
   }
+}
+
+TEST(StrictRows, ATableThatCouldNotBeWrittenEndsTheRunAsAFailure) {
+  ScopedAgentQueryStdin in(std::nullopt);
+  auto http = std::make_shared<FakeHttpDoer>();
+  ScopedHttpClient swap(http);
+  http->Answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"a\":1},{\"a\":2}]}}");
+  const EnvMap env{{"QUELLMARCH_API_URL", "http://api.test"}, {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}};
+  // Room for the confirmation and the header; the first row runs out.
+  OutOfMemoryWriter out(2);
+  EXPECT_EQ(ExecuteWithOptions(kQuery, out, &env, nullptr), 1);
+  EXPECT_EQ(out.text, kReceived + "a\n");
+  EXPECT_EQ(out.calls, 3) << "nothing more is written";
 }
 
 TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {

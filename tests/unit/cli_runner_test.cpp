@@ -61,6 +61,17 @@ TEST(Runner, LocalAnswersExitZero) {
   }
 }
 
+TEST(Runner, AnAnswerThatCouldNotBeWrittenFailsTheRun) {
+  // These answers exit 0 whatever they say, but only once they are written.
+  for (const Args& words : {Args{"help"}, Args{"version"}, Args{"version", "--json"}, Args{"update", "--json"}}) {
+    test::OutOfMemoryWriter out(0);
+    const EnvMap env;
+    EXPECT_EQ(ExecuteWithOptions(words, out, &env, nullptr), 1) << words[0];
+    EXPECT_EQ(out.calls, 1) << "nothing more is tried";
+    EXPECT_EQ(out.text, "");
+  }
+}
+
 TEST(Runner, BadInputNeverCrashesAndGivesOneLine) {
   Args many(10000, "--limit");
   Args manyJson(10000, "--json");

@@ -117,6 +117,7 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
   TempDir dir;
   dir.Write("plain", "x");
   const std::string corrupt = dir.Write("corrupt.json", "{\"active_environment\":\"local\"");
+  const std::string large = dir.Write("large.json", "{}" + std::string(1u << 20, ' '));
   const struct {
     Args words;
     EnvMap env;
@@ -133,6 +134,8 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
        "quellmarch config use", "open " + dir.path() + "/plain/config.json: not a directory", true},
       {{"config", "use", "online"}, {{"XDG_CONFIG_HOME", dir.path() + "/plain"}}, "quellmarch config use",
        "open " + dir.path() + "/plain/quellmarch/config.json: not a directory", true},
+      {{"config", "set-url", "local", "http://h"}, {{"QUELLMARCH_CONFIG_FILE", large}}, "quellmarch config set-url",
+       "read " + large + ": file too large", true},
   };
   for (const auto& c : cases) {
     const Outcome r = RunConfig(c.words, c.env);
@@ -147,6 +150,7 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
     EXPECT_EQ(r.status, 1);
   }
   EXPECT_EQ(dir.Read("corrupt.json"), "{\"active_environment\":\"local\"");
+  EXPECT_EQ(dir.Read("large.json"), "{}" + std::string(1u << 20, ' '));
   EXPECT_EQ(dir.Read("plain"), "x");
 }
 

@@ -90,6 +90,26 @@ TEST(ConfigProfileFile, ReadFailuresAndBadText) {
   EXPECT_EQ(r.value.ActiveEnvironment, "local");
 }
 
+TEST(ConfigProfileFile, ReadsAtMostOneMebibyte) {
+  TempDir dir;
+  // A sound profile padded with blanks up to the limit still reads; one more
+  // byte is a read failure. (A file that never ends is read by the end-to-end
+  // tests, under a memory cap.)
+  const std::string profile = "{\"active_environment\":\"local\"}";
+  const std::string full = dir.Write("full.json", profile + std::string((1u << 20) - profile.size(), ' '));
+  const EnvMap fullEnv{{"QUELLMARCH_CONFIG_FILE", full}};
+  const Result<ProfileFile> read = LoadProfileFile(getenvFrom(&fullEnv));
+  EXPECT_TRUE(read.ok()) << read.error.Text();
+  EXPECT_EQ(read.value.ActiveEnvironment, "local");
+
+  const std::string over = dir.Write("over.json", profile + std::string((1u << 20) - profile.size() + 1, ' '));
+  const EnvMap overEnv{{"QUELLMARCH_CONFIG_FILE", over}};
+  const Result<ProfileFile> r = LoadProfileFile(getenvFrom(&overEnv));
+  EXPECT_EQ(r.error.Text(), "read " + over + ": file too large");
+  EXPECT_EQ(r.value.ActiveEnvironment, "");
+  EXPECT_TRUE(r.value.Profiles.empty());
+}
+
 TEST(ConfigProfileFile, SaveCreatesPrivateDirectoriesAndFile) {
   UmaskGuard mask(022);
   TempDir dir;

@@ -30,6 +30,7 @@ struct Script {
   std::string body;
   Error bodyError;
   bool sendFails = false;
+  bool outOfMemory = false;  ///< receiving the answer runs out of memory
 };
 
 Script NoStore() {
@@ -50,6 +51,11 @@ Script LoadFails(Error e) {
 Script SendFails() {
   Script s;
   s.sendFails = true;
+  return s;
+}
+Script OutOfMemory() {
+  Script s;
+  s.outOfMemory = true;
   return s;
 }
 Script Answer(int status, std::string body, Error bodyError = {}) {
@@ -85,6 +91,7 @@ class AuthenticatedGet : public ::testing::Test {
     store.loadError = script.loadError;
     test::FakeHttpDoer client;
     if (script.sendFails) client.Fail("connection refused");
+    if (script.outOfMemory) client.answers.push_back(test::OutOfMemoryAnswer());
     if (script.status) {
       HttpResponse response;
       response.status = *script.status;
@@ -139,6 +146,7 @@ TEST_F(AuthenticatedGet, LocalFailures) {
        {},
        Answer(200, R"({"ok":true,"data":[]})", Error::New("connection reset")),
        kInvalid},
+      {"answer too large for memory", {}, OutOfMemory(), kInvalid},
   };
   for (const auto& c : cases) {
     const Outcome o = Run(Env(c.changes), c.script);

@@ -102,6 +102,20 @@ TEST(PostApi, SendsCompactJsonWithItsTwoHeaders) {
   EXPECT_EQ(request.headers, expected);
 }
 
+TEST(PostApi, EscapesHtmlCharactersInTheBody) {
+  FakeHttpDoer http;
+  http.Answer(200, R"({"ok":true,"data":{"access_token":"qmt_new_token"}})");
+  DeviceResponse device;
+  device.DeviceCode = "a<b&c>";
+  device.DeviceSecret = "</script>&amp;";
+  const SignInResult<TokenResponse> result =
+      pollDeviceAuthorization(Context::Background(), ConfigFor("http://api.test"), http, device);
+  EXPECT_FALSE(result.failure);
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].body,
+            R"({"device_code":"a\u003cb\u0026c\u003e","device_secret":"\u003c/script\u003e\u0026amp;"})");
+}
+
 TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
   FakeHttpDoer http;
   HttpResponse response;
@@ -112,6 +126,16 @@ TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
   const SignInResult<bool> result =
       revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
   ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+}
+
+TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
+  FakeHttpDoer http;
+  http.answers.push_back(test::OutOfMemoryAnswer());
+  const SignInResult<bool> result =
+      revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
+  ASSERT_TRUE(result.failure);
+  EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
   EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
 }
 
