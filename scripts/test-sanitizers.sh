@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 # Usage: scripts/test-sanitizers.sh [extra cmake arguments...]
-#   e.g. -DQUELLMARCH_TESTDATA_DIR=/path/to/testdata from a second worktree
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"

@@ -91,17 +91,16 @@ class DoctorEndToEnd : public ::testing::Test {
     return seen;
   }
 
-  /// The URL of a port nothing listens on.
-  static std::string SilentURL() {
-    FakeApiServer closed;
+  /// The URL of a port nothing listens on; it stays taken while the test runs.
+  std::string SilentURL() {
     EXPECT_TRUE(closed.Start());
-    const std::string url = closed.url();
     closed.Stop();
-    return url;
+    return closed.url();
   }
 
   TempDir home;
   FakeApiServer server;
+  FakeApiServer closed;
 };
 
 TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {

@@ -1,13 +1,17 @@
 #include "fake_api/fake_api_server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -81,6 +85,35 @@ int ServerSocketOf(int serverPort, int clientPort) {
 // Threads that answer requests at the same time.
 constexpr std::size_t kServerThreads = 16;
 
+/// A TCP socket bound to host:port that does not listen, or -1.
+int BindWithoutListening(const std::string& host, int port) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in);
+  } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof(sockaddr_in6);
+  } else {
+    return -1;
+  }
+  const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // Connections the server had may linger in TIME_WAIT on this port.
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string FakeRequest::Header(std::string_view name) const {
@@ -132,7 +165,12 @@ struct FakeApiServer::Impl {
   SampleApi sample;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
+  /// Set once listen_after_bind has returned, whether or not it ever ran.
+  std::atomic<bool> listenEnded{false};
   int port = -1;
+  /// A socket bound to `port` without listening, held from Stop() on: a
+  /// client sent there is refused, and no other server can take the port.
+  int reservedPortFd = -1;
 
   std::mutex mutex;
   std::condition_variable stopping;
@@ -232,7 +270,10 @@ FakeAnswer Reply(int status, std::string body, FakeHeaders headers) {
 
 FakeApiServer::FakeApiServer(FakeApiOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-FakeApiServer::~FakeApiServer() { Stop(); }
+FakeApiServer::~FakeApiServer() {
+  Stop();
+  if (impl_->reservedPortFd >= 0) ::close(impl_->reservedPortFd);
+}
 
 bool FakeApiServer::Start() {
   Impl& impl = *impl_;
@@ -256,10 +297,15 @@ bool FakeApiServer::Start() {
     impl.port = impl.server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1;
   }
   if (impl.port <= 0) return false;
-  impl.thread = std::thread([&impl] { impl.server->listen_after_bind(); });
-  // stop() only works on a running server, so Start returns once it runs.
-  for (int waited = 0; !impl.server->is_running(); ++waited) {
-    if (waited == 5000) {
+  impl.thread = std::thread([&impl] {
+    impl.server->listen_after_bind();
+    impl.listenEnded = true;
+  });
+  // stop() only works on a running server, so Start returns once it runs
+  // (or once listening has already given up). No time limit: on a loaded
+  // machine the thread may be slow to start, never wrong.
+  while (!impl.server->is_running()) {
+    if (impl.listenEnded) {
       Stop();
       return false;
     }
@@ -278,6 +324,10 @@ void FakeApiServer::Stop() {
   if (impl.thread.joinable()) {
     impl.server->stop();
     impl.thread.join();
+    // Tests stop the stand-in to see how the client meets a closed port.
+    // Released, the port could be handed to a server of a test running
+    // beside this one, which would then answer; kept, it refuses.
+    if (impl.port > 0 && impl.reservedPortFd < 0) impl.reservedPortFd = BindWithoutListening(impl.options.host, impl.port);
   }
 }
 

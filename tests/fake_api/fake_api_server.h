@@ -111,6 +111,8 @@ class FakeApiServer {
   /// Binds and starts answering in a background thread; false when binding failed.
   bool Start();
   /// Stops answering and waits for the background thread; safe to call twice.
+  /// The port stays taken, refusing connections, until the stand-in is
+  /// destroyed, so a client sent there never reaches another test's server.
   void Stop();
 
   int port() const;

@@ -1,8 +1,13 @@
 #include "support/sign_in_world.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -12,6 +17,12 @@
 namespace quellmarch::test {
 
 SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
+#if defined(__linux__)
+  // The client starts the URL opener detached, so it outlives the client.
+  // As a subreaper this process adopts it instead of init, and can wait
+  // until it has ended rather than guess how long it takes.
+  EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+#endif
   EXPECT_TRUE(server.Start());
   env = CleanEnvironment(home.path());
   env["QUELLMARCH_ENV"] = "local";
@@ -23,6 +34,12 @@ SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
   env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = keychainLogPath;
   openerLogPath = home.path() + "/opener.log";
   env["QUELLMARCH_TEST_OPENER_LOG"] = openerLogPath;
+}
+
+SignInWorld::~SignInWorld() {
+#if defined(__linux__)
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
 }
 
 void SignInWorld::StoreToken(const std::string& token) {
@@ -68,6 +85,12 @@ void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfter
 }
 
 std::string SignInWorld::OpenerLog(int lines) const {
+  // Every client run has ended, so what is left of our children are the
+  // adopted openers: once they have all ended, the log is whole.
+  int status = 0;
+  while (::waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+  }
+  // Where no process can adopt them, poll for a while instead.
   for (int i = 0; i < 500; ++i) {
     const std::string log = home.Read("opener.log");
     if (std::count(log.begin(), log.end(), '\n') >= lines) return log;

@@ -16,6 +16,7 @@ namespace quellmarch::test {
 class SignInWorld {
  public:
   explicit SignInWorld(FakeApiOptions options = {});
+  ~SignInWorld();
   SignInWorld(const SignInWorld&) = delete;
   SignInWorld& operator=(const SignInWorld&) = delete;
 
@@ -31,8 +32,9 @@ class SignInWorld {
   /// locked keychain does.
   void FailKeychainCommand(const std::string& command, bool onlyAfterSave);
 
-  /// What the URL opener was handed, one line per start; waits a while for
-  /// `lines` lines, since the client does not wait for the opener.
+  /// What the URL opener was handed, one line per start. The client does not
+  /// wait for the opener, so this does: until every opener it started has
+  /// ended (Linux), or else a while for `lines` lines.
   std::string OpenerLog(int lines) const;
 
   /// Every request that reached the stand-in on `path`.

@@ -8,6 +8,7 @@
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/doctor_update_check.h"
 #include "support/fakes.h"
+#include "support/sign_in_seams.h"
 
 namespace quellmarch::test {
 namespace {
@@ -21,16 +22,17 @@ Config LocalConfig(std::string url) {
   return config;
 }
 
-/// The request's deadline lies within `limit` from now, and not far below it.
+/// The request's deadline lies exactly `limit` ahead: the fixture's clock
+/// stands still, so no time passes between the request and this look.
 void ExpectDeadline(const HttpRequest& request, std::chrono::seconds limit) {
   const auto remaining = request.context.Remaining();
   ASSERT_TRUE(remaining.has_value());
-  EXPECT_LE(*remaining, limit);
-  EXPECT_GT(*remaining, limit - std::chrono::seconds(1));
+  EXPECT_EQ(*remaining, limit);
 }
 
 class DoctorChecks : public ::testing::Test {
  protected:
+  FakeClock clock;
   std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
   ScopedHttpClient swap{http};
 };

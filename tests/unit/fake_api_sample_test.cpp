@@ -1,7 +1,13 @@
 // The stand-in's sample API is what end-to-end tests and the demo talk to;
 // these checks keep its sign-in and token rules honest.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,6 +114,27 @@ TEST_F(FakeApiSampleTest, ProbeManifestAndLargeLeads) {
   EXPECT_GE(leads.value.body.size(), 1u << 20);
   EXPECT_EQ(leads.value.body.rfind(R"({"ok":true,"instructions":"","data":{"leads":[{"id":"lead_1",)", 0), 0u);
   EXPECT_TRUE(leads.value.body.ends_with(R"(]},"meta":{"command":"quellmarch leads list","truncated":false}})"));
+}
+
+// Tests stop the stand-in to meet a closed port; were the port released, a
+// server of a test running beside them could take it and answer.
+TEST_F(FakeApiSampleTest, StoppedStandInKeepsItsPortAndRefuses) {
+  FakeApiServer server;
+  ASSERT_TRUE(server.Start());
+  server.Stop();
+
+  EXPECT_FALSE(Send(server, "HEAD", "/").ok());
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bindErrno = errno;
+  ::close(fd);
+  EXPECT_EQ(bound, -1) << "the port was free for another server";
+  EXPECT_EQ(bindErrno, EADDRINUSE);
 }
 
 }  // namespace
