@@ -161,7 +161,10 @@ TEST(LoginEndToEnd, TimesOut) {
     FakeApiOptions options;
     options.pendingPolls = 1000;
     SignInWorld world(options);
-    world.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "1";
+    // The program's own clock decides here. The deadline leaves the device
+    // request seconds to spare even on a loaded machine; the exact moment is
+    // the unit tests' business, on a clock they move by hand.
+    world.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "4";
     world.env["QUELLMARCH_OPEN_BROWSER"] = "0";
     const ProcessResult r = world.Run({"login"});
     EXPECT_EQ(r.exitCode, 1);
