@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lead_answers.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 #include "output/envelope.h"
 
 namespace {

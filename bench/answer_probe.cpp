@@ -17,7 +17,7 @@
 
 #include "agent_query/strict_output.h"
 #include "lead_answers.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 #include "output/envelope.h"
 #include "output/writer.h"
 

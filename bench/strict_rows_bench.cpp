@@ -8,8 +8,9 @@
 #include <string>
 
 #include "agent_query/strict_output.h"
+#include "json/json_reader.h"
 #include "lead_answers.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 #include "output/writer.h"
 
 namespace {

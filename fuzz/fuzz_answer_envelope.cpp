@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "net/answer_reader.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "output/answer_decoder.h"
 #include "output/envelope.h"
-#include "output/json_writer.h"
 #include "platform/utf8.h"
 
 using namespace quellmarch;

@@ -12,7 +12,7 @@
 
 #include "agent_query/strict_output.h"
 #include "agent_query/strict_rows.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 #include "platform/utf8.h"
 
 using namespace quellmarch;

@@ -11,8 +11,8 @@
 
 #include "build_info.h"
 #include "config/url_rules.h"
-#include "net/request_path.h"
 #include "platform/unicode_text.h"
+#include "requests/request_path.h"
 
 using namespace quellmarch;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/verification_url.h"
+#include "sign_in/verification_url.h"
 
 using namespace quellmarch;
 

@@ -6,9 +6,10 @@
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "config/config.h"
-#include "net/answer_reader.h"
-#include "net/request_body.h"
+#include "json/json_reader.h"
+#include "output/answer_decoder.h"
 #include "platform/unicode_text.h"
+#include "requests/request_body.h"
 
 namespace quellmarch {
 namespace {

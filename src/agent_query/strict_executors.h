@@ -10,11 +10,11 @@
 #include "auth/token_store.h"
 #include "base/args.h"
 #include "config/env_lookup.h"
-#include "net/http_doer.h"
-#include "net/request_path.h"
+#include "http/http_doer.h"
+#include "json/json_value.h"
 #include "output/envelope.h"
-#include "output/json_value.h"
 #include "output/writer.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 

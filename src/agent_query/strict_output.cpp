@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "output/json_writer.h"
+#include "json/json_writer.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {

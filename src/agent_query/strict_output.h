@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/json_value.h"
 #include "output/envelope.h"
-#include "output/json_value.h"
 #include "output/writer.h"
 
 namespace quellmarch {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "net/checked_json.h"
+#include "json/checked_json.h"
+#include "json/json_value.h"
 #include "output/envelope.h"
-#include "output/json_value.h"
 
 namespace quellmarch {
 

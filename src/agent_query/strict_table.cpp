@@ -11,7 +11,7 @@
 
 #include "agent_query/strict_output.h"
 #include "agent_query/strict_rows.h"
-#include "net/checked_json.h"
+#include "json/checked_json.h"
 
 namespace quellmarch {
 namespace {

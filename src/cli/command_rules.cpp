@@ -7,12 +7,13 @@
 #include "cli/local_answers.h"
 #include "commands/business_commands.h"
 #include "commands/business_read.h"
+#include "commands/me.h"
 #include "config/config_commands.h"
 #include "diagnostics/doctor.h"
 #include "diagnostics/guidance.h"
-#include "net/request_path.h"
-#include "net/sign_in.h"
 #include "output/envelope.h"
+#include "requests/request_path.h"
+#include "sign_in/sign_in.h"
 
 namespace quellmarch {
 namespace {

@@ -8,7 +8,7 @@
 #include "auth/token_store.h"
 #include "base/args.h"
 #include "config/env_lookup.h"
-#include "net/http_doer.h"
+#include "http/http_doer.h"
 #include "output/writer.h"
 
 namespace quellmarch {

@@ -4,7 +4,7 @@
 #include "agent_query/strict_executors.h"
 #include "cli/command_rules.h"
 #include "cli/normalizer.h"
-#include "net/default_http_client.h"
+#include "http/default_http_client.h"
 #include "output/envelope.h"
 
 namespace quellmarch {

@@ -1,8 +1,8 @@
 #include "commands/business_read.h"
 
-#include "net/request_path.h"
 #include "output/envelope.h"
 #include "platform/unicode_text.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 

@@ -6,7 +6,7 @@
 #include "base/args.h"
 #include "commands/command_definition.h"
 #include "config/env_lookup.h"
-#include "net/http_doer.h"
+#include "http/http_doer.h"
 #include "output/writer.h"
 
 namespace quellmarch {

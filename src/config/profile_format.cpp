@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "net/answer_reader.h"
-#include "output/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "platform/unicode_text.h"
 #include "platform/utf8.h"
 

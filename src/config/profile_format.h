@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "config/profile_file.h"
-#include "output/json_value.h"
+#include "json/json_value.h"
 
 namespace quellmarch {
 

@@ -7,9 +7,9 @@
 
 #include "auth/token_store.h"
 #include "config/env_lookup.h"
-#include "net/default_http_client.h"
-#include "net/http_doer.h"
-#include "output/json_value.h"
+#include "http/default_http_client.h"
+#include "http/http_doer.h"
+#include "json/json_value.h"
 #include "output/writer.h"
 
 namespace quellmarch {

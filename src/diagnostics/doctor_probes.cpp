@@ -4,7 +4,7 @@
 
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 
 namespace quellmarch {
 namespace {

@@ -6,7 +6,7 @@
 #include "build_info.h"
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/semver.h"
-#include "net/answer_reader.h"
+#include "json/json_reader.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "net/default_http_client.h"
-#include "net/http_doer.h"
+#include "http/default_http_client.h"
+#include "http/http_doer.h"
 
 namespace quellmarch {
 

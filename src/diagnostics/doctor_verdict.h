@@ -6,7 +6,7 @@
 
 #include "config/config.h"
 #include "diagnostics/local_auth_diagnostics.h"
-#include "net/http_doer.h"
+#include "http/http_doer.h"
 
 namespace quellmarch {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "output/json_value.h"
+#include "json/json_value.h"
 
 namespace quellmarch {
 

@@ -1,6 +1,6 @@
 #include "output/envelope.h"
 
-#include "output/json_writer.h"
+#include "json/json_writer.h"
 #include "platform/large_buffer.h"
 
 namespace quellmarch {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/json_value.h"
+#include "json/json_value.h"
 #include "output/writer.h"
 
 namespace quellmarch {

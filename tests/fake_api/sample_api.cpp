@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_api/large_answer.h"
-#include "output/json_writer.h"
+#include "json/json_writer.h"
 
 namespace quellmarch::test {
 namespace {

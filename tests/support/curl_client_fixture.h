@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fake_api/fake_api_server.h"
-#include "net/curl_http_client.h"
+#include "http/curl_http_client.h"
 
 namespace quellmarch::test {
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "net/default_http_client.h"
+#include "http/default_http_client.h"
 
 namespace quellmarch::test {
 

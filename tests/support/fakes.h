@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "auth/token_store.h"
-#include "net/http_doer.h"
+#include "http/http_doer.h"
 #include "output/writer.h"
 
 namespace quellmarch::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "agent_query/strict_output.h"
-#include "net/answer_reader.h"
+#include "output/answer_decoder.h"
 
 namespace quellmarch {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "net/answer_reader.h"
-#include "output/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "platform/utf8.h"
 
 namespace quellmarch {

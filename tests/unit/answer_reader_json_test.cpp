@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "net/answer_reader.h"
-#include "output/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 
 namespace quellmarch {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
-#include "net/curl_http_client.h"
+#include "http/curl_http_client.h"
 #include "support/curl_client_fixture.h"
 
 namespace quellmarch {

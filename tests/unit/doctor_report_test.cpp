@@ -10,7 +10,7 @@
 #include "diagnostics/credential_hint.h"
 #include "diagnostics/doctor.h"
 #include "diagnostics/doctor_verdict.h"
-#include "output/json_writer.h"
+#include "json/json_writer.h"
 #include "support/doctor_fakes.h"
 #include "support/doctor_next_actions.h"
 #include "support/expected_envelopes.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
-#include "net/curl_http_client.h"
+#include "http/curl_http_client.h"
 
 namespace quellmarch {
 namespace {

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "net/answer_reader.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
+#include "output/answer_decoder.h"
 #include "output/envelope.h"
-#include "output/json_writer.h"
 
 namespace quellmarch {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "net/answer_reader.h"
+#include "json/json_reader.h"
 
 namespace quellmarch {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "output/json_value.h"
+#include "json/json_value.h"
 
 namespace quellmarch {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "output/json_writer.h"
+#include "json/json_writer.h"
 
 namespace quellmarch {
 namespace {

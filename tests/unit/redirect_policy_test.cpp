@@ -1,4 +1,4 @@
-#include "net/redirect_policy.h"
+#include "http/redirect_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/request_path.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "auth/auth_errors.h"
 #include "cli/runner.h"
-#include "net/request_path.h"
+#include "requests/request_path.h"
 #include "support/expected_envelopes.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

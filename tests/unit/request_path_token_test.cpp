@@ -5,7 +5,7 @@
 
 #include "auth/auth_errors.h"
 #include "build_info.h"
-#include "net/request_path.h"
+#include "requests/request_path.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

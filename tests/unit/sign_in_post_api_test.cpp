@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
-#include "net/device_authorization.h"
 #include "fake_api/fake_api_server.h"
+#include "sign_in/device_authorization.h"
 #include "support/curl_client_fixture.h"
 #include "support/fakes.h"
 #include "support/sign_in_seams.h"

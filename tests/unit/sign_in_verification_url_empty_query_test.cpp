@@ -2,7 +2,7 @@
 // ("?#"), which once made the query walk read past the end of the URL.
 #include <gtest/gtest.h>
 
-#include "net/verification_url.h"
+#include "sign_in/verification_url.h"
 
 namespace quellmarch {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/verification_url.h"
+#include "sign_in/verification_url.h"
 
 namespace quellmarch {
 namespace {

@@ -1,0 +1,476 @@
+#include "http/curl_http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/url_reference.h"
+#include "build_info.h"
+#include "http/redirect_policy.h"
+#include "platform/large_buffer.h"
+#include "platform/sleep.h"
+
+namespace quellmarch {
+namespace {
+
+// A larger Content-Length is not trusted for the first reservation; the body
+// still grows to any size.
+constexpr curl_off_t kMaxUpFrontReservation = curl_off_t{1} << 30;
+// Idle handles kept for reuse; each keeps its own open connections.
+constexpr std::size_t kMaxIdleHandles = 4;
+// How far before the context's deadline libcurl's own timer may end a
+// transfer and still count as that deadline (see AwaitDeadline).
+constexpr Duration kDeadlineTimerSlack = std::chrono::milliseconds(50);
+// The only content coding offered. libcurl decodes every coding it knows as
+// soon as any is offered, so answers in another one are refused (see
+// RefusedContentCoding): a few kilobytes of zstd or br can expand to
+// gigabytes.
+constexpr const char* kOfferedEncoding = "gzip";
+
+// libcurl wants one global initialisation before the first handle; it runs
+// on first use, not while static objects are being built.
+CURLcode GlobalInit() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return code;
+}
+
+// Easy handles are reused so connections can be kept between requests. The
+// pool is process-wide and never destroyed: cleaning handles up from a static
+// destructor could run after the TLS library has shut down at exit.
+class HandlePool {
+ public:
+  // Room for every idle handle up front: a handle is given back from a
+  // destructor, often when memory has just run out, so that must not allocate.
+  HandlePool() { idle_.reserve(kMaxIdleHandles); }
+
+  CURL* Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        CURL* handle = idle_.back();
+        idle_.pop_back();
+        return handle;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void Give(CURL* handle) {
+    curl_easy_reset(handle);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (idle_.size() < kMaxIdleHandles) {
+        idle_.push_back(handle);
+        return;
+      }
+    }
+    curl_easy_cleanup(handle);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<CURL*> idle_;
+};
+
+HandlePool& Pool() {
+  static HandlePool* pool = new HandlePool;
+  return *pool;
+}
+
+class PooledHandle {
+ public:
+  PooledHandle() : handle_(Pool().Take()) {}
+  ~PooledHandle() {
+    if (handle_ != nullptr) Pool().Give(handle_);
+  }
+  PooledHandle(const PooledHandle&) = delete;
+  PooledHandle& operator=(const PooledHandle&) = delete;
+  CURL* get() const { return handle_; }
+
+ private:
+  CURL* handle_;
+};
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  bool Add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    if (grown == nullptr) return false;
+    list_ = grown;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+         });
+}
+
+bool HasHeader(const HttpHeaders& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& header) { return EqualsIgnoringAsciiCase(header.first, name); });
+}
+
+// Proxies come from the environment as libcurl reads them, except that
+// loopback addresses are always reached directly, as other HTTP clients do:
+// a local server is never meant to be reached through a proxy.
+std::string NoProxyList() {
+  const char* fromEnvironment = std::getenv("no_proxy");
+  if (fromEnvironment == nullptr || fromEnvironment[0] == '\0') fromEnvironment = std::getenv("NO_PROXY");
+  std::string list = fromEnvironment != nullptr ? fromEnvironment : "";
+  if (list == "*") return list;
+  if (!list.empty()) list += ',';
+  return list + "localhost,127.0.0.0/8,::1";
+}
+
+// An HTTP token: what a method or a header name may consist of.
+bool IsToken(std::string_view text) {
+  static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           kSymbols.find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+// A value with a line break would let it add headers of its own.
+bool IsSafeHeaderValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// What one request-answer exchange has received so far.
+struct Exchange {
+  CURL* handle = nullptr;
+  const Context* context = nullptr;
+  int status = 0;  // of the last final (non-1xx) status line
+  HttpHeaders headers;
+  std::string body;
+  bool reserved = false;
+  // The answer's content coding was not offered; the transfer stopped at the
+  // end of its headers, before any of the body was decoded.
+  std::string refusedCoding;
+};
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// The Content-Encoding of an answer, when it is anything but what was
+// offered: at most one gzip, plus any number of the no-op "identity". Stacked
+// codings ("gzip, gzip", or two headers) are refused too: each layer
+// multiplies what the body expands to.
+std::optional<std::string> RefusedContentCoding(const HttpHeaders& headers) {
+  int gzipLayers = 0;
+  for (const auto& [name, value] : headers) {
+    if (!EqualsIgnoringAsciiCase(name, "Content-Encoding")) continue;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const std::string coding = AsciiLower(TrimBlanks(rest.substr(0, comma)));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (coding.empty() || coding == "identity") continue;
+      if (coding == kOfferedEncoding && ++gzipLayers == 1) continue;
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads "HTTP/1.1 200 OK" or "HTTP/2 200"; 0 when the line is something else.
+int StatusOfLine(std::string_view line) {
+  if (!line.starts_with("HTTP/")) return 0;
+  const auto blank = line.find(' ');
+  if (blank == std::string_view::npos || line.size() < blank + 4) return 0;
+  int status = 0;
+  for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    status = status * 10 + (line[i] - '0');
+  }
+  return status;
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  const size_t length = size * count;
+  try {
+    const std::string_view raw(data, length);
+    if (const int status = StatusOfLine(raw); status != 0) {
+      // Each status line starts a new header block; interim 1xx answers are
+      // not the answer.
+      exchange->headers.clear();
+      if (status >= 200) exchange->status = status;
+      return length;
+    }
+    const std::string_view line = TrimBlanks(raw);
+    if (line.empty()) {
+      // The end of a header block: the body, if any, comes next, and libcurl
+      // would decode it in whatever coding the headers name.
+      if (exchange->status != 0) {
+        if (auto refused = RefusedContentCoding(exchange->headers)) {
+          exchange->refusedCoding = std::move(*refused);
+          return 0;
+        }
+      }
+      return length;
+    }
+    if (raw.front() == ' ' || raw.front() == '\t') {
+      // An old-style folded continuation of the previous header's value.
+      if (!exchange->headers.empty()) exchange->headers.back().second.append(" ").append(line);
+      return length;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos) return length;
+    exchange->headers.emplace_back(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
+    return length;
+  } catch (const std::bad_alloc&) {
+    return 0;  // any other count than `length` ends the transfer
+  }
+}
+
+size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  const size_t length = size * count;
+  try {
+    if (!exchange->reserved) {
+      exchange->reserved = true;
+      curl_off_t expected = -1;
+      if (curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
+          expected > 0 && expected <= kMaxUpFrontReservation) {
+        exchange->body.reserve(static_cast<std::size_t>(expected));
+        adviseLargeBuffer(exchange->body.data(), exchange->body.capacity());
+      }
+    }
+    exchange->body.append(data, length);
+    return length;
+  } catch (const std::bad_alloc&) {
+    return length == 0 ? 1 : 0;
+  }
+}
+
+// Called while the transfer runs; a cancelled context ends it.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* exchange = static_cast<const Exchange*>(user);
+  return exchange->context->Done() ? 1 : 0;
+}
+
+// One hop of a request: what is sent this time.
+struct Hop {
+  std::string method;
+  std::string url;
+  HttpHeaders headers;
+  bool sendBody = false;
+};
+
+Error SendFailure(const Hop& hop, const Context& context, const std::string& reason) {
+  const std::string text = hop.method + " request failed: " + reason;
+  if (Error ended = context.Err()) return Error::Wrap(ended, text + ": " + ended.Text());
+  return Error::New(text);
+}
+
+std::string CurlMessage(CURLcode code, const char* detail) {
+  return detail != nullptr && detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
+}
+
+// Sets every option of one hop on a freshly reset handle. The header list,
+// the body and the proxy exceptions must outlive the transfer.
+CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const HeaderList& headers,
+                   const std::string& noProxy, Exchange& exchange, char* errorBuffer) {
+  CURLcode code = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) code = curl_easy_setopt(handle, option, value);
+  };
+  set(CURLOPT_URL, hop.url.c_str());
+  set(CURLOPT_ERRORBUFFER, errorBuffer);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOPROXY, noProxy.c_str());
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  set(CURLOPT_ACCEPT_ENCODING, kOfferedEncoding);
+  static const std::string userAgent = "quellmarch/" + std::string(Version);
+  set(CURLOPT_USERAGENT, userAgent.c_str());
+  // The answer of a proxy to CONNECT is not the server's answer.
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_HTTPHEADER, headers.get());
+  set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
+  set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
+  set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(&exchange));
+  set(CURLOPT_NOPROGRESS, 0L);
+
+  if (const auto remaining = exchange.context->Remaining()) {
+    // Rounded up: a time-out of 0 would mean none at all.
+    const auto millis = std::chrono::ceil<std::chrono::milliseconds>(*remaining).count();
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp<long long>(millis, 1, LONG_MAX)));
+  }
+
+  if (hop.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (hop.sendBody) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.data());
+    if (hop.method != "POST") set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  } else if (hop.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  return code;
+}
+
+// Where a redirect answer points. libcurl names the target only when the
+// transfer ran to its end; one stopped for its content coding has it in its
+// Location header, resolved against the URL of the hop as libcurl would.
+std::optional<std::string> RedirectTarget(CURL* handle, const Exchange& exchange, const std::string& hopUrl) {
+  char* named = nullptr;
+  if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &named) == CURLE_OK && named != nullptr) return named;
+  if (exchange.refusedCoding.empty()) return std::nullopt;
+  const auto header = std::find_if(exchange.headers.begin(), exchange.headers.end(),
+                                   [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "Location"); });
+  if (header == exchange.headers.end()) return std::nullopt;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  char* resolved = nullptr;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, hopUrl.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, header->second.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || resolved == nullptr) {
+    return std::nullopt;
+  }
+  std::string target(resolved);
+  curl_free(resolved);
+  return target;
+}
+
+// libcurl times the deadline handed to it (CURLOPT_TIMEOUT_MS) on its own
+// and can end a transfer a moment before the context's clock reaches that
+// deadline: it counts the elapsed time in whole milliseconds, and transfers
+// have been seen to end up to about a millisecond early. Callers ask the context, not the failure,
+// whether the deadline ended the request, so the context must have ended by
+// the time `Do` returns. A time-out further from the deadline is one of
+// libcurl's own limits (the connection time-out) and is left as it is.
+void AwaitDeadline(const Context& context) {
+  if (context.Err()) return;
+  const std::optional<Duration> remaining = context.Remaining();
+  if (!remaining || *remaining > kDeadlineTimerSlack) return;
+  sleepContext(context, *remaining);
+}
+
+// Only http and https URLs go to libcurl: it would read any other text as a
+// host name and send it in plain http ("localhost:8080" has the scheme
+// "localhost" and no host).
+bool IsWebUrl(const std::string& url) {
+  const Result<boost::urls::url_view> parsed = parseUrlReference(url);
+  return parsed.ok() && hasWebScheme(parsed.value);
+}
+
+// The caller's headers, plus two that switch off what libcurl would add on
+// its own to a request with a body: a form content type and "Expect".
+bool BuildHeaderList(const Hop& hop, HeaderList& list) {
+  for (const auto& [name, value] : hop.headers) {
+    // "Name;" is libcurl's way to send a header with an empty value.
+    if (!list.Add(value.empty() ? name + ";" : name + ": " + value)) return false;
+  }
+  if (hop.sendBody && !HasHeader(hop.headers, "Content-Type") && !list.Add("Content-Type:")) return false;
+  if (!HasHeader(hop.headers, "Expect") && !list.Add("Expect:")) return false;
+  return true;
+}
+
+class CurlHttpClient final : public HttpDoer {
+ public:
+  Result<HttpResponse> Do(const HttpRequest& request) override {
+    // Methods made for a body announce an empty one rather than none.
+    const bool bodyMethod = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    Hop hop{request.method, request.url, request.headers, bodyMethod || !request.body.empty()};
+    if (!IsToken(hop.method)) return Error::New("invalid request method");
+    for (const auto& [name, value] : request.headers) {
+      if (!IsToken(name) || !IsSafeHeaderValue(value)) return Error::New("invalid request header");
+    }
+    if (!IsWebUrl(request.url)) return SendFailure(hop, request.context, "unsupported URL scheme");
+    if (const CURLcode code = GlobalInit(); code != CURLE_OK) {
+      return Error::New(std::string("http client start failed: ") + curl_easy_strerror(code));
+    }
+    const std::string noProxy = NoProxyList();
+    PooledHandle handle;
+    if (handle.get() == nullptr) return Error::New("http client start failed");
+
+    for (int redirects = 0;; ++redirects) {
+      if (Error ended = request.context.Err()) return SendFailure(hop, request.context, "context ended");
+
+      HeaderList headers;
+      if (!BuildHeaderList(hop, headers)) return SendFailure(hop, request.context, "out of memory");
+      Exchange exchange;
+      exchange.handle = handle.get();
+      exchange.context = &request.context;
+      char errorBuffer[CURL_ERROR_SIZE] = {};
+      curl_easy_reset(handle.get());
+      if (const CURLcode code = Configure(handle.get(), hop, request.body, headers, noProxy, exchange, errorBuffer);
+          code != CURLE_OK) {
+        return SendFailure(hop, request.context, curl_easy_strerror(code));
+      }
+      const CURLcode code = curl_easy_perform(handle.get());
+      if (code == CURLE_OPERATION_TIMEDOUT) AwaitDeadline(request.context);
+      if (exchange.status == 0) return SendFailure(hop, request.context, CurlMessage(code, errorBuffer));
+
+      const std::optional<std::string> location =
+          isFollowedRedirectStatus(exchange.status) ? RedirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
+      if (location) {
+        // The body of a redirect is not the answer, and a fault while
+        // reading it does not stop the next hop.
+        if (redirects == kMaxRedirects) return SendFailure(hop, request.context, "stopped after 10 redirects");
+        const std::string nextMethod = methodAfterRedirect(exchange.status, hop.method);
+        hop.sendBody = hop.sendBody && nextMethod == hop.method;
+        hop.method = nextMethod;
+        hop.url = *location;
+        hop.headers = headersAfterRedirect(request.headers, mayCarryCredentials(request.url, hop.url), hop.sendBody);
+        continue;
+      }
+
+      HttpResponse response;
+      response.status = exchange.status;
+      response.headers = std::move(exchange.headers);
+      response.body = std::move(exchange.body);
+      if (!exchange.refusedCoding.empty()) {
+        response.bodyError = Error::New("answer in a content coding that was not offered: " + exchange.refusedCoding);
+      } else if (code != CURLE_OK) {
+        const std::string text = "reading the answer failed: " + CurlMessage(code, errorBuffer);
+        Error ended = request.context.Err();
+        response.bodyError = ended ? Error::Wrap(ended, text + ": " + ended.Text()) : Error::New(text);
+      }
+      return Result<HttpResponse>(std::move(response));
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpDoer> NewCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+
+}  // namespace quellmarch

@@ -1,0 +1,9 @@
+#include "http/default_http_client.h"
+
+#include "http/curl_http_client.h"
+
+namespace quellmarch {
+
+std::shared_ptr<HttpDoer> defaultHTTPClient = NewCurlHttpClient();
+
+}  // namespace quellmarch

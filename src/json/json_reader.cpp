@@ -1,0 +1,435 @@
+// The JSON reader behind the answer decoder. It is our own because the rules
+// the client reads answers by are not those of any JSON library: only the
+// first value counts, broken text inside strings is repaired rather than
+// refused, and integers the double type cannot hold keep their digits.
+//
+// A first value is checked whole in one pass that builds nothing (iterative,
+// with an explicit stack, so no answer can exhaust the call stack). An object
+// or array is then kept as its checked text and opened level by level when
+// looked into (checked_json.h); only scalars are read into values here.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json/json_reader.h"
+#include "json/json_scan.h"
+#include "platform/byte_scan.h"
+#include "platform/utf8.h"
+
+namespace quellmarch {
+namespace json_scan {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 2^53: integers above it in magnitude are not all representable as doubles.
+constexpr std::string_view kTwoPow53 = "9007199254740992";
+
+bool integerBeyondDoublePrecision(std::string_view digits) {
+  if (digits.size() != kTwoPow53.size()) return digits.size() > kTwoPow53.size();
+  return digits > kTwoPow53;
+}
+
+// The decimal order of magnitude of a number, enough to tell an overflow
+// (large positive) from an underflow, and a number far from either.
+long long decimalOrder(std::string_view mantissa, std::string_view exponent) {
+  long long order = 0;
+  bool seenPoint = false, seenNonZero = false;
+  long long integerDigits = 0, leadingFractionZeros = 0;
+  for (char c : mantissa) {
+    if (c == '-') continue;
+    if (c == '.') {
+      seenPoint = true;
+      continue;
+    }
+    if (!seenPoint) {
+      if (seenNonZero || c != '0') {
+        seenNonZero = true;
+        ++integerDigits;
+      }
+    } else if (!seenNonZero) {
+      if (c != '0') {
+        seenNonZero = true;
+      } else {
+        ++leadingFractionZeros;
+      }
+    }
+  }
+  order = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+  long long e = 0;
+  bool negative = false;
+  for (char c : exponent) {
+    if (c == '-') negative = true;
+    if (!isDigit(c)) continue;
+    if (e < 1'000'000'000) e = e * 10 + (c - '0');  // saturates: only the sign of the sum matters
+  }
+  return order + (negative ? -e : e);
+}
+
+// Below this decimal order no number reaches the largest double, so checking
+// it needs no conversion.
+constexpr long long kSafelyFiniteOrder = 300;
+
+/// Moves `pos` past bytes that a string's plain run may hold: everything but
+/// a quote, a backslash, a control character and, unless `nonAsciiPlain`, a
+/// byte at or above 0x80.
+template <bool nonAsciiPlain>
+std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
+  if constexpr (byte_scan::kUsable) {
+    while (pos + 8 <= s.size()) {
+      const std::uint64_t w = byte_scan::Load(s.data() + pos);
+      std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') | byte_scan::Below(w, 0x20);
+      if constexpr (!nonAsciiPlain) marks |= byte_scan::NonAscii(w);
+      if (marks != 0) return pos + byte_scan::FirstMarked(marks);
+      pos += 8;
+    }
+  }
+  while (pos < s.size()) {
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x20 || b == '"' || b == '\\' || (!nonAsciiPlain && b >= 0x80)) break;
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+Error Reader::fail(std::string_view what) const {
+  if (pos_ >= s_.size()) return Error::New("unexpected end of JSON input");
+  return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
+}
+
+Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large) {
+  struct Open {
+    bool isObject;
+    std::size_t start;
+  };
+  std::vector<Open> open;
+  for (;;) {
+    // A value starts here.
+    skipSpace();
+    if (pos_ >= s_.size()) return fail("expected a value");
+    const char c = s_[pos_];
+    if (c == '{' || c == '[') {
+      if (open.size() >= kMaxNesting) return fail("JSON nested too deeply");
+      const bool isObject = c == '{';
+      const std::size_t start = pos_;
+      ++pos_;
+      skipSpace();
+      if (!consume(isObject ? '}' : ']')) {
+        open.push_back(Open{isObject, start});
+        if (isObject) {
+          if (Error e = checkMemberName()) return e;
+        }
+        continue;
+      }
+    } else if (c == '"') {
+      if (Error e = checkString()) return e;
+    } else if (c == '-' || isDigit(c)) {
+      if (Error e = checkNumber()) return e;
+    } else if (c == 't') {
+      if (Error e = readLiteral("true")) return e;
+    } else if (c == 'f') {
+      if (Error e = readLiteral("false")) return e;
+    } else if (c == 'n') {
+      if (Error e = readLiteral("null")) return e;
+    } else {
+      return fail("unexpected character");
+    }
+
+    // A value is complete: close containers as long as their closing bracket
+    // follows.
+    for (;;) {
+      if (open.empty()) break;
+      const bool isObject = open.back().isObject;
+      skipSpace();
+      if (consume(',')) {
+        if (isObject) {
+          if (Error e = checkMemberName()) return e;
+        }
+        break;  // the next member or element
+      }
+      if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+      if (large != nullptr && pos_ - open.back().start >= kLargeContainerBytes) {
+        large->emplace_back(open.back().start, pos_);
+      }
+      open.pop_back();
+    }
+    if (open.empty()) break;
+  }
+  // Containers close inner first; lookups go by start.
+  if (large != nullptr) std::sort(large->begin(), large->end());
+  return {};
+}
+
+Error Reader::checkMemberName() {
+  skipSpace();
+  if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
+  if (Error e = checkString()) return e;
+  skipSpace();
+  if (!consume(':')) return fail("expected ':' after a member name");
+  return {};
+}
+
+Error Reader::checkString() {
+  ++pos_;  // the opening quote
+  for (;;) {
+    // Any byte from 0x80 up is accepted: invalid sequences are repaired, not refused.
+    pos_ = skipPlainBytes<true>(s_, pos_);
+    if (pos_ >= s_.size()) return fail("unterminated string");
+    const char b = s_[pos_];
+    if (b == '"') {
+      ++pos_;
+      return {};
+    }
+    if (b != '\\') return fail("control character in string");
+    if (Error e = readEscape(nullptr)) return e;
+  }
+}
+
+Error Reader::readString(std::string& out) {
+  ++pos_;  // the opening quote
+  out.clear();
+  for (;;) {
+    // Copy the longest run of bytes that stand for themselves in one go.
+    const std::size_t start = pos_;
+    for (;;) {
+      pos_ = skipPlainBytes<false>(s_, pos_);
+      if (pos_ >= s_.size() || static_cast<unsigned char>(s_[pos_]) < 0x80) break;
+      const std::size_t valid = utf8::ValidSequenceSize(s_, pos_);
+      if (valid == 0) break;
+      pos_ += valid;
+    }
+    out.append(s_.data() + start, pos_ - start);
+    if (pos_ >= s_.size()) return fail("unterminated string");
+
+    const unsigned char b = static_cast<unsigned char>(s_[pos_]);
+    if (b == '"') {
+      ++pos_;
+      return {};
+    }
+    if (b == '\\') {
+      if (Error e = readEscape(&out)) return e;
+    } else if (b >= 0x80) {
+      // A byte that belongs to no valid UTF-8 sequence.
+      out += kReplacement;
+      ++pos_;
+    } else {
+      return fail("control character in string");
+    }
+  }
+}
+
+Error Reader::readEscape(std::string* out) {
+  ++pos_;  // the backslash
+  if (pos_ >= s_.size()) return fail("unterminated string");
+  const char c = s_[pos_++];
+  char simple = 0;
+  switch (c) {
+    case '"': simple = '"'; break;
+    case '\\': simple = '\\'; break;
+    case '/': simple = '/'; break;
+    case 'b': simple = '\b'; break;
+    case 'f': simple = '\f'; break;
+    case 'n': simple = '\n'; break;
+    case 'r': simple = '\r'; break;
+    case 't': simple = '\t'; break;
+    case 'u': break;
+    default: --pos_; return fail("invalid escape in string");
+  }
+  if (c != 'u') {
+    if (out != nullptr) out->push_back(simple);
+    return {};
+  }
+  const auto hex4 = [&](std::size_t at) -> long {
+    if (at + 4 > s_.size()) return -1;
+    long v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const int h = hexValue(s_[i]);
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    return v;
+  };
+  const long unit = hex4(pos_);
+  if (unit < 0) return fail("invalid \\u escape in string");
+  pos_ += 4;
+  if (unit < 0xD800 || unit > 0xDFFF) {
+    if (out != nullptr) utf8::Append(*out, static_cast<char32_t>(unit));
+    return {};
+  }
+  // A surrogate counts only as the first half of a pair; anything else is
+  // replaced, and a following escape is read on its own.
+  if (unit <= 0xDBFF && pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
+    const long low = hex4(pos_ + 2);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      pos_ += 6;
+      if (out != nullptr) {
+        utf8::Append(*out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+      }
+      return {};
+    }
+  }
+  if (out != nullptr) *out += kReplacement;
+  return {};
+}
+
+Error Reader::scanNumber(NumberText& n) {
+  n.start = pos_;
+  consume('-');
+  n.digitsStart = pos_;
+  if (consume('0')) {
+    // A leading zero stands alone.
+  } else if (pos_ < s_.size() && isDigit(s_[pos_])) {
+    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+  } else {
+    return fail("invalid number");
+  }
+  n.digitsEnd = pos_;
+  if (consume('.')) {
+    if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
+    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+  }
+  n.exponentStart = pos_;
+  if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+    ++pos_;
+    if (!consume('+')) consume('-');
+    if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
+    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
+  }
+  n.isInteger = n.digitsEnd == pos_;
+  return {};
+}
+
+Error Reader::checkNumber() {
+  NumberText n{};
+  if (Error e = scanNumber(n)) return e;
+  // Only a fraction or exponent form beyond the largest double is refused;
+  // anything of a smaller order cannot be, so it needs no conversion.
+  if (n.isInteger) return {};
+  if (decimalOrder(s_.substr(n.start, n.exponentStart - n.start), s_.substr(n.exponentStart, pos_ - n.exponentStart)) <
+      kSafelyFiniteOrder) {
+    return {};
+  }
+  JsonValue ignored;
+  pos_ = n.start;
+  return readNumber(ignored);
+}
+
+Error Reader::readNumber(JsonValue& out) {
+  NumberText n{};
+  if (Error e = scanNumber(n)) return e;
+  const std::string_view text = s_.substr(n.start, pos_ - n.start);
+
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negative = text[0] == '-';
+    const bool overflow = decimalOrder(s_.substr(n.start, n.exponentStart - n.start),
+                                       s_.substr(n.exponentStart, pos_ - n.exponentStart)) > 0;
+    if (overflow && !n.isInteger) return fail("number out of range");
+    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  } else if (ec != std::errc()) {
+    return fail("invalid number");
+  }
+
+  if (n.isInteger && integerBeyondDoublePrecision(s_.substr(n.digitsStart, n.digitsEnd - n.digitsStart))) {
+    out = JsonValue::ExactNumber(std::string(text), value);
+  } else {
+    out = JsonValue::Number(value);
+  }
+  return {};
+}
+
+Error Reader::readLiteral(std::string_view word) {
+  if (s_.substr(pos_, word.size()) != word) return fail("invalid literal");
+  pos_ += word.size();
+  return {};
+}
+
+Error Reader::readScalar(JsonValue& out) {
+  if (pos_ >= s_.size()) return fail("expected a value");
+  const char c = s_[pos_];
+  if (c == '"') {
+    std::string text;
+    if (Error e = readString(text)) return e;
+    out = JsonValue::String(std::move(text));
+    return {};
+  }
+  if (c == '-' || isDigit(c)) return readNumber(out);
+  if (c == 't' || c == 'f') {
+    const bool truth = c == 't';
+    if (Error e = readLiteral(truth ? "true" : "false")) return e;
+    out = JsonValue::Bool(truth);
+    return {};
+  }
+  if (c == 'n') {
+    if (Error e = readLiteral("null")) return e;
+    out = JsonValue();
+    return {};
+  }
+  return fail("unexpected character");
+}
+
+}  // namespace json_scan
+
+namespace {
+
+/// Checks the first value of `text`; an object or array is kept as checked
+/// text, from `keep` when given, else from a copy of just the value.
+Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
+  std::vector<std::pair<std::size_t, std::size_t>> large;
+  json_scan::Reader checker(text);
+  if (Error e = checker.checkValue(&large)) return e;
+  const std::size_t start = json_scan::skipSpace(text, 0);
+  const std::size_t stop = checker.pos();
+  if (end != nullptr) *end = stop;
+
+  const char first = text[start];
+  if (first == '{' || first == '[') {
+    auto document = std::make_shared<CheckedDocument>();
+    std::size_t offset = start;
+    if (keep != nullptr) {
+      document->text = keep;
+    } else {
+      document->text = std::make_shared<const std::string>(text.substr(start, stop - start));
+      for (auto& [from, to] : large) {
+        from -= start;
+        to -= start;
+      }
+      offset = 0;
+    }
+    document->largeContainers = std::move(large);
+    return JsonValue::Checked(CheckedJson{std::move(document), offset, stop - start});
+  }
+  JsonValue value;
+  json_scan::Reader reader(text, start);
+  if (Error e = reader.readScalar(value)) return e;
+  return value;
+}
+
+}  // namespace
+
+Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end) { return readFirst(text, nullptr, end); }
+
+Result<JsonValue> readFirstJsonValue(std::shared_ptr<const std::string> text, std::size_t* end) {
+  if (text == nullptr) return readFirst(std::string_view(), nullptr, end);
+  return readFirst(*text, text, end);
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,93 @@
+// The scanning core of the answer reader, shared by the reader of first
+// values and by the code that opens and writes checked JSON text. Internal to
+// the reader: everything else goes through answer_reader.h or checked_json.h.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "json/json_value.h"
+
+namespace quellmarch::json_scan {
+
+// The writer of trees and the destructors of JsonValue recurse once per
+// level, so the reader refuses what they could not handle safely.
+constexpr std::size_t kMaxNesting = 10000;
+
+// Containers from this size on are indexed when a document is checked.
+constexpr std::size_t kLargeContainerBytes = std::size_t{64} << 10;
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+inline std::size_t skipSpace(std::string_view s, std::size_t pos) {
+  while (pos < s.size() && isSpace(s[pos])) ++pos;
+  return pos;
+}
+
+/// Reads JSON text from a position. The checking pass accepts and refuses
+/// exactly what reading values does, without building them.
+class Reader {
+ public:
+  explicit Reader(std::string_view text, std::size_t pos = 0) : s_(text), pos_(pos) {}
+
+  std::size_t pos() const { return pos_; }
+
+  /// Checks the value at the position, containers included, and moves past it.
+  /// When `large` is given, the objects and arrays of at least
+  /// kLargeContainerBytes are added to it (start and end, by start).
+  Error checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large = nullptr);
+
+  /// Reads the string whose opening quote is at the position: escapes
+  /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
+  Error readString(std::string& out);
+  /// Reads the number at the position (an integer beyond 2^53 keeps its text).
+  Error readNumber(JsonValue& out);
+  /// Reads the string, number or literal at the position.
+  Error readScalar(JsonValue& out);
+
+ private:
+  Error fail(std::string_view what) const;
+  void skipSpace() { pos_ = json_scan::skipSpace(s_, pos_); }
+  bool consume(char c) {
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  Error checkMemberName();
+  Error checkString();
+  Error checkNumber();
+  /// Moves past a number's text; sets the facts both number passes need.
+  struct NumberText {
+    std::size_t start, digitsStart, digitsEnd, exponentStart;
+    bool isInteger;
+  };
+  Error scanNumber(NumberText& n);
+  Error readEscape(std::string* out);
+  Error readLiteral(std::string_view word);
+
+  std::string_view s_;
+  std::size_t pos_;
+};
+
+/// A string of checked text: where it ends (after its closing quote), and
+/// whether its text is plain ASCII without escapes, which reads as itself.
+struct CheckedString {
+  std::size_t end;
+  bool plainAscii;
+};
+/// The string whose opening quote is at `pos`, in checked text.
+CheckedString scanCheckedString(std::string_view s, std::size_t pos);
+/// The end of the string whose opening quote is at `pos`, in checked text.
+inline std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return scanCheckedString(s, pos).end; }
+/// The end of the value that starts at `pos`, in checked text.
+std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
+/// The same in a checked document, looking large containers up.
+std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
+
+}  // namespace quellmarch::json_scan

@@ -1,0 +1,260 @@
+#include "json/json_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "json/checked_json.h"
+#include "platform/byte_scan.h"
+#include "platform/utf8.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
+}
+
+void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
+  const JsonValue::Members& members = object.members();
+  out.push_back('{');
+  bool first = true;
+  const auto appendMember = [&](const JsonMember& member) {
+    if (!first) out.push_back(',');
+    first = false;
+    AppendJsonString(out, member.key, style);
+    out.push_back(':');
+    AppendJson(out, member.value, style);
+  };
+  // Maps built in key order (most of the client's own) need no sorting.
+  const bool ascending = std::adjacent_find(members.begin(), members.end(), [](const JsonMember& a, const JsonMember& b) {
+                           return !(a.key < b.key);
+                         }) == members.end();
+  if (object.keepsOrder() || ascending) {
+    for (const JsonMember& member : members) appendMember(member);
+  } else {
+    for (std::size_t i : SortedMemberOrder(members)) appendMember(members[i]);
+  }
+  out.push_back('}');
+}
+
+}  // namespace
+
+std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
+  std::vector<std::size_t> order(members.size());
+  std::iota(order.begin(), order.end(), 0);
+  // Equal names keep their order, so the last one can be kept.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = members[a].key.compare(members[b].key);
+    return c < 0 || (c == 0 && a < b);
+  });
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const bool nextSame = k + 1 < order.size() && members[order[k + 1]].key == members[order[k]].key;
+    if (!nextSame) order[kept++] = order[k];
+  }
+  order.resize(kept);
+  return order;
+}
+
+void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
+  if (const CheckedJson* checked = value.checkedText()) {
+    appendCheckedJson(out, *checked, style);
+    return;
+  }
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      out += "null";
+      return;
+    case JsonValue::Kind::Bool:
+      out += value.asBool() ? "true" : "false";
+      return;
+    case JsonValue::Kind::Number:
+      AppendJsonNumber(out, value.asNumber());
+      return;
+    case JsonValue::Kind::String:
+      AppendJsonString(out, value.asString(), style);
+      return;
+    case JsonValue::Kind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const JsonValue& item : value.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        AppendJson(out, item, style);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonValue::Kind::Object:
+      AppendMembers(out, value, style);
+      return;
+  }
+}
+
+namespace {
+
+bool isHTMLCharacter(unsigned char b) { return b == '<' || b == '>' || b == '&'; }
+
+/// True for the three bytes of U+2028 or U+2029, which are escaped.
+bool isLineSeparator(std::string_view text, std::size_t i) {
+  return text[i] == '\xE2' && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
+}
+
+/// The end of the run from `i` that is written unchanged: printable ASCII
+/// other than the quote and backslash, and valid UTF-8 sequences other than
+/// U+2028 and U+2029.
+std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
+  for (;;) {
+    if constexpr (byte_scan::kUsable) {
+      while (i + 8 <= text.size()) {
+        const std::uint64_t w = byte_scan::Load(text.data() + i);
+        std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') |
+                              byte_scan::Below(w, 0x20) | byte_scan::NonAscii(w);
+        if (style.escapeHTML) {
+          marks |= byte_scan::EqualTo(w, '<') | byte_scan::EqualTo(w, '>') | byte_scan::EqualTo(w, '&');
+        }
+        if (marks != 0) {
+          i += byte_scan::FirstMarked(marks);
+          break;
+        }
+        i += 8;
+      }
+    }
+    if (i >= text.size()) return i;
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == '"' || b == '\\' || (style.escapeHTML && isHTMLCharacter(b))) return i;
+      ++i;
+      continue;
+    }
+    const std::size_t valid = utf8::ValidSequenceSize(text, i);
+    if (valid == 0 || (valid == 3 && isLineSeparator(text, i))) return i;
+    i += valid;
+  }
+}
+
+template <bool kInvalidAsCharacter>
+void appendString(std::string& out, std::string_view text, JsonStyle style) {
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Copy the longest run that needs no escape in one go.
+    const std::size_t run = plainRunEnd(text, i, style);
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i >= text.size()) break;
+
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      switch (b) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: AppendUnicodeEscape(out, b); break;  // other controls and HTML characters
+      }
+      ++i;
+    } else if (utf8::ValidSequenceSize(text, i) == 0) {
+      out += kInvalidAsCharacter ? std::string_view("\xEF\xBF\xBD") : std::string_view("\\ufffd");
+      ++i;
+    } else {
+      AppendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
+      i += 3;
+    }
+  }
+  out.push_back('"');
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) {
+  appendString<false>(out, text, style);
+}
+
+void AppendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style) {
+  appendString<true>(out, text, style);
+}
+
+ShortestDigits ShortestDecimal(double value) {
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, std::abs(value), std::chars_format::scientific);
+  // Form: d[.ddd]e±XX
+  std::string_view text(buf, static_cast<std::size_t>(result.ptr - buf));
+  const std::size_t e = text.find('e');
+  ShortestDigits out;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') out.digits.push_back(c);
+  }
+  out.exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  return out;
+}
+
+void AppendJsonDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0) {
+    out += std::signbit(value) ? "-0" : "0";
+    return;
+  }
+  if (value < 0) out.push_back('-');
+  const double magnitude = std::abs(value);
+  const ShortestDigits sd = ShortestDecimal(magnitude);
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    AppendPlainDecimal(out, sd);
+  } else {
+    AppendExponentDecimal(out, sd, false);
+  }
+}
+
+void AppendPlainDecimal(std::string& out, const ShortestDigits& sd) {
+  const std::string& digits = sd.digits;
+  const int exp = sd.exponent;
+  const int count = static_cast<int>(digits.size());
+  if (exp < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
+  } else if (exp + 1 >= count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp + 1 - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(exp + 1));
+  }
+}
+
+void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent) {
+  const std::string& digits = sd.digits;
+  out.push_back(digits[0]);
+  if (digits.size() > 1) {
+    out.push_back('.');
+    out.append(digits, 1);
+  }
+  out.push_back('e');
+  out.push_back(sd.exponent < 0 ? '-' : '+');
+  const int magnitude = std::abs(sd.exponent);
+  if (magnitude < 10 && (sd.exponent >= 0 || padNegativeExponent)) out.push_back('0');
+  out += std::to_string(magnitude);
+}
+
+void AppendJsonNumber(std::string& out, const JsonNumber& number) {
+  if (!number.exactText.empty()) {
+    out += number.exactText;
+  } else {
+    AppendJsonDouble(out, number.value);
+  }
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,80 @@
+#include "json/record_fields.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/unicode_text.h"
+
+namespace quellmarch {
+namespace {
+
+const RecordField* fieldFor(std::string_view key, const std::vector<RecordField>& fields) {
+  for (const RecordField& field : fields) {
+    if (field.name == key) return &field;
+  }
+  for (const RecordField& field : fields) {
+    if (EqualFoldText(field.name, key)) return &field;
+  }
+  return nullptr;
+}
+
+struct MemberStore {
+  const JsonValue& value;
+
+  bool operator()(std::string* out) const {
+    if (value.isNull()) return true;
+    if (value.kind() != JsonValue::Kind::String) return false;
+    *out = value.asString();
+    return true;
+  }
+  bool operator()(bool* out) const {
+    if (value.isNull()) return true;
+    if (value.kind() != JsonValue::Kind::Bool) return false;
+    *out = value.asBool();
+    return true;
+  }
+  bool operator()(std::int64_t* out) const {
+    if (value.isNull()) return true;
+    return value.kind() == JsonValue::Kind::Number && wholeNumberFrom(value.asNumber(), out);
+  }
+  bool operator()(JsonValue* out) const {
+    *out = value;
+    return true;
+  }
+  bool operator()(const NestedFieldDecoder& decode) const { return decode(value); }
+};
+
+}  // namespace
+
+bool wholeNumberFrom(const JsonNumber& number, std::int64_t* out) {
+  if (!number.exactText.empty()) {
+    const char* first = number.exactText.data();
+    const char* last = first + number.exactText.size();
+    std::int64_t parsed = 0;
+    const auto [end, ec] = std::from_chars(first, last, parsed);
+    if (ec != std::errc() || end != last) return false;
+    *out = parsed;
+    return true;
+  }
+  // Without exact digits the reader held the value as a double, which is
+  // exact for integers up to 2^53.
+  constexpr double kExactLimit = 9007199254740992.0;
+  const double v = number.value;
+  if (!std::isfinite(v) || std::trunc(v) != v || std::fabs(v) > kExactLimit) return false;
+  *out = static_cast<std::int64_t>(v);
+  return true;
+}
+
+bool decodeRecordFields(const JsonValue& value, const std::vector<RecordField>& fields) {
+  if (value.isNull()) return true;
+  if (!value.isObject()) return false;
+  bool fits = true;
+  for (const JsonMember& member : value.members()) {
+    const RecordField* field = fieldFor(member.key, fields);
+    if (field == nullptr) continue;
+    if (!std::visit(MemberStore{member.value}, field->target)) fits = false;
+  }
+  return fits;
+}
+
+}  // namespace quellmarch

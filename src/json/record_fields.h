@@ -1,0 +1,39 @@
+// Filling the client's small records from a JSON object the answer reader
+// gave. The reading rules are the client's own: a member finds its field by
+// exact name, else by name ignoring letter case; members are applied in the
+// order they were sent, so a later one overrides an earlier one; null leaves
+// a field as it was; a member of the wrong type makes the whole object invalid.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "json/json_value.h"
+
+namespace quellmarch {
+
+/// Decodes a nested object member (called for every value of it, null
+/// included, so an optional record can be cleared); false when it does not fit.
+using NestedFieldDecoder = std::function<bool(const JsonValue& value)>;
+
+/// One field of a record: its JSON name and where its value goes. Text, bool
+/// and whole-number fields stay as they were on null; a JsonValue target
+/// keeps the member's value as it is, null included.
+struct RecordField {
+  std::string_view name;
+  std::variant<std::string*, bool*, std::int64_t*, JsonValue*, NestedFieldDecoder> target;
+};
+
+/// Fills `fields` from `value`, which must be an object. Null leaves every
+/// field as it was. Returns false for any other kind of value or a member of
+/// the wrong type.
+bool decodeRecordFields(const JsonValue& value, const std::vector<RecordField>& fields);
+
+/// A whole number as the records take it: an integer that fits in 64 bits.
+bool wholeNumberFrom(const JsonNumber& number, std::int64_t* out);
+
+}  // namespace quellmarch

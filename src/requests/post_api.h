@@ -1,0 +1,34 @@
+// The one JSON POST of the sign-in endpoints. Its failures come back as an
+// error record ready to be shown, never as a process-level error.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/context.h"
+#include "http/http_doer.h"
+#include "json/json_value.h"
+#include "output/envelope.h"
+
+namespace quellmarch {
+
+/// Fills the caller's record from the answer's `data`; false when it does not fit.
+using DataDecoder = std::function<bool(const JsonValue& data)>;
+
+/// POSTs `body` (written as compact JSON, map keys sorted, "<", ">" and "&"
+/// escaped) to `endpoint` under `ctx`, with `bearerToken` when not empty. On
+/// success `dataOut` has been given the answer's data (unless it was missing
+/// or null) and the result is empty; otherwise it is the failure: the
+/// server's own error record, or one of the client's.
+std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint,
+                                     const JsonValue& body, const std::string& bearerToken,
+                                     const DataDecoder& dataOut);
+
+/// The sign-in endpoints' URL: the API URL without its trailing "/"s, then the path.
+std::string signInEndpoint(const std::string& apiURL, const char* path);
+
+/// The failure every request of the sign-in gives once its deadline has passed.
+ErrorResponse signInTimedOut();
+
+}  // namespace quellmarch

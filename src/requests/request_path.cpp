@@ -1,0 +1,116 @@
+#include "requests/request_path.h"
+
+#include <new>
+
+#include "auth/auth_errors.h"
+#include "config/url_rules.h"
+#include "output/answer_decoder.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr const char* kAccessTokenVariable = "QUELLMARCH_ACCESS_TOKEN";
+
+/// Writes a failure found by the client itself and gives its exit status.
+int answerLocalFailure(Writer& out, const std::string& command, std::string code, std::string message) {
+  writeResponse(out, failureResponse(command, std::move(code), std::move(message)));
+  return 1;
+}
+
+/// What came back for the request: nothing (`answered` false), or the HTTP
+/// status and the envelope decoded from the body (an error when it is none).
+struct ReceivedAnswer {
+  bool answered = false;
+  int status = 0;
+  Result<Response> envelope;
+};
+
+ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
+  ReceivedAnswer received;
+  // The whole answer is held in memory while it is received and decoded; one
+  // too large for that is an answer the client could not read.
+  try {
+    Result<HttpResponse> answer = client.Do(request);
+    if (!answer.ok()) return received;
+    received.answered = true;
+    received.status = answer.value.status;
+    received.envelope = decodeHttpAnswer(std::move(answer.value));
+  } catch (const std::bad_alloc&) {
+    received.answered = true;
+    received.envelope = Error::New("answer too large to read");
+  }
+  return received;
+}
+
+}  // namespace
+
+bool storedTokenWithheldFromEnvOverride(const Config& config) {
+  return config.APIURLSource == "env-api-url" && config.TokenNamespace == "online" &&
+         static_cast<bool>(validateProfileURLForEnvironment("online", config.APIURL));
+}
+
+Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
+  // A token handed over in the override map decides alone: it is the
+  // caller's explicit choice, so neither the store nor the URL rule applies.
+  if (env != nullptr) {
+    const auto given = env->find(kAccessTokenVariable);
+    if (given != env->end() && !given->second.empty()) {
+      if (!tokenLooksUsable(given->second)) return ErrTokenEmptyOrMalformed;
+      return given->second;
+    }
+  }
+  if (store == nullptr) return ErrTokenNotFound;
+  // The stored online token never goes to a server named by the environment
+  // unless that server passes the online URL rule.
+  if (storedTokenWithheldFromEnvOverride(LoadConfig(env))) return ErrTokenWithheldForUntrustedURL;
+  Result<std::string> loaded = store->Load(Context::Background());
+  if (!loaded.ok()) return loaded.error;
+  if (!tokenLooksUsable(loaded.value)) return ErrTokenEmptyOrMalformed;
+  return loaded.value;
+}
+
+Result<Response> decodeHttpAnswer(const HttpResponse& response) {
+  if (response.bodyError) return response.bodyError;
+  return decodeAnswer(response.body);
+}
+
+Result<Response> decodeHttpAnswer(HttpResponse&& response) {
+  if (response.bodyError) return response.bodyError;
+  return decodeAnswer(std::make_shared<const std::string>(std::move(response.body)));
+}
+
+int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
+                            const std::string& command, const std::string& path, const QueryValues* values,
+                            const std::string& requestName) {
+  const Config config = LoadConfig(env);
+  if (config.APIURL.empty()) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "QUELLMARCH_API_URL is required.");
+  }
+  // Every reason for not having a token gets the same answer; the cause is
+  // never shown.
+  const Result<std::string> token = loadAccessToken(env, store);
+  if (!token.ok() || token.value.empty()) {
+    return answerLocalFailure(out, command, "AUTH_REQUIRED", "Authentication is required.");
+  }
+
+  HttpRequest request;
+  request.method = "GET";
+  request.url = buildEndpoint(config.APIURL, path, values);
+  if (!endpointParses(request.url)) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "Failed to build CLI " + requestName + " request.");
+  }
+  request.headers.emplace_back("Authorization", "Bearer " + token.value);
+
+  ReceivedAnswer answer = receiveAnswer(client, request);
+  if (!answer.answered) {
+    return answerLocalFailure(out, command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
+  }
+  if (!answer.envelope.ok()) {
+    return answerLocalFailure(out, command, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  }
+  // The server's envelope is written as it came, failures included.
+  writeResponse(out, answer.envelope.value);
+  return answer.status >= 400 || !answer.envelope.value.OK ? 1 : 0;
+}
+
+}  // namespace quellmarch

@@ -1,0 +1,155 @@
+#include "sign_in/sign_in.h"
+
+#include <string>
+
+#include "auth/auth_errors.h"
+#include "config/config.h"
+#include "config/device_id.h"
+#include "output/envelope.h"
+#include "platform/browser.h"
+#include "requests/request_path.h"
+#include "sign_in/device_authorization.h"
+#include "sign_in/verification_url.h"
+
+namespace quellmarch {
+namespace {
+
+constexpr const char* kLoginCommand = "quellmarch login";
+constexpr const char* kLogoutCommand = "quellmarch logout";
+
+/// A context that ends `timeout` from now; a timeout too long for the clock
+/// simply never ends.
+Context signInDeadline(Duration timeout) {
+  const TimePoint now = contextClock();
+  const TimePoint deadline = timeout > TimePoint::max() - now ? TimePoint::max() : now + timeout;
+  return Context::WithDeadline(Context::Background(), deadline);
+}
+
+JsonValue loginResult(const std::string& verificationURL, const std::string& userCode, std::int64_t expiresIn) {
+  JsonValue result = JsonValue::MakeRecord();
+  result.Set("authenticated", JsonValue::Bool(true));
+  result.Set("verification_url", JsonValue::String(verificationURL));
+  result.Set("user_code", JsonValue::String(userCode));
+  result.Set("expires_in", JsonValue::Integer(expiresIn));
+  return result;
+}
+
+JsonValue logoutResult(bool revoked) {
+  JsonValue result = JsonValue::MakeRecord();
+  result.Set("authenticated", JsonValue::Bool(false));
+  result.Set("revoked", JsonValue::Bool(revoked));
+  result.Set("local_auth_cleared", JsonValue::Bool(true));
+  return result;
+}
+
+/// Shows the user where to approve the device and, when allowed, opens it.
+void showVerificationStep(Writer& out, const Config& config, const std::string& url, const std::string& userCode) {
+  out.Write("Open this URL to authorize Quellmarch CLI:\n" + url + "\n\nUser code: " + userCode + "\n");
+  if (config.OpenBrowser && !openBrowser(url)) {
+    out.Write("Browser opened. Waiting for approval...\n");
+    return;
+  }
+  // Why the browser could not be started is of no use to the user here.
+  out.Write("Waiting for approval...\n");
+}
+
+void writeLogoutAnswer(Writer& out, bool ok, JsonValue data, std::optional<ErrorResponse> error) {
+  Response response;
+  response.OK = ok;
+  response.Data = std::move(data);
+  response.Meta.Command = kLogoutCommand;
+  response.Error = std::move(error);
+  writeResponse(out, response);
+}
+
+}  // namespace
+
+int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput) {
+  auto fail = [&](const std::string& code, const std::string& message) {
+    writeCommandError(out, kLoginCommand, code, message, jsonOutput);
+    return 1;
+  };
+  auto failWith = [&](const ErrorResponse& failure) { return fail(failure.Code, failure.Message); };
+
+  const Config config = LoadConfig(env);
+  if (config.APIURL.empty()) return fail("SERVER_ERROR", "QUELLMARCH_API_URL is required.");
+  if (store == nullptr) return fail("SERVER_ERROR", "Secure token storage is unavailable.");
+  const Result<std::string> deviceID = ensureDeviceID(getenvFrom(env), config.TokenNamespace);
+  if (!deviceID.ok()) return fail("SERVER_ERROR", "Failed to prepare CLI device identity.");
+  // Read from the store itself: a token handed in through the environment
+  // has no part in signing in. A store error just means there is none.
+  const Result<std::string> previous = store->Load(Context::Background());
+  const std::string previousToken = previous.ok() ? previous.value : std::string();
+
+  const Context signIn = signInDeadline(config.LoginTimeout);
+  const SignInResult<DeviceResponse> device = createDeviceAuthorization(signIn, config, client, deviceID.value);
+  if (device.failure) return failWith(*device.failure);
+  const std::string verificationURL =
+      buildVerificationURL(config.APIURL, device.value.VerificationURI, device.value.UserCode);
+  // An agent runs the JSON form: it gets everything in the one final answer.
+  if (!jsonOutput) showVerificationStep(out, config, verificationURL, device.value.UserCode);
+
+  const SignInResult<TokenResponse> token = pollDeviceAuthorization(signIn, config, client, device.value);
+  if (token.failure) return failWith(*token.failure);
+  const std::string& accessToken = token.value.AccessToken;
+
+  // The previous token goes only to the server it was issued by: never to a
+  // URL that came from the environment.
+  if (config.APIURLSource != "env-api-url" && tokenLooksUsable(previousToken) && previousToken != accessToken) {
+    (void)revokeAccessToken(signIn, config, client, previousToken);
+  }
+
+  if (store->Save(Context::Background(), accessToken)) {
+    return fail("SERVER_ERROR", "Failed to save CLI authentication securely.");
+  }
+  const Result<std::string> saved = store->Load(Context::Background());
+  if (!saved.ok() || saved.value != accessToken) {
+    return fail("SERVER_ERROR", "Failed to verify saved CLI authentication.");
+  }
+
+  if (!jsonOutput) {
+    out.Write("Login complete.\n");
+    return 0;
+  }
+  Response response;
+  response.OK = true;
+  response.Data = loginResult(verificationURL, device.value.UserCode, token.value.ExpiresIn);
+  response.Meta.Command = kLoginCommand;
+  writeResponse(out, response);
+  return 0;
+}
+
+int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
+  const Result<std::string> token = loadAccessToken(env, store);
+  if (!token.ok() || token.value.empty()) {
+    // Nothing usable to sign out: a stored token that is malformed or
+    // withheld stays where it is.
+    writeLogoutAnswer(out, true, logoutResult(false), std::nullopt);
+    return 0;
+  }
+
+  const Config config = LoadConfig(env);
+  SignInResult<bool> revocation;
+  if (config.APIURL.empty()) {
+    revocation.failure = ErrorResponse{"SERVER_ERROR", "QUELLMARCH_API_URL is required.", {}};
+  } else {
+    revocation = revokeAccessToken(Context::Background(), config, client, token.value);
+  }
+
+  // The local token goes whatever the server said.
+  if (store != nullptr && store->Delete(Context::Background())) {
+    writeLogoutAnswer(out, false, JsonValue(),
+                      ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
+    return 1;
+  }
+  if (revocation.failure) {
+    writeLogoutAnswer(out, false, logoutResult(false),
+                      ErrorResponse{revocation.failure->Code,
+                                    "Remote revoke failed; local CLI authentication was cleared.", {}});
+    return 1;
+  }
+  writeLogoutAnswer(out, true, logoutResult(revocation.value), std::nullopt);
+  return 0;
+}
+
+}  // namespace quellmarch
