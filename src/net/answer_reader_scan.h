@@ -18,8 +18,12 @@ namespace quellmarch::json_scan {
 // level, so the reader refuses what they could not handle safely.
 constexpr std::size_t kMaxNesting = 10000;
 
-// Containers from this size on are indexed when a document is checked.
-constexpr std::size_t kLargeContainerBytes = std::size_t{64} << 10;
+// Containers from this size on are recorded when a document is checked;
+// smaller ones are quicker to scan again than to look up.
+constexpr std::size_t kRecordedContainerBytes = 48;
+// At most one container is recorded per this many bytes of text, which bounds
+// the record at an eighth of the text's size.
+constexpr std::size_t kTextBytesPerRecordedContainer = 64;
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -37,9 +41,9 @@ class Reader {
   std::size_t pos() const { return pos_; }
 
   /// Checks the value at the position, containers included, and moves past it.
-  /// When `large` is given, the objects and arrays of at least
-  /// kLargeContainerBytes are added to it (start and end, by start).
-  Error checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large = nullptr);
+  /// When `containers` is given, the objects and arrays of at least
+  /// kRecordedContainerBytes are added to it in the order they start.
+  Error checkValue(std::vector<CheckedContainer>* containers = nullptr);
 
   /// Reads the string whose opening quote is at the position: escapes
   /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
@@ -87,7 +91,15 @@ CheckedString scanCheckedString(std::string_view s, std::size_t pos);
 inline std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return scanCheckedString(s, pos).end; }
 /// The end of the value that starts at `pos`, in checked text.
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
-/// The same in a checked document, looking large containers up.
+/// The same in a checked document, looking recorded containers up.
 std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
+
+/// The index of the recorded container that starts at `pos`, or npos.
+/// `cursor` is an index no recorded container at or after `pos` comes before
+/// (0 always is); it moves on to just after the container found, or to the
+/// first one after `pos`, so that walking values in text order finds each
+/// recorded container in a step or two.
+std::size_t findRecordedContainer(const std::vector<CheckedContainer>& containers, std::size_t pos,
+                                  std::size_t& cursor);
 
 }  // namespace quellmarch::json_scan
