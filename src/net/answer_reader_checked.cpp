@@ -4,6 +4,8 @@
 // decoding would give back the same bytes.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -15,22 +17,39 @@
 namespace quellmarch {
 namespace json_scan {
 
+namespace {
+
+/// Moves `pos` up to the next quote or backslash, or byte at or above 0x80
+/// when `kNonAscii`, in checked text (which holds no raw control
+/// characters), looking at many bytes at a time; stops short of the end.
+template <bool kNonAscii>
+std::size_t skipToStringStop(std::string_view s, std::size_t pos) {
+  if constexpr (kWideScan) {
+    while (pos + 16 <= s.size()) {
+      const std::size_t stop = firstStringStop16<false, kNonAscii>(s.data() + pos);
+      pos += stop;
+      if (stop < 16) return pos;
+    }
+  }
+  if constexpr (byte_scan::kUsable) {
+    while (pos + 8 <= s.size()) {
+      const std::uint64_t w = byte_scan::Load(s.data() + pos);
+      std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\');
+      if constexpr (kNonAscii) marks |= byte_scan::NonAscii(w);
+      if (marks != 0) return pos + byte_scan::FirstMarked(marks);
+      pos += 8;
+    }
+  }
+  return pos;  // the rest is looked at byte by byte
+}
+
+}  // namespace
+
 CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
   bool plainAscii = true;
   ++pos;  // the opening quote
   for (;;) {
-    if constexpr (byte_scan::kUsable) {
-      while (pos + 8 <= s.size()) {
-        const std::uint64_t w = byte_scan::Load(s.data() + pos);
-        std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\');
-        if (plainAscii) marks |= byte_scan::NonAscii(w);
-        if (marks != 0) {
-          pos += byte_scan::FirstMarked(marks);
-          break;
-        }
-        pos += 8;
-      }
-    }
+    pos = plainAscii ? skipToStringStop<true>(s, pos) : skipToStringStop<false>(s, pos);
     const char c = s[pos];
     if (c == '"') return CheckedString{pos + 1, plainAscii};
     if (c == '\\') {
@@ -38,6 +57,55 @@ CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
       pos += 2;  // the escape's first character can be neither a quote nor the end
     } else {
       if (static_cast<unsigned char>(c) >= 0x80) plainAscii = false;
+      ++pos;
+    }
+  }
+}
+
+namespace {
+
+/// The size of the UTF-8 sequence at `pos` when it is valid and written as
+/// it stands (U+2028 and U+2029 are escaped), else 0.
+std::size_t sequenceWrittenAsItStands(std::string_view s, std::size_t pos) {
+  const auto at = [&](std::size_t i) -> unsigned { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
+  const auto continuation = [](unsigned b) { return (b & 0xC0) == 0x80; };
+  const unsigned b0 = at(pos), b1 = at(pos + 1);
+  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(b1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    // No overlong forms, no surrogates.
+    const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+    const unsigned b2 = at(pos + 2);
+    if (b1 < low || b1 > high || !continuation(b2)) return 0;
+    if (b0 == 0xE2 && b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9)) return 0;
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    // No overlong forms, nothing beyond U+10FFFF.
+    const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < low || b1 > high || !continuation(at(pos + 2)) || !continuation(at(pos + 3))) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+WrittenString scanWrittenString(std::string_view s, std::size_t pos) {
+  bool asItStands = true;
+  ++pos;  // the opening quote
+  for (;;) {
+    pos = asItStands ? skipToStringStop<true>(s, pos) : skipToStringStop<false>(s, pos);
+    const char c = s[pos];
+    if (c == '"') return WrittenString{pos + 1, asItStands};
+    if (c == '\\') {
+      asItStands = false;
+      pos += 2;  // the escape's first character can be neither a quote nor the end
+    } else if (static_cast<unsigned char>(c) < 0x80 || !asItStands) {
+      ++pos;
+    } else if (const std::size_t size = sequenceWrittenAsItStands(s, pos); size != 0) {
+      pos += size;
+    } else {
+      asItStands = false;
       ++pos;
     }
   }
@@ -289,21 +357,23 @@ class CheckedWriter {
     std::size_t valueEnd;
     std::size_t cursor;  ///< where to look for the recorded containers inside the value
     std::uint32_t order;  ///< position in the object, so the last duplicate can win
-    bool plainName;       ///< `name` is in the text, plain ASCII without escapes
-    bool plainString;     ///< the value is such a string
+    bool plainName;       ///< `name` is in the text, written as it stands
+    bool plainString;     ///< the value is a string written as it stands
   };
   struct Frame {
     bool isObject;
-    std::size_t first;        ///< object: its first member on the stack
-    std::size_t next;         ///< object: the member being written
-    std::size_t end;          ///< object: one past its last member kept
+    std::size_t first;        ///< object: its first member on written_
+    std::size_t next;         ///< object: the member being written, on written_
+    std::size_t end;          ///< object: one past its last member kept, on written_
+    std::size_t memberMark;   ///< object: its first member on members_
     std::size_t decodedMark;  ///< object: decodedKeys_ before its names
     std::size_t after;        ///< object: the position after its closing brace
     std::size_t cursor;       ///< array: where to look for its elements' recorded containers
   };
 
   Frame openObject(std::size_t pos, std::size_t cursor);
-  void sortMembers(Frame& frame);
+  /// Puts the members of `frame` on written_ in the order they are written.
+  void orderMembers(Frame& frame);
   void writeMemberName(const Member& m);
   /// Writes the string, number or literal from `pos` to `end`.
   void writeScalar(std::size_t pos, std::size_t end, bool plainString);
@@ -312,7 +382,14 @@ class CheckedWriter {
   std::string_view s_;
   const std::vector<CheckedContainer>& containers_;
   JsonStyle style_;
-  std::vector<Member> members_;
+  std::vector<Member> members_;  ///< of the open objects, in the order sent
+  std::vector<std::uint32_t> written_;  ///< of the open objects: the members written, in order
+  /// A member's name's first bytes as a number that orders like the name.
+  struct SortKey {
+    std::uint64_t prefix;
+    std::uint32_t member;
+  };
+  std::vector<SortKey> keys_;
   std::vector<Frame> frames_;
   std::deque<std::string> decodedKeys_;  ///< a deque, so names stay where they are
   std::string decoded_;
@@ -342,7 +419,7 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
       out_.copy(pos, pos + 1);
       if (frame.next < frame.end) {
         frames_.push_back(frame);
-        startMember(members_[frame.next]);
+        startMember(members_[written_[frame.next]]);
         continue;
       }
       out_.put('}');
@@ -351,7 +428,7 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
       out_.copy(pos, pos + 1);
       const std::size_t first = skipSpace(s_, pos + 1);
       if (s_[first] != ']') {
-        frames_.push_back(Frame{false, 0, 0, 0, 0, 0, cursor});
+        frames_.push_back(Frame{false, 0, 0, 0, 0, 0, 0, cursor});
         pos = first;
         knownEnd = std::string_view::npos;
         if (s_[pos] == '{' || s_[pos] == '[') {
@@ -368,9 +445,9 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
         after = knownEnd;
         plainString = knownPlain;
       } else if (c == '"') {
-        const json_scan::CheckedString string = json_scan::scanCheckedString(s_, pos);
+        const json_scan::WrittenString string = json_scan::scanWrittenString(s_, pos);
         after = string.end;
-        plainString = string.plainAscii;
+        plainString = string.asItStands;
       } else {
         after = json_scan::skipCheckedValue(s_, pos);
       }
@@ -389,12 +466,13 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
       if (top.isObject) {
         if (++top.next < top.end) {
           out_.put(',');
-          startMember(members_[top.next]);
+          startMember(members_[written_[top.next]]);
           break;
         }
         out_.copy(top.after - 1, top.after);
         after = top.after;
-        members_.resize(top.first);
+        members_.resize(top.memberMark);
+        written_.resize(top.first);
         decodedKeys_.resize(top.decodedMark);
         frames_.pop_back();
         continue;
@@ -415,15 +493,15 @@ void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to 
 }
 
 CheckedWriter::Frame CheckedWriter::openObject(std::size_t pos, std::size_t cursor) {
-  Frame frame{true, members_.size(), members_.size(), members_.size(), decodedKeys_.size(), 0, 0};
+  Frame frame{true, written_.size(), written_.size(), written_.size(), members_.size(), decodedKeys_.size(), 0, 0};
   std::uint32_t order = 0;
   pos = skipSpace(s_, pos + 1);
   while (s_[pos] != '}') {
     Member& m = members_.emplace_back();
-    const json_scan::CheckedString name = json_scan::scanCheckedString(s_, pos);
+    const json_scan::WrittenString name = json_scan::scanWrittenString(s_, pos);
     m.name = s_.substr(pos + 1, name.end - pos - 2);
-    m.plainName = name.plainAscii;
-    if (!name.plainAscii && !readsAsItself(m.name)) {
+    m.plainName = name.asItStands;
+    if (!name.asItStands && !readsAsItself(m.name)) {
       json_scan::Reader reader(s_, pos);
       (void)reader.readString(decodedKeys_.emplace_back());  // checked text: cannot fail
       m.name = decodedKeys_.back();
@@ -437,9 +515,9 @@ CheckedWriter::Frame CheckedWriter::openObject(std::size_t pos, std::size_t curs
     m.cursor = cursor;
     const char c = s_[pos];
     if (c == '"') {
-      const json_scan::CheckedString string = json_scan::scanCheckedString(s_, pos);
+      const json_scan::WrittenString string = json_scan::scanWrittenString(s_, pos);
       m.valueEnd = string.end;
-      m.plainString = string.plainAscii;
+      m.plainString = string.asItStands;
     } else if (c == '{' || c == '[') {
       const std::size_t found = json_scan::findRecordedContainer(containers_, pos, cursor);
       m.cursor = cursor;
@@ -452,45 +530,65 @@ CheckedWriter::Frame CheckedWriter::openObject(std::size_t pos, std::size_t curs
     if (s_[pos] == ',') pos = skipSpace(s_, pos + 1);
   }
   frame.after = pos + 1;
-  frame.end = members_.size();
-  sortMembers(frame);
+  orderMembers(frame);
   return frame;
 }
 
-void CheckedWriter::sortMembers(Frame& frame) {
-  const auto begin = members_.begin() + static_cast<std::ptrdiff_t>(frame.first);
-  const auto end = members_.begin() + static_cast<std::ptrdiff_t>(frame.end);
+namespace {
+
+/// The first eight bytes of `name`, zeros after its end, read as a big-endian
+/// number: numbers in order are names in byte order, and equal numbers need a
+/// look at the whole names.
+std::uint64_t namePrefix(std::string_view name) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
+  std::uint64_t prefix = 0;
+  for (const unsigned char b : bytes) prefix = prefix << 8 | b;
+  return prefix;
+}
+
+}  // namespace
+
+void CheckedWriter::orderMembers(Frame& frame) {
+  const std::size_t count = members_.size() - frame.memberMark;
+  keys_.clear();
+  for (std::size_t i = frame.memberMark; i < members_.size(); ++i) {
+    keys_.push_back(SortKey{namePrefix(members_[i].name), static_cast<std::uint32_t>(i)});
+  }
+  // Strictly before: of one name the member sent first comes first.
+  const auto before = [this](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return keyLess(members_[a.member].name, members_[b.member].name);
+  };
   // Servers often send names in order already; then there is nothing to do.
-  const bool ordered = std::adjacent_find(begin, end, [](const Member& a, const Member& b) {
-                         return !keyLess(a.name, b.name);
-                       }) == end;
-  if (ordered) return;
-  constexpr std::ptrdiff_t kFewMembers = 24;
-  if (end - begin <= kFewMembers) {
-    // Insertion sort, which keeps members of one name in the order sent.
-    for (auto it = begin + 1; it != end; ++it) {
-      if (!keyLess(it->name, (it - 1)->name)) continue;
-      Member moving = *it;
-      auto hole = it;
-      do {
-        *hole = *(hole - 1);
-        --hole;
-      } while (hole != begin && keyLess(moving.name, (hole - 1)->name));
-      *hole = moving;
+  bool ordered = true;
+  for (std::size_t i = 1; i < count && ordered; ++i) ordered = before(keys_[i - 1], keys_[i]);
+  if (!ordered) {
+    constexpr std::size_t kFewMembers = 32;
+    if (count <= kFewMembers) {
+      // Insertion sort, which keeps members of one name in the order sent.
+      for (std::size_t i = 1; i < count; ++i) {
+        const SortKey moving = keys_[i];
+        std::size_t hole = i;
+        while (hole > 0 && before(moving, keys_[hole - 1])) {
+          keys_[hole] = keys_[hole - 1];
+          --hole;
+        }
+        keys_[hole] = moving;
+      }
+    } else {
+      std::stable_sort(keys_.begin(), keys_.end(), before);
     }
-  } else {
-    std::sort(begin, end, [](const Member& a, const Member& b) {
-      if (keyLess(a.name, b.name)) return true;
-      return a.name == b.name && a.order < b.order;
-    });
   }
   // Of several members with one name only the last is written.
-  auto kept = begin;
-  for (auto it = begin; it != end; ++it) {
-    if (it + 1 != end && (it + 1)->name == it->name) continue;
-    *kept++ = *it;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!ordered && i + 1 < count && keys_[i + 1].prefix == keys_[i].prefix &&
+        members_[keys_[i + 1].member].name == members_[keys_[i].member].name) {
+      continue;
+    }
+    written_.push_back(keys_[i].member);
   }
-  frame.end = frame.first + static_cast<std::size_t>(kept - begin);
+  frame.end = written_.size();
 }
 
 void CheckedWriter::writeMemberName(const Member& m) {
@@ -509,8 +607,8 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
   const char c = s_[pos];
   if (c == '"') {
     if (plainString && !style_.escapeHTML) {
-      // Printable ASCII (checked text holds no raw control characters) with
-      // neither quote nor backslash: written as it stands.
+      // Checked text holds no raw control characters, and the string has no
+      // escapes and nothing to repair or escape: written as it stands.
       out_.copy(pos, end);
       return;
     }

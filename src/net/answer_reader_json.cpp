@@ -89,6 +89,13 @@ constexpr long long kSafelyFiniteOrder = 300;
 /// byte at or above 0x80.
 template <bool nonAsciiPlain>
 std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
+  if constexpr (kWideScan) {
+    while (pos + 16 <= s.size()) {
+      const std::size_t stop = firstStringStop16<true, !nonAsciiPlain>(s.data() + pos);
+      pos += stop;
+      if (stop < 16) return pos;
+    }
+  }
   if constexpr (byte_scan::kUsable) {
     while (pos + 8 <= s.size()) {
       const std::uint64_t w = byte_scan::Load(s.data() + pos);
@@ -119,9 +126,10 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
   struct Open {
     bool isObject;
     std::size_t start;
-    std::size_t record;  ///< its place in `containers`, or kNotRecorded
+    std::size_t record;      ///< its place in `containers`, or kNotRecorded
+    std::size_t recordFrom;  ///< the size from which it stays recorded
   };
-  std::size_t room = 0;
+  std::size_t room = 0, dropped = 0;
   if (containers != nullptr) {
     room = (s_.size() - pos_) / kTextBytesPerRecordedContainer;
     containers->reserve(containers->size() + room);
@@ -147,7 +155,8 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
           record = containers->size();
           containers->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
         }
-        open.push_back(Open{isObject, start, record});
+        const bool element = !open.empty() && !open.back().isObject;
+        open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
         if (isObject) {
           if (Error e = checkMemberName()) return e;
         }
@@ -181,17 +190,26 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
       }
       if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
       if (const std::size_t record = open.back().record; record != kNotRecorded) {
-        if (pos_ - open.back().start >= kRecordedContainerBytes && pos_ <= kLastRecordable) {
+        if (pos_ - open.back().start >= open.back().recordFrom && pos_ <= kLastRecordable) {
           (*containers)[record].end = static_cast<std::uint32_t>(pos_);
+        } else if (record + 1 == containers->size()) {
+          containers->pop_back();
         } else {
-          // What was recorded after it lies inside it, and is smaller still
-          // (or beyond the offsets a record holds): all of it goes.
-          containers->resize(record);
+          // Values inside it stay recorded (members of an element not kept):
+          // its own record is dropped at the end.
+          (*containers)[record].end = 0;
+          ++dropped;
         }
       }
       open.pop_back();
     }
     if (open.empty()) break;
+  }
+  if (dropped > 0) {
+    containers->erase(std::remove_if(containers->begin(), containers->end(),
+                                     [](const CheckedContainer& c) { return c.end == 0; }),
+                      containers->end());
+    containers->shrink_to_fit();  // the memory the dropped records took is given back
   }
   return {};
 }
