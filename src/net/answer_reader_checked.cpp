@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "net/answer_reader_scan.h"
@@ -249,15 +250,23 @@ bool readsAsItself(std::string_view content) {
 /// Appends to a string the bytes of the checked text that are written as
 /// they stand, and the bytes made anew. Bytes taken from the text gather in
 /// one pending run that grows while the next bytes follow on in the text, so
-/// a member or a row of members in the order sent costs a single append.
+/// a member or a row of members in the order sent is a single copy. Runs are
+/// short (a name, a number, a short string), so they are copied with a few
+/// fixed moves into a small buffer that goes to the string in large pieces,
+/// rather than with one call of the string's append each.
 class RunAppender {
  public:
-  RunAppender(std::string& out, std::string_view text) : out_(out), s_(text) {}
+  /// `size`: about how much will be appended, which the buffer need not exceed.
+  RunAppender(std::string& out, std::string_view text, std::size_t size)
+      : out_(out),
+        s_(text),
+        capacity_(std::clamp(size, kShortRun * 2, kMostBufferBytes)),
+        buffer_(new char[capacity_]) {}
 
   /// Takes `text[from, to)` as it stands.
   void copy(std::size_t from, std::size_t to) {
     if (from != end_) {
-      flush();
+      emitRun();
       start_ = from;
     }
     end_ = to;
@@ -268,21 +277,53 @@ class RunAppender {
       ++end_;
       return;
     }
-    direct().push_back(c);
+    emitRun();
+    if (used_ == capacity_) spill();
+    buffer_[used_++] = c;
   }
   /// The string itself, for bytes made anew: what is pending goes first.
   std::string& direct() {
     flush();
     return out_;
   }
+  /// Everything so far to the string.
   void flush() {
-    if (end_ != start_) out_.append(s_.data() + start_, end_ - start_);
-    start_ = end_;
+    emitRun();
+    spill();
   }
 
  private:
+  static constexpr std::size_t kMostBufferBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kShortRun = 32;
+
+  void emitRun() {
+    const std::size_t size = end_ - start_;
+    if (size == 0) return;
+    const char* from = s_.data() + start_;
+    start_ = end_;
+    if (size <= kShortRun && used_ + kShortRun <= capacity_ && end_ - size + kShortRun <= s_.size()) {
+      // A fixed-size copy, past the run's end: what lies beyond is overwritten next.
+      std::memcpy(buffer_.get() + used_, from, kShortRun);
+    } else {
+      if (used_ + size > capacity_) spill();
+      if (size >= capacity_) {
+        out_.append(from, size);
+        return;
+      }
+      std::memcpy(buffer_.get() + used_, from, size);
+    }
+    used_ += size;
+  }
+  void spill() {
+    out_.append(buffer_.get(), used_);
+    used_ = 0;
+  }
+
   std::string& out_;
   std::string_view s_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
 };
@@ -342,7 +383,7 @@ bool keyLess(std::string_view a, std::string_view b) {
 class CheckedWriter {
  public:
   CheckedWriter(std::string& out, const CheckedJson& checked, JsonStyle style)
-      : out_(out, *checked.document->text),
+      : out_(out, *checked.document->text, checked.size),
         s_(*checked.document->text),
         containers_(checked.document->containers),
         style_(style) {}
