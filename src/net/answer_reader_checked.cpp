@@ -4,6 +4,7 @@
 // decoding would give back the same bytes.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -45,6 +46,16 @@ std::size_t skipToStringStop(std::string_view s, std::size_t pos) {
 }
 
 }  // namespace
+
+std::size_t skipCheckedString(std::string_view s, std::size_t pos) {
+  ++pos;  // the opening quote
+  for (;;) {
+    pos = skipToStringStop<false>(s, pos);
+    const char c = s[pos];
+    if (c == '"') return pos + 1;
+    pos += c == '\\' ? 2 : 1;  // the escape's first character can be neither a quote nor the end
+  }
+}
 
 CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
   bool plainAscii = true;
@@ -133,6 +144,22 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   }
   std::size_t depth = 0;
   for (;;) {
+#if defined(__SSE2__)
+    // Brackets and braces differ from each other's kind only in bit 0x20.
+    while (pos + 16 <= s.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                     _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      if (mask != 0) {
+        pos += static_cast<std::size_t>(std::countr_zero(mask));
+        break;
+      }
+      pos += 16;
+    }
+#endif
     if constexpr (byte_scan::kUsable) {
       // Brackets and braces differ from each other's kind only in bit 0x20.
       while (pos + 8 <= s.size()) {

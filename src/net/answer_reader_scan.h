@@ -135,7 +135,7 @@ struct WrittenString {
 /// The string whose opening quote is at `pos`, in checked text.
 WrittenString scanWrittenString(std::string_view s, std::size_t pos);
 /// The end of the string whose opening quote is at `pos`, in checked text.
-inline std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return scanCheckedString(s, pos).end; }
+std::size_t skipCheckedString(std::string_view s, std::size_t pos);
 /// The end of the value that starts at `pos`, in checked text.
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
 /// The same in a checked document, looking recorded containers up.
