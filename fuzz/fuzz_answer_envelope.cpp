@@ -1,15 +1,18 @@
 // Server answers through the reader and the envelope writer. Whatever the
 // server sends, a decoded answer must come out as one line of valid UTF-8
 // JSON that reads back to the same envelope: reading that line and writing it
-// again gives the same bytes. The reader has two forms, one that builds every
-// value at once and one that keeps large answers as checked text opened on
-// demand; they must agree byte for byte. The bare reader and writer are held
-// to the same rules on any JSON value.
+// again gives the same bytes. The reader has two forms, one that copies the
+// value's text and one that keeps the body it was given, and both keep
+// objects and arrays as checked text, written straight from that text; they
+// must agree byte for byte with each other and with the values opened level
+// by level to the bottom, written as values. The bare reader and writer are
+// held to the same rules on any JSON value.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
@@ -38,15 +41,42 @@ void requireOneCleanLine(const std::string& line) {
   require(utf8::IsValid(line));
 }
 
-/// The envelope line of `body` by both reader forms; empty when it is not
-/// an answer (which both forms must agree on).
+/// Opens every level of `root`, so that nothing of it is left as checked text
+/// and it is written as values.
+void openEveryLevel(const JsonValue& root) {
+  std::vector<const JsonValue*> pending{&root};
+  while (!pending.empty()) {
+    const JsonValue& value = *pending.back();
+    pending.pop_back();
+    switch (value.kind()) {
+      case JsonValue::Kind::Array:
+        for (const JsonValue& item : value.items()) pending.push_back(&item);
+        break;
+      case JsonValue::Kind::Object:
+        for (const JsonMember& member : value.members()) pending.push_back(&member.value);
+        break;
+      case JsonValue::Kind::String: (void)value.asString(); break;
+      case JsonValue::Kind::Number: (void)value.asNumber(); break;
+      case JsonValue::Kind::Bool: (void)value.asBool(); break;
+      case JsonValue::Kind::Null: break;
+    }
+  }
+}
+
+/// The envelope line of `body` by both reader forms and by the opened
+/// values; empty when it is not an answer (which all must agree on).
 std::string envelopeLine(std::string_view body) {
   Result<Response> built = decodeAnswer(body);
   Result<Response> checked = decodeAnswer(shared(body));
+  Result<Response> opened = decodeAnswer(body);
   require(built.ok() == checked.ok());
+  require(built.ok() == opened.ok());
   if (!built.ok()) return {};
   const std::string line = formatResponse(built.value);
   require(formatResponse(checked.value) == line);
+  openEveryLevel(opened.value.Data);
+  require(opened.value.Data.checkedText() == nullptr || opened.value.Data.kind() == JsonValue::Kind::Null);
+  require(formatResponse(opened.value) == line);
   return line;
 }
 
@@ -79,6 +109,8 @@ void checkValue(std::string_view text) {
   const std::string written = writtenValue(built);
   require(writtenValue(checked) == written);
   require(utf8::IsValid(written));
+  openEveryLevel(checked.value);
+  require(writtenValue(checked) == written);
 
   std::size_t end = 0;
   require(writtenValue(readFirstJsonValue(written, &end)) == written);

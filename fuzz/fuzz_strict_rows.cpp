@@ -48,6 +48,27 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
   }
 }
 
+/// Opens every level of `root`, so that nothing of it is left as checked text.
+void openEveryLevel(const JsonValue& root) {
+  std::vector<const JsonValue*> pending{&root};
+  while (!pending.empty()) {
+    const JsonValue& value = *pending.back();
+    pending.pop_back();
+    switch (value.kind()) {
+      case JsonValue::Kind::Array:
+        for (const JsonValue& item : value.items()) pending.push_back(&item);
+        break;
+      case JsonValue::Kind::Object:
+        for (const JsonMember& member : value.members()) pending.push_back(&member.value);
+        break;
+      case JsonValue::Kind::String: (void)value.asString(); break;
+      case JsonValue::Kind::Number: (void)value.asNumber(); break;
+      case JsonValue::Kind::Bool: (void)value.asBool(); break;
+      case JsonValue::Kind::Null: break;
+    }
+  }
+}
+
 /// The lines printed for `response`, checked.
 std::vector<std::string> checkRows(const Response& response) {
   LineRecorder out;
@@ -78,12 +99,15 @@ std::vector<std::string> checkRows(const Response& response) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   // The program reads answers as checked text opened on demand; the form that
-  // builds every value at once must print the same.
+  // copies the text, and the answer with every level opened into values,
+  // must print the same.
   const Result<Response> decoded = decodeAnswer(std::make_shared<const std::string>(body));
   const Result<Response> built = decodeAnswer(body);
   require(decoded.ok() == built.ok());
   if (!decoded.ok()) return 0;
   const std::vector<std::string> lines = checkRows(decoded.value);
+  require(checkRows(built.value) == lines);
+  openEveryLevel(built.value.Data);
   require(checkRows(built.value) == lines);
   const Response& response = decoded.value;
   requireOneLine(strictSafeErrorMessage(response.Error ? &*response.Error : nullptr) + "\n");

@@ -70,9 +70,11 @@ class NameCache {
   std::size_t known_ = 0;
 };
 
-/// Every object of `data.rows`, and the names of their members.
+/// How many objects `data.rows` holds, and the names of their members. The
+/// rows themselves are walked again rather than kept: a list of hundreds of
+/// thousands of them would cost more to fill than the walk.
 struct StrictTable {
-  std::vector<StrictRow> rows;
+  std::size_t rowCount = 0;
   StrictColumns columns;
 };
 
@@ -84,8 +86,8 @@ StrictTable ReadTable(const Response& response, StrictRowReader& reader) {
     if (it == seen.end()) it = seen.emplace(name).first;
     return std::pair<std::size_t, std::string_view>(0, *it);
   });
-  reader.readAll(response, [&](const StrictRow& row, const std::vector<StrictRowMember>& members) {
-    table.rows.push_back(row);
+  reader.readAll(response, [&](const StrictRow&, const std::vector<StrictRowMember>& members) {
+    ++table.rowCount;
     for (std::size_t i = 0; i < members.size(); ++i) cache.placeOf(i, members[i].name);
     cache.endRow(members.size());
   });
@@ -152,6 +154,10 @@ class CheckedCellWriter {
     } else if (value[0] == '"') {
       readCheckedString(text, member.valueStart, decoded_);
       appendStrictFlatString(line, decoded_);
+    } else if (value == "null") {
+      // an empty cell
+    } else if (value == "true" || value == "false") {
+      line += value;
     } else if (!AppendNumberAsSent(line, value)) {
       const JsonValue scalar = readCheckedScalar(text, member.valueStart);  // literals and the other numbers
       line += strictCellString(&scalar);
@@ -167,9 +173,8 @@ class CheckedCellWriter {
 void writeStrictQueryRows(Writer& out, const Response& response) {
   StrictRowReader reader;
   const StrictTable table = ReadTable(response, reader);
-  const std::vector<StrictRow>& rows = table.rows;
   const StrictColumns& columns = table.columns;
-  if (rows.empty()) {
+  if (table.rowCount == 0) {
     writeStrictLine(out, kStrictResultEmpty);
     writeStrictQueryMetadata(out, response, 0);
     return;
@@ -191,8 +196,7 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
     std::vector<const StrictRowMember*> cells(columns.columnCount);
     CheckedCellWriter checkedCells;
     std::string line;
-    for (const StrictRow& row : rows) {
-      const std::vector<StrictRowMember>& members = reader.read(row);
+    reader.readAll(response, [&](const StrictRow& row, const std::vector<StrictRowMember>& members) {
       std::fill(cells.begin(), cells.end(), nullptr);
       // Of several members with one name the last is printed.
       for (std::size_t i = 0; i < members.size(); ++i) {
@@ -213,9 +217,9 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
       }
       line.push_back('\n');
       out.Write(line);
-    }
+    });
   }
-  writeStrictQueryMetadata(out, response, rows.size());
+  writeStrictQueryMetadata(out, response, table.rowCount);
 }
 
 }  // namespace quellmarch

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -88,6 +89,13 @@ constexpr long long kSafelyFiniteOrder = 300;
 /// byte at or above 0x80.
 template <bool nonAsciiPlain>
 std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
+  if constexpr (kWideScan) {
+    while (pos + 16 <= s.size()) {
+      const std::size_t stop = firstStringStop16<true, !nonAsciiPlain>(s.data() + pos);
+      pos += stop;
+      if (stop < 16) return pos;
+    }
+  }
   if constexpr (byte_scan::kUsable) {
     while (pos + 8 <= s.size()) {
       const std::uint64_t w = byte_scan::Load(s.data() + pos);
@@ -112,11 +120,21 @@ Error Reader::fail(std::string_view what) const {
   return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
 }
 
-Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large) {
+Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
+  constexpr std::size_t kNotRecorded = static_cast<std::size_t>(-1);
+  constexpr std::size_t kLastRecordable = std::numeric_limits<std::uint32_t>::max();
   struct Open {
     bool isObject;
     std::size_t start;
+    std::size_t record;      ///< its place in `containers`, or kNotRecorded
+    std::size_t recordFrom;  ///< the size from which it stays recorded
   };
+  std::size_t room = 0, dropped = 0;
+  if (containers != nullptr) {
+    room = (s_.size() - pos_) / kTextBytesPerRecordedContainer;
+    containers->reserve(containers->size() + room);
+    room += containers->size();
+  }
   std::vector<Open> open;
   for (;;) {
     // A value starts here.
@@ -130,7 +148,15 @@ Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large
       ++pos_;
       skipSpace();
       if (!consume(isObject ? '}' : ']')) {
-        open.push_back(Open{isObject, start});
+        // Every container is recorded as it opens, in the order containers
+        // start, and forgotten again when it closes small.
+        std::size_t record = kNotRecorded;
+        if (containers != nullptr && containers->size() < room && start < kLastRecordable) {
+          record = containers->size();
+          containers->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
+        }
+        const bool element = !open.empty() && !open.back().isObject;
+        open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
         if (isObject) {
           if (Error e = checkMemberName()) return e;
         }
@@ -163,15 +189,28 @@ Error Reader::checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large
         break;  // the next member or element
       }
       if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
-      if (large != nullptr && pos_ - open.back().start >= kLargeContainerBytes) {
-        large->emplace_back(open.back().start, pos_);
+      if (const std::size_t record = open.back().record; record != kNotRecorded) {
+        if (pos_ - open.back().start >= open.back().recordFrom && pos_ <= kLastRecordable) {
+          (*containers)[record].end = static_cast<std::uint32_t>(pos_);
+        } else if (record + 1 == containers->size()) {
+          containers->pop_back();
+        } else {
+          // Values inside it stay recorded (members of an element not kept):
+          // its own record is dropped at the end.
+          (*containers)[record].end = 0;
+          ++dropped;
+        }
       }
       open.pop_back();
     }
     if (open.empty()) break;
   }
-  // Containers close inner first; lookups go by start.
-  if (large != nullptr) std::sort(large->begin(), large->end());
+  if (dropped > 0) {
+    containers->erase(std::remove_if(containers->begin(), containers->end(),
+                                     [](const CheckedContainer& c) { return c.end == 0; }),
+                      containers->end());
+    containers->shrink_to_fit();  // the memory the dropped records took is given back
+  }
   return {};
 }
 
@@ -393,9 +432,9 @@ namespace {
 /// Checks the first value of `text`; an object or array is kept as checked
 /// text, from `keep` when given, else from a copy of just the value.
 Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
-  std::vector<std::pair<std::size_t, std::size_t>> large;
+  std::vector<CheckedContainer> containers;
   json_scan::Reader checker(text);
-  if (Error e = checker.checkValue(&large)) return e;
+  if (Error e = checker.checkValue(&containers)) return e;
   const std::size_t start = json_scan::skipSpace(text, 0);
   const std::size_t stop = checker.pos();
   if (end != nullptr) *end = stop;
@@ -408,13 +447,13 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
       document->text = keep;
     } else {
       document->text = std::make_shared<const std::string>(text.substr(start, stop - start));
-      for (auto& [from, to] : large) {
-        from -= start;
-        to -= start;
+      for (CheckedContainer& container : containers) {
+        container.start -= static_cast<std::uint32_t>(start);
+        container.end -= static_cast<std::uint32_t>(start);
       }
       offset = 0;
     }
-    document->largeContainers = std::move(large);
+    document->containers = std::move(containers);
     return JsonValue::Checked(CheckedJson{std::move(document), offset, stop - start});
   }
   JsonValue value;

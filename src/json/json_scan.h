@@ -3,6 +3,7 @@
 // the reader: everything else goes through answer_reader.h or checked_json.h.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,14 +13,55 @@
 #include "base/error.h"
 #include "json/json_value.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quellmarch::json_scan {
 
 // The writer of trees and the destructors of JsonValue recurse once per
 // level, so the reader refuses what they could not handle safely.
 constexpr std::size_t kMaxNesting = 10000;
 
-// Containers from this size on are indexed when a document is checked.
-constexpr std::size_t kLargeContainerBytes = std::size_t{64} << 10;
+// Containers are recorded when a document is checked so that they need not
+// be scanned again. A member's value from this size on is recorded: the
+// members of an object are listed before they are written, and smaller values
+// are quicker to scan again than to keep. An element of an array is written
+// and opened in turn, so only elements of the second size are recorded, for
+// the callers that step over them.
+constexpr std::size_t kRecordedContainerBytes = 128;
+constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
+// At most one container is recorded per this many bytes of text, which bounds
+// the record at an eighth of the text's size.
+constexpr std::size_t kTextBytesPerRecordedContainer = 64;
+
+/// Strings are most of an answer; where the machine has 16-byte vectors
+/// (SSE2: every x86-64) their plain runs are searched 16 bytes at a time.
+#if defined(__SSE2__)
+constexpr bool kWideScan = true;
+
+/// The index in p[0, 16) of the first quote or backslash, or byte below 0x20
+/// when `kControls`, or byte at or above 0x80 when `kNonAscii`; 16 for none.
+template <bool kControls, bool kNonAscii>
+inline std::size_t firstStringStop16(const char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  if constexpr (kControls) {
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_max_epu8(v, highestControl), highestControl));
+  }
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  if constexpr (kNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+  return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
+}
+#else
+constexpr bool kWideScan = false;
+
+template <bool kControls, bool kNonAscii>
+inline std::size_t firstStringStop16(const char*) {
+  return 0;  // never called
+}
+#endif
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -37,9 +79,9 @@ class Reader {
   std::size_t pos() const { return pos_; }
 
   /// Checks the value at the position, containers included, and moves past it.
-  /// When `large` is given, the objects and arrays of at least
-  /// kLargeContainerBytes are added to it (start and end, by start).
-  Error checkValue(std::vector<std::pair<std::size_t, std::size_t>>* large = nullptr);
+  /// When `containers` is given, the objects and arrays of the sizes above
+  /// are added to it in the order they start.
+  Error checkValue(std::vector<CheckedContainer>* containers = nullptr);
 
   /// Reads the string whose opening quote is at the position: escapes
   /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
@@ -83,11 +125,28 @@ struct CheckedString {
 };
 /// The string whose opening quote is at `pos`, in checked text.
 CheckedString scanCheckedString(std::string_view s, std::size_t pos);
+/// A string of checked text as the writer sees it: where it ends, and whether
+/// it is written as it stands: without escapes, of valid UTF-8 only, and
+/// holding neither U+2028 nor U+2029 (which are written escaped).
+struct WrittenString {
+  std::size_t end;
+  bool asItStands;
+};
+/// The string whose opening quote is at `pos`, in checked text.
+WrittenString scanWrittenString(std::string_view s, std::size_t pos);
 /// The end of the string whose opening quote is at `pos`, in checked text.
-inline std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return scanCheckedString(s, pos).end; }
+std::size_t skipCheckedString(std::string_view s, std::size_t pos);
 /// The end of the value that starts at `pos`, in checked text.
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
-/// The same in a checked document, looking large containers up.
+/// The same in a checked document, looking recorded containers up.
 std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
+
+/// The index of the recorded container that starts at `pos`, or npos.
+/// `cursor` is an index no recorded container at or after `pos` comes before
+/// (0 always is); it moves on to just after the container found, or to the
+/// first one after `pos`, so that walking values in text order finds each
+/// recorded container in a step or two.
+std::size_t findRecordedContainer(const std::vector<CheckedContainer>& containers, std::size_t pos,
+                                  std::size_t& cursor);
 
 }  // namespace quellmarch::json_scan

@@ -30,13 +30,23 @@ struct JsonNumber {
   std::string exactText;  ///< written as is when not empty
 };
 
+/// An object or array of a checked document: the offsets of its opening
+/// bracket and just after its closing one.
+struct CheckedContainer {
+  std::uint32_t start;
+  std::uint32_t end;
+};
+
 /// JSON text that the answer reader accepted whole, kept for as long as a
 /// value refers to it.
 struct CheckedDocument {
   std::shared_ptr<const std::string> text;
-  /// Where each large object or array starts and ends, by start: stepping over
-  /// one (to open or write its container) then needs no second scan of it.
-  std::vector<std::pair<std::size_t, std::size_t>> largeContainers;
+  /// Where the objects and arrays that are not small start and end, in the
+  /// order they start: stepping over one (to list the members of the object
+  /// that holds it, or to open it) then needs no second scan of it. Any
+  /// container may be missing (small ones, those of text beyond 4 GiB, and
+  /// more than the reader keeps room for); then it is scanned.
+  std::vector<CheckedContainer> containers;
 };
 
 /// A value in a checked document.

@@ -79,6 +79,53 @@ TEST(CheckedJsonText, WrittenAsItsValuesWouldBe) {
   for (const auto& c : cases) ExpectWrittenBothWays(c.json, c.written);
 }
 
+TEST(CheckedJsonText, DecimalsWrittenAsSentOnlyWhereTheirShortestFormIsTheSame) {
+  ExpectWrittenBothWays(
+      "[12.500,100.000,-0.50,0.000001,0.0000010,0.0000001,999999999999999.0,0.000123456789012345,"
+      "1234567890123456.5,0.0001234567890123456,0.00]",
+      "[12.5,100,-0.5,0.000001,0.000001,1e-7,999999999999999,0.000123456789012345,"
+      "1234567890123456.5,0.0001234567890123456,0]");
+}
+
+// Values of members from some size on are recorded by the reader and stepped
+// over without a scan, also inside elements that are not recorded themselves;
+// long member lists are sorted another way than short ones.
+TEST(CheckedJsonText, LargeValuesAndLongMemberListsWrittenInOrder) {
+  const std::string text(140, 'x');
+  const std::string inner = R"({"t":")" + text + R"(","n":[1,{"q":")" + text + R"(","p":2}]})";
+  const std::string innerSorted = R"({"n":[1,{"p":2,"q":")" + text + R"("}],"t":")" + text + R"("})";
+  std::string json = "[";
+  std::string expected = "[";
+  for (int i = 0; i < 3; ++i) {
+    json += std::string(i > 0 ? "," : "") + R"({"z":)" + inner + R"(,"m":"\u00e9","b":)" + inner + "}";
+    expected += std::string(i > 0 ? "," : "") + R"({"b":)" + innerSorted + ",\"m\":\"\xC3\xA9\",\"z\":" + innerSorted + "}";
+  }
+  json += "]";
+  expected += "]";
+  ExpectWrittenBothWays(json, expected);
+
+  // Forty names sent in reverse, one of them twice: the last one sent wins.
+  std::string many = "{";
+  std::string manySorted = "{";
+  for (int i = 39; i >= 0; --i) {
+    const std::string name = std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i);
+    many += "\"" + name + "\":" + std::to_string(i) + ",";
+  }
+  many += R"("a0":"last"})";
+  // In byte order: the first letter decides, then the number's digits.
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i);
+    members.emplace_back(name, i == 0 ? "\"last\"" : std::to_string(i));
+  }
+  std::sort(members.begin(), members.end());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    manySorted += std::string(i > 0 ? "," : "") + "\"" + members[i].first + "\":" + members[i].second;
+  }
+  manySorted += "}";
+  ExpectWrittenBothWays(many, manySorted);
+}
+
 TEST(CheckedJsonText, HtmlEscapingAppliesToTextWrittenStraightFromTheAnswer) {
   const JsonStyle html{.escapeHTML = true};
   ExpectWrittenBothWays(R"({"<":"a&b>"})", R"({"\u003c":"a\u0026b\u003e"})", html);
