@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
   quellmarch::Result<quellmarch::Response> decoded = quellmarch::decodeAnswer(body);
   if (!decoded.ok()) {
-    std::fprintf(stderr, "answer did not decode: %s\n", decoded.error.Text().c_str());
+    std::fprintf(stderr, "answer did not decode: %s\n", decoded.error.text().c_str());
     return 1;
   }
   std::size_t written = 0;

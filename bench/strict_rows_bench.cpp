@@ -24,7 +24,7 @@ constexpr std::size_t kMegabyte = 1 << 20;
 /// Counts what is written, as standard output would take it, without keeping it.
 class CountingWriter final : public quellmarch::Writer {
  public:
-  void Write(std::string_view bytes) override {
+  void write(std::string_view bytes) override {
     bytes_ += bytes.size();
     ++writes_;
   }

@@ -38,7 +38,7 @@ void requireOneCleanLine(const std::string& line) {
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     require(static_cast<unsigned char>(line[i]) >= 0x20);
   }
-  require(utf8::IsValid(line));
+  require(utf8::isValid(line));
 }
 
 /// Opens every level of `root`, so that nothing of it is left as checked text
@@ -49,16 +49,16 @@ void openEveryLevel(const JsonValue& root) {
     const JsonValue& value = *pending.back();
     pending.pop_back();
     switch (value.kind()) {
-      case JsonValue::Kind::Array:
+      case JsonValue::Kind::kArray:
         for (const JsonValue& item : value.items()) pending.push_back(&item);
         break;
-      case JsonValue::Kind::Object:
+      case JsonValue::Kind::kObject:
         for (const JsonMember& member : value.members()) pending.push_back(&member.value);
         break;
-      case JsonValue::Kind::String: (void)value.asString(); break;
-      case JsonValue::Kind::Number: (void)value.asNumber(); break;
-      case JsonValue::Kind::Bool: (void)value.asBool(); break;
-      case JsonValue::Kind::Null: break;
+      case JsonValue::Kind::kString: (void)value.asString(); break;
+      case JsonValue::Kind::kNumber: (void)value.asNumber(); break;
+      case JsonValue::Kind::kBool: (void)value.asBool(); break;
+      case JsonValue::Kind::kNull: break;
     }
   }
 }
@@ -74,8 +74,8 @@ std::string envelopeLine(std::string_view body) {
   if (!built.ok()) return {};
   const std::string line = formatResponse(built.value);
   require(formatResponse(checked.value) == line);
-  openEveryLevel(opened.value.Data);
-  require(opened.value.Data.checkedText() == nullptr || opened.value.Data.kind() == JsonValue::Kind::Null);
+  openEveryLevel(opened.value.data);
+  require(opened.value.data.checkedText() == nullptr || opened.value.data.kind() == JsonValue::Kind::kNull);
   require(formatResponse(opened.value) == line);
   return line;
 }
@@ -95,7 +95,7 @@ void checkEnvelope(std::string_view body) {
 /// The value written, or empty text when the reader refuses it.
 std::string writtenValue(const Result<JsonValue>& value) {
   std::string written;
-  if (value.ok()) AppendJson(written, value.value);
+  if (value.ok()) appendJson(written, value.value);
   return written;
 }
 
@@ -108,7 +108,7 @@ void checkValue(std::string_view text) {
   require(builtEnd == checkedEnd);
   const std::string written = writtenValue(built);
   require(writtenValue(checked) == written);
-  require(utf8::IsValid(written));
+  require(utf8::isValid(written));
   openEveryLevel(checked.value);
   require(writtenValue(checked) == written);
 

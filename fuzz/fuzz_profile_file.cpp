@@ -20,9 +20,9 @@ void require(bool condition) {
 }
 
 bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
-  if (a.ActiveEnvironment != b.ActiveEnvironment || a.Profiles.size() != b.Profiles.size()) return false;
-  for (auto i = a.Profiles.begin(), j = b.Profiles.begin(); i != a.Profiles.end(); ++i, ++j) {
-    if (i->first != j->first || i->second.URL != j->second.URL || i->second.DeviceID != j->second.DeviceID) {
+  if (a.activeEnvironment != b.activeEnvironment || a.profiles.size() != b.profiles.size()) return false;
+  for (auto i = a.profiles.begin(), j = b.profiles.begin(); i != a.profiles.end(); ++i, ++j) {
+    if (i->first != j->first || i->second.url != j->second.url || i->second.deviceID != j->second.deviceID) {
       return false;
     }
   }
@@ -30,9 +30,9 @@ bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
 }
 
 bool allTextValid(const ProfileFile& pf) {
-  if (!utf8::IsValid(pf.ActiveEnvironment)) return false;
-  for (const auto& entry : pf.Profiles) {
-    if (!utf8::IsValid(entry.first) || !utf8::IsValid(entry.second.URL) || !utf8::IsValid(entry.second.DeviceID)) {
+  if (!utf8::isValid(pf.activeEnvironment)) return false;
+  for (const auto& entry : pf.profiles) {
+    if (!utf8::isValid(entry.first) || !utf8::isValid(entry.second.url) || !utf8::isValid(entry.second.deviceID)) {
       return false;
     }
   }
@@ -42,7 +42,7 @@ bool allTextValid(const ProfileFile& pf) {
 /// Writes `pf`, reads the text back (which must succeed) and gives the record.
 ProfileFile writeAndRead(const ProfileFile& pf, std::string& text) {
   text = encodeProfileFile(pf);
-  require(utf8::IsValid(text));
+  require(utf8::isValid(text));
   Result<ProfileFile> read = decodeProfileFileText(text);
   require(read.ok());
   return read.value;
@@ -71,11 +71,11 @@ ProfileFile recordFromFields(std::string_view bytes) {
     }
   }
   ProfileFile pf;
-  pf.ActiveEnvironment = fields[0];
+  pf.activeEnvironment = fields[0];
   for (std::size_t i = 1; i < fields.size(); i += 3) {
-    Profile& profile = pf.Profiles[fields[i]];
-    if (i + 1 < fields.size()) profile.URL = fields[i + 1];
-    if (i + 2 < fields.size()) profile.DeviceID = fields[i + 2];
+    Profile& profile = pf.profiles[fields[i]];
+    if (i + 1 < fields.size()) profile.url = fields[i + 1];
+    if (i + 2 < fields.size()) profile.deviceID = fields[i + 2];
   }
   return pf;
 }

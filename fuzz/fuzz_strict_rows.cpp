@@ -26,7 +26,7 @@ void require(bool condition) {
 /// Keeps every write apart.
 class LineRecorder final : public Writer {
  public:
-  void Write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
   std::vector<std::string> writes;
 };
 
@@ -35,7 +35,7 @@ void requireOneLine(std::string_view line) {
   require(!line.empty() && line.back() == '\n');
   require(line.find('\n') == line.size() - 1);
   require(line.find('\r') == std::string_view::npos);
-  require(utf8::IsValid(line));
+  require(utf8::isValid(line));
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
@@ -55,16 +55,16 @@ void openEveryLevel(const JsonValue& root) {
     const JsonValue& value = *pending.back();
     pending.pop_back();
     switch (value.kind()) {
-      case JsonValue::Kind::Array:
+      case JsonValue::Kind::kArray:
         for (const JsonValue& item : value.items()) pending.push_back(&item);
         break;
-      case JsonValue::Kind::Object:
+      case JsonValue::Kind::kObject:
         for (const JsonMember& member : value.members()) pending.push_back(&member.value);
         break;
-      case JsonValue::Kind::String: (void)value.asString(); break;
-      case JsonValue::Kind::Number: (void)value.asNumber(); break;
-      case JsonValue::Kind::Bool: (void)value.asBool(); break;
-      case JsonValue::Kind::Null: break;
+      case JsonValue::Kind::kString: (void)value.asString(); break;
+      case JsonValue::Kind::kNumber: (void)value.asNumber(); break;
+      case JsonValue::Kind::kBool: (void)value.asBool(); break;
+      case JsonValue::Kind::kNull: break;
     }
   }
 }
@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded.ok()) return 0;
   const std::vector<std::string> lines = checkRows(decoded.value);
   require(checkRows(built.value) == lines);
-  openEveryLevel(built.value.Data);
+  openEveryLevel(built.value.data);
   require(checkRows(built.value) == lines);
   const Response& response = decoded.value;
-  requireOneLine(strictSafeErrorMessage(response.Error ? &*response.Error : nullptr) + "\n");
+  requireOneLine(strictSafeErrorMessage(response.error ? &*response.error : nullptr) + "\n");
   return 0;
 }

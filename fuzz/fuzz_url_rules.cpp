@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto host = curlPart(endpoint, CURLUPART_HOST);
   if (!scheme || !host) return 0;  // libcurl refuses it: nothing is sent
   require(std::string(scheme.get()) == "https");
-  require(EqualFoldText(host.get(), ProductionHost));
+  require(equalFoldText(host.get(), ProductionHost));
   return 0;
 }

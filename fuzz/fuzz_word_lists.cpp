@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const NormalizedArgs normalized = normalizeFlexibleJSONArgs(words);
   (void)commandMeta(words);
-  if (!normalized.error.Message.empty()) return 0;
+  if (!normalized.error.message.empty()) return 0;
   const AgentQueryGuardResult guard = parseAgentQueryOptions(normalized.args);
-  const Args& remaining = guard.recognised ? guard.options.NormalizedArgs : normalized.args;
+  const Args& remaining = guard.recognised ? guard.options.normalizedArgs : normalized.args;
   for (const CommandRule& rule : commandRules()) {
     if (rule.matches(remaining)) break;
   }

@@ -8,10 +8,10 @@ int main(int argc, char** argv) {
   // Start-up can run out of memory too; like every failure without an answer
   // of its own it ends the run with status 1 rather than an abort.
   try {
-    const Config config = LoadConfig(nullptr);
-    const auto store = NewDefaultTokenStore(config.TokenNamespace);
+    const Config config = loadConfig(nullptr);
+    const auto store = newDefaultTokenStore(config.tokenNamespace);
     StdoutWriter out;
-    return ExecuteWithOptions(Args(argv + 1, argv + argc), out, nullptr, store.get());
+    return executeWithOptions(Args(argv + 1, argv + argc), out, nullptr, store.get());
   } catch (...) {
     return 1;
   }

@@ -12,13 +12,13 @@ namespace {
 
 constexpr mode_t kOwnerReadWrite = 0600;
 
-Error SystemError(const char* what) { return Error::New(std::string(what) + ": " + std::strerror(errno)); }
+Error systemError(const char* what) { return Error::make(std::string(what) + ": " + std::strerror(errno)); }
 
-Error WriteAll(int fd, std::string_view data) {
+Error writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SystemError("write agent output file");
+    if (n < 0) return systemError("write agent output file");
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return Error();
@@ -31,18 +31,18 @@ Error writeAgentOutputFile(const std::string& path, std::string_view data) {
   // can plant a symbolic link: one as the last component is refused, so the
   // answer never overwrites, or creates, a file the link points at.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kOwnerReadWrite);
-  if (fd < 0) return SystemError("open agent output file");
+  if (fd < 0) return systemError("open agent output file");
   // The creation mode only applies to a new file and passes through the umask;
   // the raw answer may hold private data, so the bits are set in every case.
   Error failure;
   if (::fchmod(fd, kOwnerReadWrite) != 0) {
-    failure = SystemError("chmod agent output file");
+    failure = systemError("chmod agent output file");
   } else {
-    failure = WriteAll(fd, data);
+    failure = writeAll(fd, data);
   }
   const int closed = ::close(fd);
   if (failure) return failure;
-  if (closed != 0) return SystemError("close agent output file");
+  if (closed != 0) return systemError("close agent output file");
   return Error();
 }
 

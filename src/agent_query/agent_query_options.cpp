@@ -28,18 +28,18 @@ constexpr std::string_view kQuerySQLCommand = "quellmarch query sql";
 
 AgentQueryGuardResult parseAgentQueryOptions(const Args& args) {
   AgentQueryGuardResult result;
-  agentQueryOptions& options = result.options;
+  AgentQueryOptions& options = result.options;
 
   bool outputFileSeen = false;
   bool outputFileValueMissing = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (word.find(kDeprecatedAcknowledgementMark) != std::string::npos) {
-      options.HasAcknowledgement = true;
-      options.ErrorMessage = kDeprecatedAcknowledgement;
+      options.hasAcknowledgement = true;
+      options.errorMessage = kDeprecatedAcknowledgement;
     } else if (word == kNoSensitiveOutputOption) {
-      options.HasAcknowledgement = true;
-      options.Strict = true;
+      options.hasAcknowledgement = true;
+      options.strict = true;
     } else if (word == kAgentOutputFileOption) {
       outputFileSeen = true;
       if (i + 1 == args.size()) {
@@ -47,31 +47,31 @@ AgentQueryGuardResult parseAgentQueryOptions(const Args& args) {
       } else {
         // The next word is the path whatever it looks like; it is never read
         // as an option itself.
-        options.AgentOutputFile = TrimWhiteSpace(args[++i]);
+        options.agentOutputFile = trimWhiteSpace(args[++i]);
       }
     } else {
-      options.NormalizedArgs.push_back(word);
+      options.normalizedArgs.push_back(word);
     }
   }
 
   for (const RecognisedCommand& candidate : kAgentQueryCommands) {
-    if (candidate.matches(options.NormalizedArgs)) {
-      options.Command = candidate.command;
+    if (candidate.matches(options.normalizedArgs)) {
+      options.command = candidate.command;
       break;
     }
   }
-  if (options.Command.empty()) return result;
+  if (options.command.empty()) return result;
   result.recognised = true;
 
-  if (outputFileSeen && !options.Strict) options.ErrorMessage = kInvalidStrictOption;
-  if (options.Strict) {
-    if (outputFileValueMissing || (outputFileSeen && options.AgentOutputFile.empty())) {
-      options.ErrorMessage = kOutputFilePathRequired;
+  if (outputFileSeen && !options.strict) options.errorMessage = kInvalidStrictOption;
+  if (options.strict) {
+    if (outputFileValueMissing || (outputFileSeen && options.agentOutputFile.empty())) {
+      options.errorMessage = kOutputFilePathRequired;
     }
-    if (options.Command == kQuerySQLCommand) {
-      SQLPayload payload = strictQuerySQLB64FromArgs(options.NormalizedArgs);
-      if (!payload.message.empty()) options.ErrorMessage = std::move(payload.message);
-      options.SQLB64 = std::move(payload.base64);
+    if (options.command == kQuerySQLCommand) {
+      SQLPayload payload = strictQuerySQLB64FromArgs(options.normalizedArgs);
+      if (!payload.message.empty()) options.errorMessage = std::move(payload.message);
+      options.sqlB64 = std::move(payload.base64);
     }
   }
   return result;
@@ -79,7 +79,7 @@ AgentQueryGuardResult parseAgentQueryOptions(const Args& args) {
 
 std::string schemaDescribeTablesFromArgs(const Args& args) {
   if (args.size() != 5 || args[2] != "--tables" || args[4] != "--json") return "";
-  return TrimWhiteSpace(args[3]);
+  return trimWhiteSpace(args[3]);
 }
 
 }  // namespace quellmarch

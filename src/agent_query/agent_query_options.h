@@ -18,18 +18,18 @@ inline constexpr const char* kDeprecatedAcknowledgement =
     "Deprecated Agent Query option. Use --no-sensitive-output.";
 inline constexpr const char* kOutputFilePathRequired = "Output file path is required.";
 
-struct agentQueryOptions {
-  Args NormalizedArgs;      ///< the words less the agent-only options
-  std::string Command;      ///< meta command of the recognised command
-  bool HasAcknowledgement = false;
-  bool Strict = false;      ///< --no-sensitive-output was present
-  std::string AgentOutputFile;
-  std::string SQLB64;
-  std::string ErrorMessage;  ///< empty when there is no option error
+struct AgentQueryOptions {
+  Args normalizedArgs;      ///< the words less the agent-only options
+  std::string command;      ///< meta command of the recognised command
+  bool hasAcknowledgement = false;
+  bool strict = false;      ///< --no-sensitive-output was present
+  std::string agentOutputFile;
+  std::string sqlB64;
+  std::string errorMessage;  ///< empty when there is no option error
 };
 
 struct AgentQueryGuardResult {
-  agentQueryOptions options;
+  AgentQueryOptions options;
   bool recognised = false;
 };
 

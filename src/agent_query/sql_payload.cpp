@@ -15,8 +15,8 @@
 namespace quellmarch {
 namespace {
 
-enum class PayloadKind { Text, Base64 };
-enum class PayloadOrigin { ValueWord, File, StandardInput };
+enum class PayloadKind { kText, kBase64 };
+enum class PayloadOrigin { kValueWord, kFile, kStandardInput };
 
 /// One payload source option and the messages of its failures.
 struct PayloadSource {
@@ -28,13 +28,13 @@ struct PayloadSource {
 };
 
 constexpr PayloadSource kPayloadSources[] = {
-    {"--sql-text", PayloadKind::Text, PayloadOrigin::ValueWord, "SQL text is required.", nullptr},
-    {"--sql-text-file", PayloadKind::Text, PayloadOrigin::File, "SQL text file is required.",
+    {"--sql-text", PayloadKind::kText, PayloadOrigin::kValueWord, "SQL text is required.", nullptr},
+    {"--sql-text-file", PayloadKind::kText, PayloadOrigin::kFile, "SQL text file is required.",
      "Failed to read SQL text file."},
-    {"--sql-text-stdin", PayloadKind::Text, PayloadOrigin::StandardInput, nullptr, "Failed to read SQL text."},
-    {"--sql-b64-file", PayloadKind::Base64, PayloadOrigin::File, "SQL payload file is required.",
+    {"--sql-text-stdin", PayloadKind::kText, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL text."},
+    {"--sql-b64-file", PayloadKind::kBase64, PayloadOrigin::kFile, "SQL payload file is required.",
      "Failed to read SQL payload file."},
-    {"--sql-b64-stdin", PayloadKind::Base64, PayloadOrigin::StandardInput, nullptr, "Failed to read SQL payload."},
+    {"--sql-b64-stdin", PayloadKind::kBase64, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL payload."},
 };
 
 /// Inline base64 would put the payload in the process list and shell history.
@@ -45,7 +45,7 @@ constexpr const char* kOnlyOneSource = "Only one SQL payload source is allowed."
 constexpr const char* kPayloadRequired = "SQL payload is required.";
 constexpr const char* kTextRequired = "SQL text is required.";
 
-const PayloadSource* FindPayloadSource(std::string_view word) {
+const PayloadSource* findPayloadSource(std::string_view word) {
   for (const PayloadSource& source : kPayloadSources) {
     if (source.option == word) return &source;
   }
@@ -53,9 +53,9 @@ const PayloadSource* FindPayloadSource(std::string_view word) {
 }
 
 /// Reads the whole file at `path` as given (no expansion, no trimming).
-Result<std::string> ReadWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::New("open failed");
+  if (fd < 0) return Error::make("open failed");
   std::string data;
   char buffer[65536];
   for (;;) {
@@ -63,7 +63,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return Error::New("read failed");
+      return Error::make("read failed");
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
@@ -73,7 +73,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }
 
 /// Standard base64 (RFC 4648 section 4) with "=" padding, over the bytes as they are.
-std::string StandardBase64(std::string_view bytes) {
+std::string standardBase64(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
@@ -98,35 +98,35 @@ std::string StandardBase64(std::string_view bytes) {
   return out;
 }
 
-SQLPayload Failure(std::string message) { return SQLPayload{"", std::move(message)}; }
+SQLPayload failure(std::string message) { return SQLPayload{"", std::move(message)}; }
 
 /// Reads the chosen source, trims it and brings it into base64 form.
-SQLPayload ReadPayload(const PayloadSource& source, const std::string* valueWord) {
+SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord) {
   std::string content;
   switch (source.origin) {
-    case PayloadOrigin::ValueWord:
+    case PayloadOrigin::kValueWord:
       content = *valueWord;
       break;
-    case PayloadOrigin::File: {
-      Result<std::string> read = ReadWholeFile(*valueWord);
-      if (!read.ok()) return Failure(source.readFailureMessage);
+    case PayloadOrigin::kFile: {
+      Result<std::string> read = readWholeFile(*valueWord);
+      if (!read.ok()) return failure(source.readFailureMessage);
       content = std::move(read.value);
       break;
     }
-    case PayloadOrigin::StandardInput: {
+    case PayloadOrigin::kStandardInput: {
       Result<std::string> read = agentQueryStdin();
-      if (!read.ok()) return Failure(source.readFailureMessage);
+      if (!read.ok()) return failure(source.readFailureMessage);
       content = std::move(read.value);
       break;
     }
   }
 
-  std::string trimmed = TrimWhiteSpace(content);
-  if (source.kind == PayloadKind::Text) {
-    if (trimmed.empty()) return Failure(kTextRequired);
-    return SQLPayload{StandardBase64(trimmed), ""};
+  std::string trimmed = trimWhiteSpace(content);
+  if (source.kind == PayloadKind::kText) {
+    if (trimmed.empty()) return failure(kTextRequired);
+    return SQLPayload{standardBase64(trimmed), ""};
   }
-  if (trimmed.empty()) return Failure(kPayloadRequired);
+  if (trimmed.empty()) return failure(kPayloadRequired);
   return SQLPayload{std::move(trimmed), ""};
 }
 
@@ -134,7 +134,7 @@ SQLPayload ReadPayload(const PayloadSource& source, const std::string* valueWord
 
 SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
   if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {
-    return Failure(kInvalidStrictOption);
+    return failure(kInvalidStrictOption);
   }
   return querySQLB64FromArgsWithInvalidMessage(args, kInvalidStrictOption);
 }
@@ -147,29 +147,29 @@ SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::st
   const std::size_t end = args.size() < 3 ? 2 : args.size() - 1;
   for (std::size_t i = 2; i < end; ++i) {
     const std::string& word = args[i];
-    if (word == kInlineBase64Option) return Failure(kInlinePayloadRefused);
-    const PayloadSource* source = FindPayloadSource(word);
-    if (source == nullptr) return Failure(invalidMessage);
-    if (source->origin != PayloadOrigin::StandardInput) {
-      if (i + 1 >= end) return Failure(source->missingValueMessage);
+    if (word == kInlineBase64Option) return failure(kInlinePayloadRefused);
+    const PayloadSource* source = findPayloadSource(word);
+    if (source == nullptr) return failure(invalidMessage);
+    if (source->origin != PayloadOrigin::kStandardInput) {
+      if (i + 1 >= end) return failure(source->missingValueMessage);
       // Taken unchanged, even when it looks like an option.
       valueWord = &args[++i];
     }
     chosen = source;
     ++sources;
   }
-  if (sources > 1) return Failure(kOnlyOneSource);
-  if (chosen == nullptr) return Failure(kPayloadRequired);
+  if (sources > 1) return failure(kOnlyOneSource);
+  if (chosen == nullptr) return failure(kPayloadRequired);
 
   // Files and standard input are read whole, with no limit: one that does not
   // fit in memory (a path such as /dev/zero never ends) is one that could not
   // be read. A value word has no read failure; running out of memory with one
   // is left to the runner.
   try {
-    return ReadPayload(*chosen, valueWord);
+    return readPayload(*chosen, valueWord);
   } catch (const std::bad_alloc&) {
     if (chosen->readFailureMessage == nullptr) throw;
-    return Failure(chosen->readFailureMessage);
+    return failure(chosen->readFailureMessage);
   }
 }
 

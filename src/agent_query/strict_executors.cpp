@@ -27,17 +27,17 @@ constexpr const char* kSchemaCatalogPath = "/api/cli/schema/catalog";
 constexpr const char* kSchemaTablesPath = "/api/cli/schema/tables";
 constexpr const char* kQuerySQLPath = "/api/cli/query/sql";
 
-bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /// The answer must be exactly one JSON value: text after it means the body is
 /// not what the server meant to send, so nothing of it is trusted.
 /// The decoded answer refers to `body` rather than to a copy of it.
-Result<Response> DecodeWholeAnswer(const std::shared_ptr<const std::string>& body) {
+Result<Response> decodeWholeAnswer(const std::shared_ptr<const std::string>& body) {
   std::size_t end = 0;
   Result<JsonValue> first = readFirstJsonValue(body, &end);
   if (!first.ok()) return first.error;
   for (std::size_t i = end; i < body->size(); ++i) {
-    if (!IsJsonWhiteSpace((*body)[i])) return Error::New("text after the JSON value");
+    if (!isJsonWhiteSpace((*body)[i])) return Error::make("text after the JSON value");
   }
   return decodeAnswerValue(std::move(first.value));
 }
@@ -52,12 +52,12 @@ struct StrictAnswer {
   Result<Response> envelope;
 };
 
-StrictAnswer ReceiveAnswer(HttpDoer& client, const HttpRequest& request) {
+StrictAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
   StrictAnswer received;
   // The whole answer is held in memory while it is received and decoded; one
   // too large for that is an answer the client could not read.
   try {
-    Result<HttpResponse> answer = client.Do(request);
+    Result<HttpResponse> answer = client.doRequest(request);
     if (!answer.ok()) return received;
     received.answered = true;
     HttpResponse& response = answer.value;
@@ -67,36 +67,36 @@ StrictAnswer ReceiveAnswer(HttpDoer& client, const HttpRequest& request) {
       return received;
     }
     received.raw = std::make_shared<const std::string>(std::move(response.body));
-    received.envelope = DecodeWholeAnswer(received.raw);
+    received.envelope = decodeWholeAnswer(received.raw);
   } catch (const std::bad_alloc&) {
     received.answered = true;
-    received.envelope = Error::New("answer too large to read");
+    received.envelope = Error::make("answer too large to read");
   }
   return received;
 }
 
-int Fail(Writer& out, std::string_view line) {
+int fail(Writer& out, std::string_view line) {
   writeStrictLine(out, line);
   return 1;
 }
 
 /// Schema answers are never printed: they go to the output file when one was
 /// asked for, and only the confirmation line is shown.
-StrictSuccessCallback SchemaOutput(Writer& out, const std::string& outputFile) {
+StrictSuccessCallback schemaOutput(Writer& out, const std::string& outputFile) {
   return [&out, &outputFile](const Response&, std::string_view raw) {
-    if (!outputFile.empty() && writeAgentOutputFile(outputFile, raw)) return Fail(out, kOutputFileFailed);
+    if (!outputFile.empty() && writeAgentOutputFile(outputFile, raw)) return fail(out, kOutputFileFailed);
     writeStrictLine(out, kStrictSchemaConfirmed);
     return 0;
   };
 }
 
-StrictSuccessCallback QueryOutput(Writer& out, const std::string& outputFile) {
+StrictSuccessCallback queryOutput(Writer& out, const std::string& outputFile) {
   return [&out, &outputFile](const Response& response, std::string_view raw) {
     if (outputFile.empty()) {
       writeStrictQueryRows(out, response);
       return 0;
     }
-    if (writeAgentOutputFile(outputFile, raw)) return Fail(out, kOutputFileFailed);
+    if (writeAgentOutputFile(outputFile, raw)) return fail(out, kOutputFileFailed);
     writeStrictLine(out, kStrictResultReceived);
     writeStrictQueryMetadata(out, response, 0);
     return 0;
@@ -108,32 +108,32 @@ StrictSuccessCallback QueryOutput(Writer& out, const std::string& outputFile) {
 int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                                const std::string& method, const std::string& path, const QueryValues* values,
                                const JsonValue* body, const StrictSuccessCallback& onOK) {
-  const Config config = LoadConfig(env);
-  if (config.APIURL.empty()) return Fail(out, kAPIURLRequired);
+  const Config config = loadConfig(env);
+  if (config.apiURL.empty()) return fail(out, kAPIURLRequired);
 
   // Which token problem it was is not shown: every one means "sign in first".
   const Result<std::string> token = loadAccessToken(env, store);
   if (!token.ok() || token.value.empty()) {
     const ErrorResponse signIn{"AUTH_REQUIRED", "", ""};
-    return Fail(out, strictSafeErrorMessage(&signIn));
+    return fail(out, strictSafeErrorMessage(&signIn));
   }
 
   HttpRequest request;
   request.method = method;
-  request.url = buildEndpoint(config.APIURL, path, values);
-  if (!endpointParses(request.url)) return Fail(out, kBuildFailed);
+  request.url = buildEndpoint(config.apiURL, path, values);
+  if (!endpointParses(request.url)) return fail(out, kBuildFailed);
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
   if (body != nullptr) {
-    if (!encodeRequestBody(*body, request.body)) return Fail(out, kEncodeFailed);
+    if (!encodeRequestBody(*body, request.body)) return fail(out, kEncodeFailed);
     request.headers.emplace_back("Content-Type", "application/json");
   }
 
-  const StrictAnswer answer = ReceiveAnswer(client, request);
-  if (!answer.answered) return Fail(out, kCallFailed);
-  if (!answer.envelope.ok()) return Fail(out, kInvalidAnswer);
+  const StrictAnswer answer = receiveAnswer(client, request);
+  if (!answer.answered) return fail(out, kCallFailed);
+  if (!answer.envelope.ok()) return fail(out, kInvalidAnswer);
   const Response& decoded = answer.envelope.value;
-  if (answer.status >= 400 || !decoded.OK) {
-    return Fail(out, strictSafeErrorMessage(decoded.Error ? &*decoded.Error : nullptr));
+  if (answer.status >= 400 || !decoded.ok) {
+    return fail(out, strictSafeErrorMessage(decoded.error ? &*decoded.error : nullptr));
   }
   return onOK(decoded, *answer.raw);
 }
@@ -141,26 +141,26 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                                const std::string& outputFile) {
   return executeStrictAuthenticated(out, env, store, client, "GET", kSchemaCatalogPath, nullptr, nullptr,
-                                    SchemaOutput(out, outputFile));
+                                    schemaOutput(out, outputFile));
 }
 
 int executeStrictSchemaDescribe(Writer& out, const Args& args, const EnvMap* env, TokenStore* store,
                                 HttpDoer& client, const std::string& outputFile) {
   const std::string tables = schemaDescribeTablesFromArgs(args);
-  if (tables.empty()) return Fail(out, kTableNamesRequired);
+  if (tables.empty()) return fail(out, kTableNamesRequired);
   // The list goes to the server whole; splitting and judging names is its job.
   const QueryValues values{{"names", {tables}}};
   return executeStrictAuthenticated(out, env, store, client, "GET", kSchemaTablesPath, &values, nullptr,
-                                    SchemaOutput(out, outputFile));
+                                    schemaOutput(out, outputFile));
 }
 
 int executeStrictQuerySQL(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
                           HttpDoer& client, const std::string& outputFile) {
-  if (TrimWhiteSpace(sqlB64).empty()) return Fail(out, kPayloadRequired);
-  JsonValue body = JsonValue::MakeRecord();
-  body.Set("sql_b64", JsonValue::String(sqlB64));
+  if (trimWhiteSpace(sqlB64).empty()) return fail(out, kPayloadRequired);
+  JsonValue body = JsonValue::makeRecord();
+  body.set("sql_b64", JsonValue::string(sqlB64));
   return executeStrictAuthenticated(out, env, store, client, "POST", kQuerySQLPath, nullptr, &body,
-                                    QueryOutput(out, outputFile));
+                                    queryOutput(out, outputFile));
 }
 
 }  // namespace quellmarch

@@ -32,20 +32,20 @@ void writeStrictLine(Writer& out, std::string_view message) {
   line.reserve(message.size() + 1);
   line.append(message);
   line.push_back('\n');
-  out.Write(line);
+  out.write(line);
 }
 
 std::string strictSafeErrorMessage(const ErrorResponse* errResp) {
   if (errResp == nullptr) return "SERVER_ERROR";
-  if (errResp->Code == "AUTH_REQUIRED") return std::string(kStrictSignInRequired);
-  std::string code = TrimWhiteSpace(errResp->Code);
+  if (errResp->code == "AUTH_REQUIRED") return std::string(kStrictSignInRequired);
+  std::string code = trimWhiteSpace(errResp->code);
   if (code.empty()) return "SERVER_ERROR";
   // A line break inside the code would print a second line of the server's choosing.
   return strictFlatString(code);
 }
 
 bool isStrictSensitiveColumn(std::string_view name) {
-  const std::string lowered = LowerCaseText(name);
+  const std::string lowered = lowerCaseText(name);
   return std::any_of(std::begin(kSensitiveFragments), std::end(kSensitiveFragments),
                      [&](std::string_view fragment) { return lowered.find(fragment) != std::string::npos; });
 }
@@ -69,11 +69,11 @@ std::string strictNumberString(const JsonNumber& number) {
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   std::string out;
   if (value < 0) out.push_back('-');
-  const ShortestDigits sd = ShortestDecimal(std::abs(value));
+  const ShortestDigits sd = shortestDecimal(std::abs(value));
   if (sd.exponent >= kPlainExponentMin && sd.exponent <= kPlainExponentMax) {
-    AppendPlainDecimal(out, sd);
+    appendPlainDecimal(out, sd);
   } else {
-    AppendExponentDecimal(out, sd, true);
+    appendExponentDecimal(out, sd, true);
   }
   return out;
 }
@@ -82,18 +82,18 @@ namespace {
 
 /// The text of a scalar, shared by cells and metadata values; `composite`
 /// stands for objects and arrays, whose content is never shown.
-std::string ScalarText(const JsonValue& value, std::string_view composite) {
+std::string scalarText(const JsonValue& value, std::string_view composite) {
   switch (value.kind()) {
-    case JsonValue::Kind::Null:
+    case JsonValue::Kind::kNull:
       return "";
-    case JsonValue::Kind::Bool:
+    case JsonValue::Kind::kBool:
       return value.asBool() ? "true" : "false";
-    case JsonValue::Kind::Number:
+    case JsonValue::Kind::kNumber:
       return strictNumberString(value.asNumber());
-    case JsonValue::Kind::String:
+    case JsonValue::Kind::kString:
       return strictFlatString(value.asString());
-    case JsonValue::Kind::Array:
-    case JsonValue::Kind::Object:
+    case JsonValue::Kind::kArray:
+    case JsonValue::Kind::kObject:
       break;
   }
   return std::string(composite);
@@ -103,16 +103,16 @@ std::string ScalarText(const JsonValue& value, std::string_view composite) {
 
 std::string strictCellString(const JsonValue* value) {
   if (value == nullptr) return "";
-  return ScalarText(*value, kStrictNestedCell);
+  return scalarText(*value, kStrictNestedCell);
 }
 
-std::string strictMetadataValueString(const JsonValue& value) { return ScalarText(value, kOmittedMetadata); }
+std::string strictMetadataValueString(const JsonValue& value) { return scalarText(value, kOmittedMetadata); }
 
 void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t rowsDisplayed) {
   std::string line = "metadata: rows_displayed=" + std::to_string(rowsDisplayed);
-  if (response.Data.isObject()) {
+  if (response.data.isObject()) {
     for (std::string_view key : kMetadataKeys) {
-      const JsonValue* value = response.Data.Find(key);
+      const JsonValue* value = response.data.find(key);
       if (value == nullptr) continue;
       line.push_back(' ');
       line.append(key);
@@ -120,9 +120,9 @@ void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t
       line += strictMetadataValueString(*value);
     }
   }
-  if (!response.Meta.RequestID.empty()) {
+  if (!response.meta.requestID.empty()) {
     line += " request_id=";
-    line += strictFlatString(response.Meta.RequestID);
+    line += strictFlatString(response.meta.requestID);
   }
   writeStrictLine(out, line);
 }

@@ -26,9 +26,9 @@ std::size_t StrictRowReader::readChecked(const StrictRow& row) {
 void StrictRowReader::readAll(
     const Response& response,
     const std::function<void(const StrictRow&, const std::vector<StrictRowMember>&)>& visit) {
-  if (!response.Data.isObject()) return;
-  const JsonValue* list = response.Data.Find("rows");
-  if (list == nullptr || list->kind() != JsonValue::Kind::Array) return;
+  if (!response.data.isObject()) return;
+  const JsonValue* list = response.data.find("rows");
+  if (list == nullptr || list->kind() != JsonValue::Kind::kArray) return;
   const CheckedJson* checked = list->checkedText();
   if (checked == nullptr) {
     for (const JsonValue& item : list->items()) {

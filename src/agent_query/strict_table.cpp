@@ -16,7 +16,7 @@
 namespace quellmarch {
 namespace {
 
-std::string JoinTabs(const std::vector<std::string>& fields) {
+std::string joinTabs(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line.push_back('\t');
@@ -78,7 +78,7 @@ struct StrictTable {
   StrictColumns columns;
 };
 
-StrictTable ReadTable(const Response& response, StrictRowReader& reader) {
+StrictTable readTable(const Response& response, StrictRowReader& reader) {
   StrictTable table;
   std::set<std::string, std::less<>> seen;  // nodes never move, so views of them stay valid
   NameCache cache([&seen](std::string_view name) {
@@ -105,7 +105,7 @@ StrictTable ReadTable(const Response& response, StrictRowReader& reader) {
 /// shortest text of the double it reads as) and a decimal exponent from -4
 /// to 5 (printed plain). Nothing is appended for anything else, literals
 /// included: that goes through the double.
-bool AppendNumberAsSent(std::string& line, std::string_view number) {
+bool appendNumberAsSent(std::string& line, std::string_view number) {
   constexpr std::size_t kExactDigits = 15;
   constexpr std::size_t kPlainIntegerDigits = 6;   // exponent 5
   constexpr std::size_t kPlainLeadingZeros = 3;    // exponent -4
@@ -158,7 +158,7 @@ class CheckedCellWriter {
       // an empty cell
     } else if (value == "true" || value == "false") {
       line += value;
-    } else if (!AppendNumberAsSent(line, value)) {
+    } else if (!appendNumberAsSent(line, value)) {
       const JsonValue scalar = readCheckedScalar(text, member.valueStart);  // literals and the other numbers
       line += strictCellString(&scalar);
     }
@@ -172,7 +172,7 @@ class CheckedCellWriter {
 
 void writeStrictQueryRows(Writer& out, const Response& response) {
   StrictRowReader reader;
-  const StrictTable table = ReadTable(response, reader);
+  const StrictTable table = readTable(response, reader);
   const StrictColumns& columns = table.columns;
   if (table.rowCount == 0) {
     writeStrictLine(out, kStrictResultEmpty);
@@ -187,7 +187,7 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
     for (std::size_t i = 0; i < columns.names.size(); ++i) {
       if (columns.columnOf[i] != StrictColumns::kNoColumn) header.push_back(strictFlatString(columns.names[i]));
     }
-    writeStrictLine(out, JoinTabs(header));
+    writeStrictLine(out, joinTabs(header));
 
     NameCache cache([&columns](std::string_view name) {
       const std::size_t index = columns.indexOf(name);
@@ -216,7 +216,7 @@ void writeStrictQueryRows(Writer& out, const Response& response) {
         }
       }
       line.push_back('\n');
-      out.Write(line);
+      out.write(line);
     });
   }
   writeStrictQueryMetadata(out, response, table.rowCount);

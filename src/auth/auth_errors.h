@@ -9,14 +9,14 @@
 
 namespace quellmarch {
 
-extern const Error ErrTokenNotFound;
-extern const Error ErrSecureStoreUnavailable;
-extern const Error ErrKeychainAccessDenied;
-extern const Error ErrTokenEmptyOrMalformed;
-extern const Error ErrTokenInvalidOrExpired;
-extern const Error ErrNetworkUnreachable;
-extern const Error ErrConfigInvalid;
-extern const Error ErrTokenWithheldForUntrustedURL;
+extern const Error kErrTokenNotFound;
+extern const Error kErrSecureStoreUnavailable;
+extern const Error kErrKeychainAccessDenied;
+extern const Error kErrTokenEmptyOrMalformed;
+extern const Error kErrTokenInvalidOrExpired;
+extern const Error kErrNetworkUnreachable;
+extern const Error kErrConfigInvalid;
+extern const Error kErrTokenWithheldForUntrustedURL;
 
 /// The diagnosis code for an error ("" for none).
 std::string authFailureCode(const Error& err);

@@ -7,9 +7,9 @@
 
 namespace quellmarch {
 
-std::unique_ptr<TokenStore> NewDefaultTokenStore(const Environment& tokenNamespace) {
+std::unique_ptr<TokenStore> newDefaultTokenStore(const Environment& tokenNamespace) {
   if (validEnvironment(tokenNamespace)) return newPlatformTokenStore(tokenNamespace);
-  return std::make_unique<UnavailableTokenStore>("invalid token namespace " + QuoteText(tokenNamespace));
+  return std::make_unique<UnavailableTokenStore>("invalid token namespace " + quoteText(tokenNamespace));
 }
 
 }  // namespace quellmarch

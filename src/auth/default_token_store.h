@@ -8,6 +8,6 @@
 namespace quellmarch {
 
 /// The store for a token namespace. Runs nothing until it is used.
-std::unique_ptr<TokenStore> NewDefaultTokenStore(const Environment& tokenNamespace);
+std::unique_ptr<TokenStore> newDefaultTokenStore(const Environment& tokenNamespace);
 
 }  // namespace quellmarch

@@ -10,7 +10,7 @@ namespace {
 
 /// A word of the tool's interactive command language: double-quoted, with a
 /// backslash before a double quote or a backslash.
-std::string CommandWord(const std::string& text) {
+std::string commandWord(const std::string& text) {
   std::string word = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') word.push_back('\\');
@@ -20,7 +20,7 @@ std::string CommandWord(const std::string& text) {
   return word;
 }
 
-std::string LowerHex(const std::string& bytes) {
+std::string lowerHex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
@@ -39,65 +39,65 @@ Result<std::string> defaultSecurityRunner(const Context& ctx, const std::vector<
 }
 
 Error classifyKeychainReadError(const std::string& output, const Error& runError) {
-  const std::string text = LowerCaseText(TrimWhiteSpace(output + " " + runError.Text()));
+  const std::string text = lowerCaseText(trimWhiteSpace(output + " " + runError.text()));
   for (const char* missing : {"could not be found", "not found", "no such keychain item"}) {
-    if (text.find(missing) != std::string::npos) return ErrTokenNotFound;
+    if (text.find(missing) != std::string::npos) return kErrTokenNotFound;
   }
-  return ErrKeychainAccessDenied;
+  return kErrKeychainAccessDenied;
 }
 
 KeychainTokenStore::KeychainTokenStore(std::string service, std::string account, SecurityRunner runner)
     : service_(std::move(service)), account_(std::move(account)), runner_(std::move(runner)) {}
 
-Error KeychainTokenStore::Save(const Context& ctx, const std::string& token) {
-  if (!tokenLooksUsable(token)) return ErrTokenEmptyOrMalformed;
+Error KeychainTokenStore::save(const Context& ctx, const std::string& token) {
+  if (!tokenLooksUsable(token)) return kErrTokenEmptyOrMalformed;
   // The token goes to the tool's standard input, hex-encoded, never onto its
   // command line, where every local user could read it in the process list.
-  const std::string command = "add-generic-password -U -s " + CommandWord(service_) + " -a " +
-                              CommandWord(account_) + " -X " + LowerHex(token) + "\n";
+  const std::string command = "add-generic-password -U -s " + commandWord(service_) + " -a " +
+                              commandWord(account_) + " -X " + lowerHex(token) + "\n";
   const Result<std::string> run = runner_(ctx, {"-i"}, command);
   if (run.ok()) return {};
-  return Error::Wrap(run.error,
-                     "save token to keychain: " + run.error.Text() + ": " + TrimWhiteSpace(run.value));
+  return Error::wrap(run.error,
+                     "save token to keychain: " + run.error.text() + ": " + trimWhiteSpace(run.value));
 }
 
-Result<std::string> KeychainTokenStore::Load(const Context& ctx) {
+Result<std::string> KeychainTokenStore::load(const Context& ctx) {
   const Result<std::string> run =
       runner_(ctx, {"find-generic-password", "-s", service_, "-a", account_, "-w"}, std::nullopt);
   if (!run.ok()) return classifyKeychainReadError(run.value, run.error);
-  std::string token = TrimWhiteSpace(run.value);
-  if (!tokenLooksUsable(token)) return ErrTokenEmptyOrMalformed;
+  std::string token = trimWhiteSpace(run.value);
+  if (!tokenLooksUsable(token)) return kErrTokenEmptyOrMalformed;
   return token;
 }
 
-TokenStoreDiagnostics KeychainTokenStore::Diagnostics(const Context& ctx) {
+TokenStoreDiagnostics KeychainTokenStore::diagnostics(const Context& ctx) {
   TokenStoreDiagnostics d;
-  d.AuthStore = "keychain";
+  d.authStore = "keychain";
   const Result<std::string> probe =
       runner_(ctx, {"find-generic-password", "-s", service_, "-a", account_}, std::nullopt);
   if (!probe.ok()) {
-    d.FailureCode = authFailureCode(classifyKeychainReadError(probe.value, probe.error));
+    d.failureCode = authFailureCode(classifyKeychainReadError(probe.value, probe.error));
     return d;
   }
-  d.KeychainItemExists = true;
-  const Result<std::string> loaded = Load(ctx);
+  d.keychainItemExists = true;
+  const Result<std::string> loaded = load(ctx);
   if (!loaded.ok()) {
-    d.FailureCode = authFailureCode(loaded.error);
+    d.failureCode = authFailureCode(loaded.error);
     return d;
   }
-  d.KeychainReadable = true;
+  d.keychainReadable = true;
   return d;
 }
 
-Error KeychainTokenStore::Delete(const Context& ctx) {
+Error KeychainTokenStore::deleteToken(const Context& ctx) {
   const Result<std::string> run =
       runner_(ctx, {"delete-generic-password", "-s", service_, "-a", account_}, std::nullopt);
   if (run.ok()) return {};
   // Only the tool's own wording, exactly as written, means there was nothing
   // to delete; a missing tool must not pass for a removed token.
   if (run.value.find("could not be found") != std::string::npos) return {};
-  return Error::Wrap(run.error,
-                     "delete token from keychain: " + run.error.Text() + ": " + TrimWhiteSpace(run.value));
+  return Error::wrap(run.error,
+                     "delete token from keychain: " + run.error.text() + ": " + trimWhiteSpace(run.value));
 }
 
 std::unique_ptr<TokenStore> newPlatformTokenStore(const Environment& tokenNamespace) {

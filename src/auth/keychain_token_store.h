@@ -36,10 +36,10 @@ class KeychainTokenStore final : public TokenStore, public DiagnosticTokenStore 
  public:
   KeychainTokenStore(std::string service, std::string account, SecurityRunner runner);
 
-  Error Delete(const Context& ctx) override;
-  Result<std::string> Load(const Context& ctx) override;
-  Error Save(const Context& ctx, const std::string& token) override;
-  TokenStoreDiagnostics Diagnostics(const Context& ctx) override;
+  Error deleteToken(const Context& ctx) override;
+  Result<std::string> load(const Context& ctx) override;
+  Error save(const Context& ctx, const std::string& token) override;
+  TokenStoreDiagnostics diagnostics(const Context& ctx) override;
 
  private:
   std::string service_;

@@ -13,25 +13,25 @@ class TokenStore {
  public:
   virtual ~TokenStore() = default;
   /// Removes the namespace's token; a token that does not exist counts as removed.
-  virtual Error Delete(const Context& ctx) = 0;
+  virtual Error deleteToken(const Context& ctx) = 0;
   /// The stored token, or an error.
-  virtual Result<std::string> Load(const Context& ctx) = 0;
+  virtual Result<std::string> load(const Context& ctx) = 0;
   /// Stores the token, replacing any previous one.
-  virtual Error Save(const Context& ctx, const std::string& token) = 0;
+  virtual Error save(const Context& ctx, const std::string& token) = 0;
 };
 
 struct TokenStoreDiagnostics {
-  std::string AuthStore;  ///< "keychain" or "unavailable"
-  bool KeychainItemExists = false;
-  bool KeychainReadable = false;
-  std::string FailureCode;  ///< empty when the token was read
+  std::string authStore;  ///< "keychain" or "unavailable"
+  bool keychainItemExists = false;
+  bool keychainReadable = false;
+  std::string failureCode;  ///< empty when the token was read
 };
 
 /// Optional capability of a store: a self-check for the doctor.
 class DiagnosticTokenStore {
  public:
   virtual ~DiagnosticTokenStore() = default;
-  virtual TokenStoreDiagnostics Diagnostics(const Context& ctx) = 0;
+  virtual TokenStoreDiagnostics diagnostics(const Context& ctx) = 0;
 };
 
 }  // namespace quellmarch

@@ -5,20 +5,20 @@
 namespace quellmarch {
 
 Error UnavailableTokenStore::err() const {
-  if (reason_.empty()) return ErrSecureStoreUnavailable;
-  return Error::Wrap(ErrSecureStoreUnavailable, ErrSecureStoreUnavailable.Text() + ": " + reason_);
+  if (reason_.empty()) return kErrSecureStoreUnavailable;
+  return Error::wrap(kErrSecureStoreUnavailable, kErrSecureStoreUnavailable.text() + ": " + reason_);
 }
 
-Error UnavailableTokenStore::Delete(const Context&) { return err(); }
+Error UnavailableTokenStore::deleteToken(const Context&) { return err(); }
 
-Result<std::string> UnavailableTokenStore::Load(const Context&) { return err(); }
+Result<std::string> UnavailableTokenStore::load(const Context&) { return err(); }
 
-Error UnavailableTokenStore::Save(const Context&, const std::string&) { return err(); }
+Error UnavailableTokenStore::save(const Context&, const std::string&) { return err(); }
 
-TokenStoreDiagnostics UnavailableTokenStore::Diagnostics(const Context&) {
+TokenStoreDiagnostics UnavailableTokenStore::diagnostics(const Context&) {
   TokenStoreDiagnostics d;
-  d.AuthStore = "unavailable";
-  d.FailureCode = authFailureCode(err());
+  d.authStore = "unavailable";
+  d.failureCode = authFailureCode(err());
   return d;
 }
 

@@ -13,10 +13,10 @@ class UnavailableTokenStore final : public TokenStore, public DiagnosticTokenSto
  public:
   explicit UnavailableTokenStore(std::string reason) : reason_(std::move(reason)) {}
 
-  Error Delete(const Context& ctx) override;
-  Result<std::string> Load(const Context& ctx) override;
-  Error Save(const Context& ctx, const std::string& token) override;
-  TokenStoreDiagnostics Diagnostics(const Context& ctx) override;
+  Error deleteToken(const Context& ctx) override;
+  Result<std::string> load(const Context& ctx) override;
+  Error save(const Context& ctx, const std::string& token) override;
+  TokenStoreDiagnostics diagnostics(const Context& ctx) override;
 
   /// ErrSecureStoreUnavailable, with ": <reason>" after its text when there is a reason.
   Error err() const;

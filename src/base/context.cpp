@@ -4,8 +4,8 @@ namespace quellmarch {
 
 std::function<TimePoint()> contextClock = [] { return Clock::now(); };
 
-const Error ErrDeadlineExceeded = Error::New("context deadline exceeded");
-const Error ErrContextCanceled = Error::New("context canceled");
+const Error kErrDeadlineExceeded = Error::make("context deadline exceeded");
+const Error kErrContextCanceled = Error::make("context canceled");
 
 struct Context::State {
   std::shared_ptr<State> parent;
@@ -13,20 +13,20 @@ struct Context::State {
   mutable bool canceled = false;
 };
 
-Context Context::Background() { return Context(std::make_shared<State>()); }
+Context Context::background() { return Context(std::make_shared<State>()); }
 
-Context Context::WithDeadline(const Context& parent, TimePoint deadline) {
+Context Context::withDeadline(const Context& parent, TimePoint deadline) {
   auto state = std::make_shared<State>();
   state->parent = parent.state_;
   state->deadline = deadline;
   return Context(std::move(state));
 }
 
-Context Context::WithTimeout(const Context& parent, Duration timeout) {
-  return WithDeadline(parent, contextClock() + timeout);
+Context Context::withTimeout(const Context& parent, Duration timeout) {
+  return withDeadline(parent, contextClock() + timeout);
 }
 
-std::optional<TimePoint> Context::Deadline() const {
+std::optional<TimePoint> Context::deadline() const {
   std::optional<TimePoint> earliest;
   for (const State* s = state_.get(); s != nullptr; s = s->parent.get()) {
     if (s->deadline && (!earliest || *s->deadline < *earliest)) earliest = s->deadline;
@@ -34,20 +34,20 @@ std::optional<TimePoint> Context::Deadline() const {
   return earliest;
 }
 
-std::optional<Duration> Context::Remaining() const {
-  auto deadline = Deadline();
-  if (!deadline) return std::nullopt;
-  return std::chrono::duration_cast<Duration>(*deadline - contextClock());
+std::optional<Duration> Context::remaining() const {
+  const auto until = deadline();
+  if (!until) return std::nullopt;
+  return std::chrono::duration_cast<Duration>(*until - contextClock());
 }
 
-void Context::Cancel() const { state_->canceled = true; }
+void Context::cancel() const { state_->canceled = true; }
 
-Error Context::Err() const {
+Error Context::err() const {
   for (const State* s = state_.get(); s != nullptr; s = s->parent.get()) {
-    if (s->canceled) return ErrContextCanceled;
+    if (s->canceled) return kErrContextCanceled;
   }
-  auto deadline = Deadline();
-  if (deadline && contextClock() >= *deadline) return ErrDeadlineExceeded;
+  const auto until = deadline();
+  if (until && contextClock() >= *until) return kErrDeadlineExceeded;
   return {};
 }
 

@@ -16,28 +16,28 @@ namespace quellmarch {
 extern std::function<TimePoint()> contextClock;
 
 /// The error of a context whose deadline has passed.
-extern const Error ErrDeadlineExceeded;
+extern const Error kErrDeadlineExceeded;
 /// The error of a context that was cancelled.
-extern const Error ErrContextCanceled;
+extern const Error kErrContextCanceled;
 
 class Context {
  public:
   /// A context without deadline that is never cancelled.
-  static Context Background();
+  static Context background();
   /// A child of `parent` that ends at `deadline` (or earlier, with its parent).
-  static Context WithDeadline(const Context& parent, TimePoint deadline);
+  static Context withDeadline(const Context& parent, TimePoint deadline);
   /// A child of `parent` that ends `timeout` from now.
-  static Context WithTimeout(const Context& parent, Duration timeout);
+  static Context withTimeout(const Context& parent, Duration timeout);
 
   /// The earliest deadline of this context and its ancestors, if any.
-  std::optional<TimePoint> Deadline() const;
+  std::optional<TimePoint> deadline() const;
   /// Time left before the deadline (may be zero or negative); none without a deadline.
-  std::optional<Duration> Remaining() const;
+  std::optional<Duration> remaining() const;
   /// Ends this context and its children.
-  void Cancel() const;
-  bool Done() const { return static_cast<bool>(Err()); }
+  void cancel() const;
+  bool done() const { return static_cast<bool>(err()); }
   /// Empty while the context is live; ErrDeadlineExceeded or ErrContextCanceled once it ended.
-  Error Err() const;
+  Error err() const;
 
  private:
   struct State;

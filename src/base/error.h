@@ -15,20 +15,20 @@ class Error {
   Error() = default;
 
   /// A new, distinct error value with a fixed text.
-  static Error New(std::string text);
+  static Error make(std::string text);
 
   /// An error that wraps `inner` and reads `text` (the caller formats it, for
   /// example "parse url: " + inner.Text()). Is() sees through it to `inner`.
-  static Error Wrap(const Error& inner, std::string text);
+  static Error wrap(const Error& inner, std::string text);
 
   explicit operator bool() const { return node_ != nullptr; }
-  bool Ok() const { return node_ == nullptr; }
+  bool ok() const { return node_ == nullptr; }
 
   /// The full text of this error; empty for success.
-  const std::string& Text() const;
+  const std::string& text() const;
 
   /// True when this error is `target` or wraps it at any depth.
-  bool Is(const Error& target) const;
+  bool is(const Error& target) const;
 
  private:
   struct Node {

@@ -17,7 +17,7 @@ struct Result {
   Result(Error e) : error(std::move(e)) {}  // NOLINT
   Result(T v, Error e) : value(std::move(v)), error(std::move(e)) {}
 
-  bool ok() const { return error.Ok(); }
+  bool ok() const { return error.ok(); }
 };
 
 }  // namespace quellmarch

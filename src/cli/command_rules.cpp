@@ -24,14 +24,14 @@ constexpr const char* kAcknowledgementRefusal =
 
 /// An Agent Query rule reached without the guard's acceptance: refused, and
 /// nothing is loaded, read or sent.
-int RefuseAgentQuery(const RuleCall& c, const char* command) {
+int refuseAgentQuery(const RuleCall& c, const char* command) {
   writeResponse(c.out, failureResponse(command, "BAD_REQUEST", kAcknowledgementRefusal));
   return 1;
 }
 
-bool StrictlyAccepted(const RuleCall& c) { return c.guard.recognised && c.guard.options.Strict; }
+bool strictlyAccepted(const RuleCall& c) { return c.guard.recognised && c.guard.options.strict; }
 
-bool ContainsWord(const Args& args, std::string_view word) {
+bool containsWord(const Args& args, std::string_view word) {
   for (const std::string& a : args) {
     if (a == word) return true;
   }
@@ -40,7 +40,7 @@ bool ContainsWord(const Args& args, std::string_view word) {
 
 /// A business command's rule: its definition gives both the shapes tested
 /// and the handler's reading of the words.
-CommandRule Business(int number, const CommandDefinition& command) {
+CommandRule business(int number, const CommandDefinition& command) {
   return {number, [&command](const Args& a) { return matchesCommand(command, a); },
           [&command](const RuleCall& c) {
             return executeBusinessRead(command, c.out, c.args, c.env, c.store, c.client);
@@ -50,7 +50,7 @@ CommandRule Business(int number, const CommandDefinition& command) {
 }  // namespace
 
 const std::vector<CommandRule>& commandRules() {
-  static const std::vector<CommandRule> rules = {
+  static const std::vector<CommandRule> kRules = {
       {1, [](const Args& a) { return matches(a, {"help"}) || matches(a, {"--help"}); },
        [](const RuleCall& c) { writeHelp(c.out); return 0; }},
       {2, [](const Args& a) { return matches(a, {"auth", "--help"}); },
@@ -65,7 +65,7 @@ const std::vector<CommandRule>& commandRules() {
        [](const RuleCall& c) {
          Response response = updateResponse();
          writeResponse(c.out, response);
-         return response.OK ? 0 : 1;
+         return response.ok ? 0 : 1;
        }},
       {7, [](const Args& a) { return matches(a, {"agent", "guide", "--json"}); },
        [](const RuleCall& c) { writeAgentGuide(c.out); return 0; }},
@@ -89,57 +89,57 @@ const std::vector<CommandRule>& commandRules() {
        [](const RuleCall& c) { writeResponse(c.out, authStatusResponse(c.env, c.store)); return 0; }},
       {17, [](const Args& a) { return matches(a, {"me", "--json"}); },
        [](const RuleCall& c) { return executeMe(c.out, c.env, c.store, c.client); }},
-      Business(18, kOrgCurrent),
+      business(18, kOrgCurrent),
       {19, isSchemaCatalogCommand,
        [](const RuleCall& c) {
-         if (!StrictlyAccepted(c)) return RefuseAgentQuery(c, "quellmarch schema catalog");
-         return executeStrictSchemaCatalog(c.out, c.env, c.store, c.client, c.guard.options.AgentOutputFile);
+         if (!strictlyAccepted(c)) return refuseAgentQuery(c, "quellmarch schema catalog");
+         return executeStrictSchemaCatalog(c.out, c.env, c.store, c.client, c.guard.options.agentOutputFile);
        }},
       {20, isSchemaDescribeCommand,
        [](const RuleCall& c) {
-         if (!StrictlyAccepted(c)) return RefuseAgentQuery(c, "quellmarch schema describe");
+         if (!strictlyAccepted(c)) return refuseAgentQuery(c, "quellmarch schema describe");
          return executeStrictSchemaDescribe(c.out, c.args, c.env, c.store, c.client,
-                                            c.guard.options.AgentOutputFile);
+                                            c.guard.options.agentOutputFile);
        }},
-      Business(21, kOrgMembers),
-      Business(22, kOrgSubtreeMembers),
-      Business(23, kMembersList),
-      Business(24, kMembersSearch),
-      Business(25, kLeadsList),
-      Business(26, kLeadsSearch),
-      Business(27, kOpportunitiesList),
-      Business(28, kOpportunitiesOwnerResolve),
-      Business(29, kOpportunitiesSearch),
-      Business(30, kOpportunitiesSummary),
-      Business(31, kRevenueSummary),
-      Business(32, kContractsRenewals),
-      Business(33, kCustomersSearch),
-      Business(34, kContactsSearch),
-      Business(35, kPartnersList),
-      Business(36, kPartnersSearch),
-      Business(37, kSettingsAlerts),
-      Business(38, kActivityToday),
-      Business(39, kPerformanceMine),
-      Business(40, kPerformanceTeam),
-      Business(41, kPerformanceCompany),
-      Business(42, kAskJSON),
-      Business(43, kAskPDF),
-      Business(44, kTodosList),
-      Business(45, kNotificationsUnread),
+      business(21, kOrgMembers),
+      business(22, kOrgSubtreeMembers),
+      business(23, kMembersList),
+      business(24, kMembersSearch),
+      business(25, kLeadsList),
+      business(26, kLeadsSearch),
+      business(27, kOpportunitiesList),
+      business(28, kOpportunitiesOwnerResolve),
+      business(29, kOpportunitiesSearch),
+      business(30, kOpportunitiesSummary),
+      business(31, kRevenueSummary),
+      business(32, kContractsRenewals),
+      business(33, kCustomersSearch),
+      business(34, kContactsSearch),
+      business(35, kPartnersList),
+      business(36, kPartnersSearch),
+      business(37, kSettingsAlerts),
+      business(38, kActivityToday),
+      business(39, kPerformanceMine),
+      business(40, kPerformanceTeam),
+      business(41, kPerformanceCompany),
+      business(42, kAskJSON),
+      business(43, kAskPDF),
+      business(44, kTodosList),
+      business(45, kNotificationsUnread),
       {46, isQuerySQLInvocation,
        [](const RuleCall& c) {
-         if (StrictlyAccepted(c)) {
-           return executeStrictQuerySQL(c.out, c.guard.options.SQLB64, c.env, c.store, c.client,
-                                        c.guard.options.AgentOutputFile);
+         if (strictlyAccepted(c)) {
+           return executeStrictQuerySQL(c.out, c.guard.options.sqlB64, c.env, c.store, c.client,
+                                        c.guard.options.agentOutputFile);
          }
-         if (ContainsWord(c.args, "--no-sensitive-output")) {
+         if (containsWord(c.args, "--no-sensitive-output")) {
            writeResponse(c.out, failureResponse("quellmarch query sql", "BAD_REQUEST", "SQL payload is required."));
            return 1;
          }
-         return RefuseAgentQuery(c, "quellmarch query sql");
+         return refuseAgentQuery(c, "quellmarch query sql");
        }},
   };
-  return rules;
+  return kRules;
 }
 
 const char* acknowledgementRefusalMessage() { return kAcknowledgementRefusal; }

@@ -8,7 +8,7 @@
 namespace quellmarch {
 namespace {
 
-std::string JoinLines(const std::vector<std::string>& lines) {
+std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {
     text += line;
@@ -17,7 +17,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> HelpLines() {
+std::vector<std::string> helpLines() {
   return {
       "Quellmarch CLI",
       "",
@@ -45,16 +45,16 @@ std::vector<std::string> HelpLines() {
       "then execute the local file.",
       "  macOS:",
       "    1. tmpdir=\"$(mktemp -d)\" && installer=\"$tmpdir/quellmarch-install.sh\"",
-      "    2. curl -fsSL -o \"$installer\" " + InstallScriptURL(),
+      "    2. curl -fsSL -o \"$installer\" " + installScriptURL(),
       "    3. less \"$installer\"",
-      "    4. shasum -a 256 \"$installer\"   (compare with " + ReleasesPageURL() + ")",
+      "    4. shasum -a 256 \"$installer\"   (compare with " + releasesPageURL() + ")",
       "    5. bash \"$installer\"",
       "  Windows (PowerShell):",
-      "    1. Invoke-WebRequest -UseBasicParsing -Uri " + PowerShellScriptURL() +
+      "    1. Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() +
           " -OutFile $env:TEMP\\quellmarch-install.ps1",
       "    2. Get-Content $env:TEMP\\quellmarch-install.ps1 | more",
       "    3. Get-FileHash -Algorithm SHA256 $env:TEMP\\quellmarch-install.ps1   (compare with " +
-          ReleasesPageURL() + ")",
+          releasesPageURL() + ")",
       "    4. powershell -ExecutionPolicy Bypass -File $env:TEMP\\quellmarch-install.ps1",
       "  Verify: quellmarch version --json",
       "",
@@ -149,10 +149,10 @@ std::vector<std::string> HelpLines() {
 
 }  // namespace
 
-void writeHelp(Writer& out) { out.Write(JoinLines(HelpLines())); }
+void writeHelp(Writer& out) { out.write(joinLines(helpLines())); }
 
 void writeAuthHelp(Writer& out) {
-  out.Write(JoinLines({
+  out.write(joinLines({
       "Quellmarch CLI Auth",
       "",
       "Usage:",

@@ -7,44 +7,44 @@
 namespace quellmarch {
 namespace {
 
-Response SuccessResponse(std::string command, JsonValue data) {
+Response successResponse(std::string command, JsonValue data) {
   Response response;
-  response.OK = true;
-  response.Data = std::move(data);
-  response.Meta.Command = std::move(command);
+  response.ok = true;
+  response.data = std::move(data);
+  response.meta.command = std::move(command);
   return response;
 }
 
 }  // namespace
 
-void writeVersionLine(Writer& out) { out.Write(std::string(Version) + "\n"); }
+void writeVersionLine(Writer& out) { out.write(std::string(Version) + "\n"); }
 
 Response versionResponse() {
-  JsonValue data = JsonValue::MakeMap();
-  data.Set("version", JsonValue::String(std::string(Version)));
-  return SuccessResponse("quellmarch version", std::move(data));
+  JsonValue data = JsonValue::makeMap();
+  data.set("version", JsonValue::string(std::string(Version)));
+  return successResponse("quellmarch version", std::move(data));
 }
 
 Response configShowResponse(const EnvMap* env) {
-  const Config config = LoadConfig(env);
-  JsonValue data = JsonValue::MakeMap();
-  data.Set("environment", JsonValue::String(config.Environment));
-  data.Set("api_url", JsonValue::String(config.APIURL));
-  data.Set("api_url_source", JsonValue::String(config.APIURLSource));
-  data.Set("token_namespace", JsonValue::String(config.TokenNamespace));
-  return SuccessResponse("quellmarch config show", std::move(data));
+  const Config config = loadConfig(env);
+  JsonValue data = JsonValue::makeMap();
+  data.set("environment", JsonValue::string(config.environment));
+  data.set("api_url", JsonValue::string(config.apiURL));
+  data.set("api_url_source", JsonValue::string(config.apiURLSource));
+  data.set("token_namespace", JsonValue::string(config.tokenNamespace));
+  return successResponse("quellmarch config show", std::move(data));
 }
 
 std::string authStatusReason(const Error& err) { return authFailureCode(err); }
 
 Response authStatusResponse(const EnvMap* env, TokenStore* store) {
-  const Config config = LoadConfig(env);
+  const Config config = loadConfig(env);
   bool authenticated = false;
   std::string reason;
   if (store == nullptr) {
     reason = "KEYCHAIN_ACCESS_DENIED";
   } else {
-    const Result<std::string> loaded = store->Load(Context::Background());
+    const Result<std::string> loaded = store->load(Context::background());
     if (!loaded.ok()) {
       reason = authStatusReason(loaded.error);
     } else if (!tokenLooksUsable(loaded.value)) {
@@ -53,12 +53,12 @@ Response authStatusResponse(const EnvMap* env, TokenStore* store) {
       authenticated = true;
     }
   }
-  JsonValue data = JsonValue::MakeRecord();
-  data.Set("authenticated", JsonValue::Bool(authenticated));
-  data.Set("environment", JsonValue::String(config.Environment));
-  data.Set("token_namespace", JsonValue::String(config.TokenNamespace));
-  if (!reason.empty()) data.Set("reason", JsonValue::String(reason));
-  return SuccessResponse("quellmarch auth status", std::move(data));
+  JsonValue data = JsonValue::makeRecord();
+  data.set("authenticated", JsonValue::boolean(authenticated));
+  data.set("environment", JsonValue::string(config.environment));
+  data.set("token_namespace", JsonValue::string(config.tokenNamespace));
+  if (!reason.empty()) data.set("reason", JsonValue::string(reason));
+  return successResponse("quellmarch auth status", std::move(data));
 }
 
 }  // namespace quellmarch

@@ -12,12 +12,12 @@ constexpr std::string_view kJSON = "--json";
 constexpr std::string_view kNoSensitiveOutput = "--no-sensitive-output";
 
 /// The normaliser's rows: the business commands that carry a usage line.
-bool IsFlexible(const CommandDefinition& def) { return !def.usage.empty(); }
+bool isFlexible(const CommandDefinition& def) { return !def.usage.empty(); }
 
-bool StartsWithQuerySQL(const Args& args) { return args.size() >= 2 && args[0] == "query" && args[1] == "sql"; }
+bool startsWithQuerySQL(const Args& args) { return args.size() >= 2 && args[0] == "query" && args[1] == "sql"; }
 
 /// Source flags that take the next word as their value.
-bool IsValueTakingSourceFlag(std::string_view word) {
+bool isValueTakingSourceFlag(std::string_view word) {
   return word == "--sql-b64" || word == "--sql-text" || word == "--sql-b64-file" || word == "--sql-text-file";
 }
 
@@ -30,13 +30,13 @@ bool hasPrefixArgs(const Args& args, const std::vector<std::string_view>& prefix
 
 const CommandDefinition* flexibleCommandDefinition(const Args& args) {
   for (const CommandDefinition* def : businessCommands()) {
-    if (IsFlexible(*def) && hasPrefixArgs(args, def->words)) return def;
+    if (isFlexible(*def) && hasPrefixArgs(args, def->words)) return def;
   }
   return nullptr;
 }
 
 bool isQuerySQLSourceFlag(std::string_view word) {
-  return IsValueTakingSourceFlag(word) || word == "--sql-b64-stdin" || word == "--sql-text-stdin";
+  return isValueTakingSourceFlag(word) || word == "--sql-b64-stdin" || word == "--sql-text-stdin";
 }
 
 NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const CommandDefinition& def) {
@@ -85,7 +85,7 @@ Args normalizeFlexibleQuerySQLArgs(const Args& args) {
       continue;
     }
     kept.push_back(word);
-    if (IsValueTakingSourceFlag(word) && i + 1 < args.size()) {
+    if (isValueTakingSourceFlag(word) && i + 1 < args.size()) {
       const std::string& next = args[i + 1];
       if (next != kJSON && next != kNoSensitiveOutput && !isQuerySQLSourceFlag(next)) {
         kept.push_back(next);
@@ -104,7 +104,7 @@ NormalizedArgs normalizeFlexibleJSONArgs(const Args& args) {
   if (jsonCount >= 2) {
     return {args, {flexibleCommandMeta(args), "Invalid command options. Use the canonical command form."}};
   }
-  if (StartsWithQuerySQL(args)) {
+  if (startsWithQuerySQL(args)) {
     if (args.back() == kJSON) return {args, {}};
     return {normalizeFlexibleQuerySQLArgs(args), {}};
   }
@@ -116,7 +116,7 @@ NormalizedArgs normalizeFlexibleJSONArgs(const Args& args) {
 
 std::string flexibleCommandMeta(const Args& args) {
   if (const CommandDefinition* def = flexibleCommandDefinition(args)) return metaCommandOf(*def);
-  if (StartsWithQuerySQL(args)) return "quellmarch query sql";
+  if (startsWithQuerySQL(args)) return "quellmarch query sql";
   return commandMeta(args);
 }
 

@@ -12,14 +12,14 @@
 namespace quellmarch {
 
 /// The normaliser's failure record; an empty message means success.
-struct flexibleJSONError {
-  std::string Command;
-  std::string Message;
+struct FlexibleJSONError {
+  std::string command;
+  std::string message;
 };
 
 struct NormalizedArgs {
   Args args;
-  flexibleJSONError error;
+  FlexibleJSONError error;
 };
 
 NormalizedArgs normalizeFlexibleJSONArgs(const Args& args);

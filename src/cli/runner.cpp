@@ -13,27 +13,27 @@ namespace {
 int runCommand(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
   // 1. Normalise flexible --json orders.
   const NormalizedArgs normalized = normalizeFlexibleJSONArgs(args);
-  if (!normalized.error.Message.empty()) {
-    writeResponse(out, failureResponse(normalized.error.Command, "BAD_REQUEST", normalized.error.Message));
+  if (!normalized.error.message.empty()) {
+    writeResponse(out, failureResponse(normalized.error.command, "BAD_REQUEST", normalized.error.message));
     return 1;
   }
 
   // 2. The Agent Query gate.
   const AgentQueryGuardResult guard = parseAgentQueryOptions(normalized.args);
-  const agentQueryOptions& options = guard.options;
-  if (guard.recognised && !options.HasAcknowledgement) {
-    writeResponse(out, failureResponse(options.Command, "BAD_REQUEST", acknowledgementRefusalMessage()));
+  const AgentQueryOptions& options = guard.options;
+  if (guard.recognised && !options.hasAcknowledgement) {
+    writeResponse(out, failureResponse(options.command, "BAD_REQUEST", acknowledgementRefusalMessage()));
     return 1;
   }
-  if (guard.recognised && !options.ErrorMessage.empty()) {
-    if (options.Strict) {
-      writeStrictLine(out, options.ErrorMessage);
+  if (guard.recognised && !options.errorMessage.empty()) {
+    if (options.strict) {
+      writeStrictLine(out, options.errorMessage);
     } else {
-      writeResponse(out, failureResponse(options.Command, "BAD_REQUEST", options.ErrorMessage));
+      writeResponse(out, failureResponse(options.command, "BAD_REQUEST", options.errorMessage));
     }
     return 1;
   }
-  const Args& words = guard.recognised ? options.NormalizedArgs : normalized.args;
+  const Args& words = guard.recognised ? options.normalizedArgs : normalized.args;
 
   // 3. The first matching rule runs the command.
   const RuleCall call{out, words, env, store, *defaultHTTPClient, guard};
@@ -48,7 +48,7 @@ int runCommand(const Args& args, Writer& out, const EnvMap* env, TokenStore* sto
 
 }  // namespace
 
-int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
+int executeWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
   // Each step that has a failure of its own turns running out of memory into
   // that failure. Anywhere else (a help text, a strict line, an envelope too
   // large to build) the run stops here, writes nothing more and fails: an

@@ -11,6 +11,6 @@ namespace quellmarch {
 /// Runs the command named by `args` (without the program name), writes every
 /// answer to `out`, and gives the exit status, 0 or 1. `env`, when given,
 /// replaces the process environment for every lookup; `store` may be null.
-int ExecuteWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store);
+int executeWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenStore* store);
 
 }  // namespace quellmarch

@@ -4,22 +4,22 @@ namespace quellmarch {
 namespace {
 
 // Values several commands share.
-constexpr CommandValue kLimit{"--limit", "limit", ValueUse::Limit, Presence::Optional, kDirectoryLimit};
+constexpr CommandValue kLimit{"--limit", "limit", ValueUse::kLimit, Presence::kOptional, kDirectoryLimit};
 /// A free-text query typed as the word after the command words.
-constexpr CommandValue kFreeQuery{"", "query", ValueUse::CollapsedText, Presence::Required, {}};
+constexpr CommandValue kFreeQuery{"", "query", ValueUse::kCollapsedText, Presence::kRequired, {}};
 /// A query behind --query; the command refuses without it.
-constexpr CommandValue kFlaggedQuery{"--query", "query", ValueUse::TrimmedText, Presence::Optional, {}};
+constexpr CommandValue kFlaggedQuery{"--query", "query", ValueUse::kTrimmedText, Presence::kOptional, {}};
 /// The searches behind --query take a limit only after the query.
-constexpr CommandValue kLimitAfterQuery{"--limit", "limit", ValueUse::Limit, Presence::AfterPrevious,
+constexpr CommandValue kLimitAfterQuery{"--limit", "limit", ValueUse::kLimit, Presence::kAfterPrevious,
                                         kDirectoryLimit};
-constexpr CommandValue kOrg{"--org", "org", ValueUse::TrimmedText, Presence::Required, {}};
-constexpr CommandValue kMonth{"--month", "month", ValueUse::TrimmedText, Presence::Required, {}};
-constexpr CommandValue kPeriod{"--period", "period", ValueUse::TrimmedText, Presence::Required, {}};
-constexpr CommandValue kQuestion{"", "question", ValueUse::CollapsedText, Presence::Required, {}};
+constexpr CommandValue kOrg{"--org", "org", ValueUse::kTrimmedText, Presence::kRequired, {}};
+constexpr CommandValue kMonth{"--month", "month", ValueUse::kTrimmedText, Presence::kRequired, {}};
+constexpr CommandValue kPeriod{"--period", "period", ValueUse::kTrimmedText, Presence::kRequired, {}};
+constexpr CommandValue kQuestion{"", "question", ValueUse::kCollapsedText, Presence::kRequired, {}};
 
 /// A filter of the two lists whose flags come in any order.
 constexpr CommandValue filter(std::string_view flag, std::string_view key) {
-  return {flag, key, ValueUse::OptionalText, Presence::Optional, {}};
+  return {flag, key, ValueUse::kOptionalText, Presence::kOptional, {}};
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ const CommandDefinition kLeadsSearch{
 
 const CommandDefinition kOpportunitiesList{
     .words = {"opportunities", "list"},
-    .layout = ValueLayout::FlagPairs,
+    .layout = ValueLayout::kFlagPairs,
     .values = {filter("--owner", "owner"), filter("--month", "month"), filter("--date-basis", "date_basis"),
                filter("--stage", "stage"), kLimit},
     .usage = "Usage: quellmarch opportunities list [--owner <name>] [--month YYYY-MM] [--date-basis <basis>] "
@@ -87,7 +87,7 @@ const CommandDefinition kOpportunitiesList{
 // Owner resolution answers a short pick list.
 const CommandDefinition kOpportunitiesOwnerResolve{
     .words = {"opportunities", "owner", "resolve"},
-    .values = {kFlaggedQuery, {"--limit", "limit", ValueUse::Limit, Presence::Optional, kOwnerResolveLimit}},
+    .values = {kFlaggedQuery, {"--limit", "limit", ValueUse::kLimit, Presence::kOptional, kOwnerResolveLimit}},
     .usage = "Usage: quellmarch opportunities owner resolve --query <text> [--limit <n>] --json",
     .path = "/api/cli/opportunities/owners/resolve",
     .requestName = "opportunities owner resolve",
@@ -102,7 +102,7 @@ const CommandDefinition kOpportunitiesSearch{
     .refusal = "Opportunity search query is required."};
 const CommandDefinition kOpportunitiesSummary{
     .words = {"opportunities", "summary"},
-    .values = {kOrg, kMonth, {"--stage", "stage", ValueUse::TrimmedText, Presence::Required, {}}},
+    .values = {kOrg, kMonth, {"--stage", "stage", ValueUse::kTrimmedText, Presence::kRequired, {}}},
     .path = "/api/cli/opportunities/summary",
     .requestName = "opportunities summary",
     .refusal = "Organization, month, and stage are required."};
@@ -117,7 +117,7 @@ const CommandDefinition kRevenueSummary{
 
 const CommandDefinition kContractsRenewals{
     .words = {"contracts", "renewals"},
-    .values = {{"--days", "days", ValueUse::Limit, Presence::Optional, kRenewalDays}},
+    .values = {{"--days", "days", ValueUse::kLimit, Presence::kOptional, kRenewalDays}},
     .usage = "Usage: quellmarch contracts renewals [--days <n>] --json",
     .path = "/api/cli/contracts/renewals",
     .requestName = "contract renewals"};
@@ -190,7 +190,7 @@ const CommandDefinition kAskPDF{
 
 const CommandDefinition kTodosList{
     .words = {"todos", "list"},
-    .layout = ValueLayout::FlagPairs,
+    .layout = ValueLayout::kFlagPairs,
     .values = {filter("--scope", "scope"), filter("--due-from", "due_from"), filter("--due-to", "due_to"),
                filter("--opportunity-linked", "opportunity_linked"), filter("--status", "status"), kLimit},
     .usage = "Usage: quellmarch todos list [--scope <scope>] [--due-from YYYY-MM-DD] [--due-to YYYY-MM-DD] "
@@ -205,14 +205,14 @@ const CommandDefinition kNotificationsUnread{
     .requestName = "notifications"};
 
 const std::vector<const CommandDefinition*>& businessCommands() {
-  static const std::vector<const CommandDefinition*> all = {
+  static const std::vector<const CommandDefinition*> kAll = {
       &kOrgCurrent, &kOrgMembers, &kOrgSubtreeMembers, &kMembersList, &kMembersSearch, &kLeadsList,
       &kLeadsSearch, &kOpportunitiesList, &kOpportunitiesOwnerResolve, &kOpportunitiesSearch,
       &kOpportunitiesSummary, &kRevenueSummary, &kContractsRenewals, &kCustomersSearch, &kContactsSearch,
       &kPartnersList, &kPartnersSearch, &kSettingsAlerts, &kActivityToday, &kPerformanceMine, &kPerformanceTeam,
       &kPerformanceCompany, &kAskJSON, &kAskPDF, &kTodosList, &kNotificationsUnread,
   };
-  return all;
+  return kAll;
 }
 
 }  // namespace quellmarch

@@ -18,19 +18,19 @@ int executeBusinessRead(const CommandDefinition& command, Writer& out, const Arg
     const std::string* word = words[i];
     std::string text;
     switch (value.use) {
-      case ValueUse::CollapsedText:
-        if (word != nullptr) text = CollapseWhiteSpace(*word);
+      case ValueUse::kCollapsedText:
+        if (word != nullptr) text = collapseWhiteSpace(*word);
         anyMissing = anyMissing || text.empty();
         break;
-      case ValueUse::TrimmedText:
-        if (word != nullptr) text = TrimWhiteSpace(*word);
+      case ValueUse::kTrimmedText:
+        if (word != nullptr) text = trimWhiteSpace(*word);
         anyMissing = anyMissing || text.empty();
         break;
-      case ValueUse::OptionalText:
-        if (word != nullptr) text = TrimWhiteSpace(*word);
+      case ValueUse::kOptionalText:
+        if (word != nullptr) text = trimWhiteSpace(*word);
         if (text.empty()) continue;
         break;
-      case ValueUse::Limit:
+      case ValueUse::kLimit:
         text = std::to_string(word != nullptr ? applyLimitRule(*word, value.bounds) : value.bounds.fallback);
         break;
     }

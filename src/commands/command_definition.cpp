@@ -30,12 +30,12 @@ std::optional<ValueWords> walkFixedPositions(const CommandDefinition& command, c
       found[i] = &args[at];
       at += 1;
       present = true;
-    } else if ((value.presence != Presence::AfterPrevious || previousPresent) && at + 1 < args.size() &&
+    } else if ((value.presence != Presence::kAfterPrevious || previousPresent) && at + 1 < args.size() &&
                args[at] == value.flag) {
       found[i] = &args[at + 1];
       at += 2;
       present = true;
-    } else if (value.presence == Presence::Required) {
+    } else if (value.presence == Presence::kRequired) {
       return std::nullopt;
     }
     previousPresent = present;
@@ -89,12 +89,12 @@ bool takesFreeWord(const CommandDefinition& command) {
 }
 
 bool matchesCommand(const CommandDefinition& command, const Args& args) {
-  if (command.layout == ValueLayout::FlagPairs) return matchesFlagPairs(command, args);
+  if (command.layout == ValueLayout::kFlagPairs) return matchesFlagPairs(command, args);
   return walkFixedPositions(command, args).has_value();
 }
 
 std::vector<const std::string*> commandValueWords(const CommandDefinition& command, const Args& args) {
-  if (command.layout == ValueLayout::FixedPositions) {
+  if (command.layout == ValueLayout::kFixedPositions) {
     return walkFixedPositions(command, args).value_or(ValueWords(command.values.size(), nullptr));
   }
   ValueWords found;

@@ -17,17 +17,17 @@ namespace quellmarch {
 
 /// Where a value must, may or may not stand in the command's shapes.
 enum class Presence {
-  Required,       ///< in every shape
-  Optional,       ///< in some shapes, not in others
-  AfterPrevious,  ///< only in the shapes that also hold the value before it
+  kRequired,       ///< in every shape
+  kOptional,       ///< in some shapes, not in others
+  kAfterPrevious,  ///< only in the shapes that also hold the value before it
 };
 
 /// What a value word becomes in the request.
 enum class ValueUse {
-  CollapsedText,  ///< every white-space run one blank, the ends gone; blank refuses the command
-  TrimmedText,    ///< only the ends trimmed; blank refuses the command
-  OptionalText,   ///< only the ends trimmed; blank is not sent at all
-  Limit,          ///< a number held to `bounds`; their fallback when none was typed
+  kCollapsedText,  ///< every white-space run one blank, the ends gone; blank refuses the command
+  kTrimmedText,    ///< only the ends trimmed; blank refuses the command
+  kOptionalText,   ///< only the ends trimmed; blank is not sent at all
+  kLimit,          ///< a number held to `bounds`; their fallback when none was typed
 };
 
 struct CommandValue {
@@ -35,8 +35,8 @@ struct CommandValue {
   /// right after the command words.
   std::string_view flag{};
   std::string_view key{};  ///< the query key it is sent under
-  ValueUse use = ValueUse::TrimmedText;
-  Presence presence = Presence::Optional;
+  ValueUse use = ValueUse::kTrimmedText;
+  Presence presence = Presence::kOptional;
   LimitBounds bounds{};  ///< for ValueUse::Limit only
 };
 
@@ -46,16 +46,16 @@ enum class ValueLayout {
   /// each flag that is there followed by its value, in the definition's
   /// order. A value is read at the position that shape gives it, whatever the
   /// word there looks like, and is never searched for.
-  FixedPositions,
+  kFixedPositions,
   /// Flag and value pairs of the definition's flags, in any order and
   /// repeated or not. A value is the word after the first occurrence of its
   /// flag that is not followed by the last word.
-  FlagPairs,
+  kFlagPairs,
 };
 
 struct CommandDefinition {
   std::vector<std::string_view> words{};  ///< the command words; "quellmarch" and they name the command
-  ValueLayout layout = ValueLayout::FixedPositions;
+  ValueLayout layout = ValueLayout::kFixedPositions;
   std::vector<CommandValue> values{};  ///< in canonical order
   std::string_view lastWord = "--json";
   /// The usage line of a command whose words the normaliser puts in order;

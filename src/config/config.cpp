@@ -9,14 +9,14 @@ namespace quellmarch {
 namespace {
 
 /// The stored URL for `env` when it passes the environment's rule.
-const std::string* UsableStoredURL(const ProfileFile& pf, const Environment& env) {
-  auto it = pf.Profiles.find(env);
-  if (it == pf.Profiles.end() || !validStoredProfileURL(env, it->second.URL)) return nullptr;
-  return &it->second.URL;
+const std::string* usableStoredURL(const ProfileFile& pf, const Environment& env) {
+  auto it = pf.profiles.find(env);
+  if (it == pf.profiles.end() || !validStoredProfileURL(env, it->second.url)) return nullptr;
+  return &it->second.url;
 }
 
 /// An optional sign and ASCII digits only, fitting a signed 64-bit integer.
-bool ParseWholeNumber(const std::string& text, long long& value) {
+bool parseWholeNumber(const std::string& text, long long& value) {
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -44,7 +44,7 @@ bool ParseWholeNumber(const std::string& text, long long& value) {
 Duration secondsEnv(const Getenv& getenv, const std::string& key, Duration fallback) {
   const std::string raw = getenv(key);
   long long seconds = 0;
-  if (raw.empty() || !ParseWholeNumber(raw, seconds) || seconds < 0) return fallback;
+  if (raw.empty() || !parseWholeNumber(raw, seconds) || seconds < 0) return fallback;
   // Counts beyond what nanoseconds can hold saturate: a longer deadline than
   // the longest one representable cannot be told apart from it.
   constexpr long long kMaxSeconds = std::numeric_limits<Duration::rep>::max() / 1000000000LL;
@@ -55,7 +55,7 @@ Duration secondsEnv(const Getenv& getenv, const std::string& key, Duration fallb
 Environment resolveTokenNamespace(const Getenv& getenv, const ProfileFile& pf) {
   const std::string fromEnv = getenv("QUELLMARCH_ENV");
   if (validEnvironment(fromEnv)) return fromEnv;
-  if (validEnvironment(pf.ActiveEnvironment)) return pf.ActiveEnvironment;
+  if (validEnvironment(pf.activeEnvironment)) return pf.activeEnvironment;
   return buildDefaultEnvironment();
 }
 
@@ -64,31 +64,31 @@ ResolvedURL resolveAPIURL(const Getenv& getenv, const ProfileFile& pf, const Env
   if (!override.empty()) return {override, "env-api-url"};
   const std::string fromEnv = getenv("QUELLMARCH_ENV");
   if (validEnvironment(fromEnv)) {
-    if (const std::string* stored = UsableStoredURL(pf, fromEnv)) return {*stored, "env-profile"};
+    if (const std::string* stored = usableStoredURL(pf, fromEnv)) return {*stored, "env-profile"};
     return {buildDefaultURLFor(fromEnv), "env-profile"};
   }
-  if (validEnvironment(pf.ActiveEnvironment)) {
-    if (const std::string* stored = UsableStoredURL(pf, pf.ActiveEnvironment)) return {*stored, "stored-profile-url"};
-    return {buildDefaultURLFor(pf.ActiveEnvironment), "stored-profile"};
+  if (validEnvironment(pf.activeEnvironment)) {
+    if (const std::string* stored = usableStoredURL(pf, pf.activeEnvironment)) return {*stored, "stored-profile-url"};
+    return {buildDefaultURLFor(pf.activeEnvironment), "stored-profile"};
   }
   return {buildDefaultURLFor(tokenNamespace), "build-default"};
 }
 
-Config LoadConfig(const EnvMap* env) {
+Config loadConfig(const EnvMap* env) {
   const Getenv getenv = getenvFrom(env);
   // A profile file that cannot be read or decoded still gives what it could:
   // the configuration never fails, only the config commands report the file.
-  const ProfileFile pf = LoadProfileFile(getenv).value;
+  const ProfileFile pf = loadProfileFile(getenv).value;
   Config config;
   const Environment tokenNamespace = resolveTokenNamespace(getenv, pf);
   ResolvedURL url = resolveAPIURL(getenv, pf, tokenNamespace);
-  config.APIURL = std::move(url.url);
-  config.APIURLSource = std::move(url.source);
-  config.LoginTimeout = secondsEnv(getenv, "QUELLMARCH_LOGIN_TIMEOUT_SECONDS", std::chrono::seconds(600));
-  config.PollIntervalOverride = secondsEnv(getenv, "QUELLMARCH_POLL_INTERVAL_SECONDS", Duration{0});
-  config.OpenBrowser = getenv("QUELLMARCH_OPEN_BROWSER") != "0";
-  config.Environment = tokenNamespace;
-  config.TokenNamespace = tokenNamespace;
+  config.apiURL = std::move(url.url);
+  config.apiURLSource = std::move(url.source);
+  config.loginTimeout = secondsEnv(getenv, "QUELLMARCH_LOGIN_TIMEOUT_SECONDS", std::chrono::seconds(600));
+  config.pollIntervalOverride = secondsEnv(getenv, "QUELLMARCH_POLL_INTERVAL_SECONDS", Duration{0});
+  config.openBrowser = getenv("QUELLMARCH_OPEN_BROWSER") != "0";
+  config.environment = tokenNamespace;
+  config.tokenNamespace = tokenNamespace;
   return config;
 }
 

@@ -13,20 +13,20 @@ namespace quellmarch {
 using Environment = std::string;
 
 struct Config {
-  std::string APIURL;
-  std::string APIURLSource;  ///< env-api-url, env-profile, stored-profile-url, stored-profile, build-default
-  quellmarch::Environment Environment;
-  quellmarch::Environment TokenNamespace;
-  Duration LoginTimeout = std::chrono::seconds(600);
-  Duration PollIntervalOverride{0};
-  bool OpenBrowser = true;
+  std::string apiURL;
+  std::string apiURLSource;  ///< env-api-url, env-profile, stored-profile-url, stored-profile, build-default
+  quellmarch::Environment environment;
+  quellmarch::Environment tokenNamespace;
+  Duration loginTimeout = std::chrono::seconds(600);
+  Duration pollIntervalOverride{0};
+  bool openBrowser = true;
 };
 
 struct ProfileFile;
 
 /// Resolves the configuration from `env` (or the process environment when
 /// null) and the profile file. Never fails.
-Config LoadConfig(const EnvMap* env);
+Config loadConfig(const EnvMap* env);
 
 /// QUELLMARCH_ENV when valid, else the file's active environment when valid,
 /// else the build's default environment.

@@ -10,16 +10,16 @@ namespace {
 constexpr std::string_view kUseCommand = "quellmarch config use";
 constexpr std::string_view kSetURLCommand = "quellmarch config set-url";
 
-int Fail(Writer& out, std::string_view command, std::string_view code, const Error& err) {
-  writeCommandError(out, command, code, err.Text(), true);
+int fail(Writer& out, std::string_view command, std::string_view code, const Error& err) {
+  writeCommandError(out, command, code, err.text(), true);
   return 1;
 }
 
-int Succeed(Writer& out, std::string_view command, JsonValue data) {
+int succeed(Writer& out, std::string_view command, JsonValue data) {
   Response response;
-  response.OK = true;
-  response.Data = std::move(data);
-  response.Meta.Command = std::string(command);
+  response.ok = true;
+  response.data = std::move(data);
+  response.meta.command = std::string(command);
   writeResponse(out, response);
   return 0;
 }
@@ -27,35 +27,35 @@ int Succeed(Writer& out, std::string_view command, JsonValue data) {
 }  // namespace
 
 int executeConfigUse(Writer& out, const std::string& envArg, const EnvMap* env) {
-  const Result<Environment> parsed = ParseEnvironment(envArg);
-  if (!parsed.ok()) return Fail(out, kUseCommand, "BAD_REQUEST", parsed.error);
+  const Result<Environment> parsed = parseEnvironment(envArg);
+  if (!parsed.ok()) return fail(out, kUseCommand, "BAD_REQUEST", parsed.error);
   // A file that cannot be read or decoded is reported and left as it is.
-  const Error err = UpdateProfileFile(getenvFrom(env), [&parsed](ProfileFile& pf) {
-    pf.ActiveEnvironment = parsed.value;
+  const Error err = updateProfileFile(getenvFrom(env), [&parsed](ProfileFile& pf) {
+    pf.activeEnvironment = parsed.value;
     return true;
   });
-  if (err) return Fail(out, kUseCommand, "SERVER_ERROR", err);
-  JsonValue data = JsonValue::MakeMap();
-  data.Set("environment", JsonValue::String(parsed.value));
-  return Succeed(out, kUseCommand, std::move(data));
+  if (err) return fail(out, kUseCommand, "SERVER_ERROR", err);
+  JsonValue data = JsonValue::makeMap();
+  data.set("environment", JsonValue::string(parsed.value));
+  return succeed(out, kUseCommand, std::move(data));
 }
 
 int executeConfigSetURL(Writer& out, const std::string& envArg, const std::string& urlArg, const EnvMap* env) {
-  const Result<Environment> parsed = ParseEnvironment(envArg);
-  if (!parsed.ok()) return Fail(out, kSetURLCommand, "BAD_REQUEST", parsed.error);
+  const Result<Environment> parsed = parseEnvironment(envArg);
+  if (!parsed.ok()) return fail(out, kSetURLCommand, "BAD_REQUEST", parsed.error);
   if (Error err = validateProfileURLForEnvironment(parsed.value, urlArg)) {
-    return Fail(out, kSetURLCommand, "BAD_REQUEST", err);
+    return fail(out, kSetURLCommand, "BAD_REQUEST", err);
   }
-  const Error err = UpdateProfileFile(getenvFrom(env), [&](ProfileFile& pf) {
+  const Error err = updateProfileFile(getenvFrom(env), [&](ProfileFile& pf) {
     // Stored as typed: the URL is judged again by its rule whenever it is used.
-    pf.Profiles[parsed.value].URL = urlArg;
+    pf.profiles[parsed.value].url = urlArg;
     return true;
   });
-  if (err) return Fail(out, kSetURLCommand, "SERVER_ERROR", err);
-  JsonValue data = JsonValue::MakeMap();
-  data.Set("environment", JsonValue::String(parsed.value));
-  data.Set("url", JsonValue::String(urlArg));
-  return Succeed(out, kSetURLCommand, std::move(data));
+  if (err) return fail(out, kSetURLCommand, "SERVER_ERROR", err);
+  JsonValue data = JsonValue::makeMap();
+  data.set("environment", JsonValue::string(parsed.value));
+  data.set("url", JsonValue::string(urlArg));
+  return succeed(out, kSetURLCommand, std::move(data));
 }
 
 }  // namespace quellmarch

@@ -17,7 +17,7 @@ constexpr std::string_view kDeviceIDPrefix = "qlmx_";
 constexpr std::size_t kRandomBytes = 18;
 
 /// RFC 4648 section 5 alphabet, without padding.
-std::string Base64URLUnpadded(const unsigned char* data, std::size_t size) {
+std::string base64UrlUnpadded(const unsigned char* data, std::size_t size) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string out;
   out.reserve((size * 4 + 2) / 3);
@@ -42,13 +42,13 @@ std::string Base64URLUnpadded(const unsigned char* data, std::size_t size) {
   return out;
 }
 
-Error FillRandom(unsigned char* data, std::size_t size) {
+Error fillRandom(unsigned char* data, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
     const ssize_t n = ::getrandom(data + filled, size - filled, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error::New(std::string("read random bytes: ") + std::strerror(errno));
+      return Error::make(std::string("read random bytes: ") + std::strerror(errno));
     }
     filled += static_cast<std::size_t>(n);
   }
@@ -58,12 +58,12 @@ Error FillRandom(unsigned char* data, std::size_t size) {
 }  // namespace
 
 std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size) {
-  return std::string(kDeviceIDPrefix) + Base64URLUnpadded(data, size);
+  return std::string(kDeviceIDPrefix) + base64UrlUnpadded(data, size);
 }
 
 Result<std::string> generateDeviceID() {
   std::array<unsigned char, kRandomBytes> bytes{};
-  if (Error err = FillRandom(bytes.data(), bytes.size())) return err;
+  if (Error err = fillRandom(bytes.data(), bytes.size())) return err;
   return encodeDeviceIDBytes(bytes.data(), bytes.size());
 }
 
@@ -79,25 +79,25 @@ bool validDeviceID(const std::string& value) {
 }
 
 Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& tokenNamespace) {
-  if (!validEnvironment(tokenNamespace)) return Error::New("unsupported environment " + QuoteText(tokenNamespace));
+  if (!validEnvironment(tokenNamespace)) return Error::make("unsupported environment " + quoteText(tokenNamespace));
   if (configPath(getenv).empty()) return generateDeviceID();
   // Most runs find an identifier and only read: a profile they may not write
   // still serves them.
-  Result<ProfileFile> loaded = LoadProfileFile(getenv);
+  Result<ProfileFile> loaded = loadProfileFile(getenv);
   if (!loaded.ok()) return loaded.error;
-  if (const std::string& stored = loaded.value.Profiles[tokenNamespace].DeviceID; validDeviceID(stored)) return stored;
+  if (const std::string& stored = loaded.value.profiles[tokenNamespace].deviceID; validDeviceID(stored)) return stored;
   Result<std::string> fresh = generateDeviceID();
   if (!fresh.ok()) return fresh.error;
   std::string chosen = fresh.value;
-  const Error err = UpdateProfileFile(getenv, [&](ProfileFile& pf) {
-    Profile& profile = pf.Profiles[tokenNamespace];
+  const Error err = updateProfileFile(getenv, [&](ProfileFile& pf) {
+    Profile& profile = pf.profiles[tokenNamespace];
     // A run that got there first stored its own: one device keeps one
     // identifier, so that one is used and nothing is written.
-    if (validDeviceID(profile.DeviceID)) {
-      chosen = profile.DeviceID;
+    if (validDeviceID(profile.deviceID)) {
+      chosen = profile.deviceID;
       return false;
     }
-    profile.DeviceID = fresh.value;
+    profile.deviceID = fresh.value;
     return true;
   });
   if (err) return err;

@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned kDirectoryMode = 0700;
 constexpr unsigned kFileMode = 0600;
 
-Error pathUnavailable() { return Error::New("config file path unavailable"); }
+Error pathUnavailable() { return Error::make("config file path unavailable"); }
 
 Result<ProfileFile> decodeRead(const FileRead& read) {
   if (read.missing) return ProfileFile{};
@@ -17,7 +17,7 @@ Result<ProfileFile> decodeRead(const FileRead& read) {
   // Only a file of no bytes at all counts as empty; blanks are not JSON.
   if (read.bytes.empty()) return ProfileFile{};
   Result<ProfileFile> decoded = decodeProfileFileText(read.bytes);
-  if (!decoded.ok()) return {std::move(decoded.value), Error::Wrap(decoded.error, "parse profile file: " + decoded.error.Text())};
+  if (!decoded.ok()) return {std::move(decoded.value), Error::wrap(decoded.error, "parse profile file: " + decoded.error.text())};
   return decoded;
 }
 
@@ -34,7 +34,7 @@ std::string configPath(const Getenv& getenv) {
   return {};
 }
 
-Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
+Result<ProfileFile> loadProfileFile(const Getenv& getenv) {
   const std::string path = configPath(getenv);
   if (path.empty()) return ProfileFile{};
   return decodeRead(readWholeFile(path));
@@ -43,7 +43,7 @@ Result<ProfileFile> LoadProfileFile(const Getenv& getenv) {
 // Written in place rather than replaced by a renamed copy: other runs and
 // tools holding the file keep seeing the same file, with its mode and owner,
 // and a profile that is a symbolic link stays one.
-Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
+Error saveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
   const std::string path = configPath(getenv);
   if (path.empty()) return pathUnavailable();
   // Replaces whatever the file held, even text that does not decode.
@@ -52,7 +52,7 @@ Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
   });
 }
 
-Error UpdateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change) {
+Error updateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change) {
   const std::string path = configPath(getenv);
   if (path.empty()) {
     ProfileFile pf;

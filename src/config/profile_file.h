@@ -14,28 +14,28 @@
 namespace quellmarch {
 
 struct Profile {
-  std::string URL;       ///< "url"
-  std::string DeviceID;  ///< "device_id"
+  std::string url;       ///< "url"
+  std::string deviceID;  ///< "device_id"
 };
 
 struct ProfileFile {
-  std::string ActiveEnvironment;            ///< "active_environment"
-  std::map<std::string, Profile> Profiles;  ///< "profiles", keys sorted by bytes
+  std::string activeEnvironment;            ///< "active_environment"
+  std::map<std::string, Profile> profiles;  ///< "profiles", keys sorted by bytes
 };
 
 /// The file's path, or empty text when there is none.
 std::string configPath(const Getenv& getenv);
 /// Reads the file; a missing file is an empty record without error. Never
 /// sees a file half written by another run.
-Result<ProfileFile> LoadProfileFile(const Getenv& getenv);
+Result<ProfileFile> loadProfileFile(const Getenv& getenv);
 /// Writes the file in its exact two-space form, whatever it held before.
-Error SaveProfileFile(const Getenv& getenv, const ProfileFile& pf);
+Error saveProfileFile(const Getenv& getenv, const ProfileFile& pf);
 /// Reads the file, lets `change` edit the record and saves it when `change`
 /// gives true, all under one exclusive lock: runs that change the file at the
 /// same time take turns, so each sees the changes of those before it. Every
 /// change to a record read from the file goes through here. A read failure
 /// is given back as LoadProfileFile gives it, before `change` runs, with the
 /// file untouched. `change` must not read the file itself.
-Error UpdateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change);
+Error updateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change);
 
 }  // namespace quellmarch

@@ -15,13 +15,13 @@
 namespace quellmarch {
 namespace {
 
-Error PathError(std::string_view operation, const std::string& path, int errnum) {
+Error pathError(std::string_view operation, const std::string& path, int errnum) {
   std::string reason = std::strerror(errnum);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  return Error::New(std::string(operation) + " " + path + ": " + reason);
+  return Error::make(std::string(operation) + " " + path + ": " + reason);
 }
 
-bool IsDirectory(const std::string& path, bool followLinks) {
+bool isDirectory(const std::string& path, bool followLinks) {
   struct stat info {};
   const int rc = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   return rc == 0 && S_ISDIR(info.st_mode);
@@ -58,13 +58,13 @@ FileRead readOpenFile(int fd, const std::string& path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      result.error = PathError("read", path, errno);
+      result.error = pathError("read", path, errno);
       result.bytes.clear();
       break;
     }
     result.bytes.append(buffer, static_cast<std::size_t>(n));
     if (result.bytes.size() > kMaxFileBytes) {
-      result.error = Error::New("read " + path + ": file too large");
+      result.error = Error::make("read " + path + ": file too large");
       result.bytes.clear();
       break;
     }
@@ -100,7 +100,7 @@ FileRead readUnderExclusiveLock(const std::string& path, unsigned dirMode, unsig
   for (int attempt = 1;; ++attempt) {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-      if (errno != ENOENT) return FileRead{"", false, PathError("open", path, errno)};
+      if (errno != ENOENT) return FileRead{"", false, pathError("open", path, errno)};
       // A missing file is made now, empty, so that there is something to
       // lock: two runs that both found it missing then take turns as well.
       // Empty reads the same as missing. When it cannot be made, the write
@@ -158,7 +158,7 @@ FileRead readWholeFile(const std::string& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     if (errno == ENOENT) return missingFile();
-    return FileRead{"", false, PathError("open", path, errno)};
+    return FileRead{"", false, pathError("open", path, errno)};
   }
   // A run rewriting the file holds its lock exclusively from before it reads
   // until after it writes, so the text read under a shared lock is whole.
@@ -170,7 +170,7 @@ Error makeDirectories(const std::string& dir, unsigned mode) {
   struct stat info {};
   if (::stat(dir.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Error();
-    return PathError("mkdir", dir, ENOTDIR);
+    return pathError("mkdir", dir, ENOTDIR);
   }
   // Make sure the parent exists, then this directory.
   std::size_t end = dir.size();
@@ -183,15 +183,15 @@ Error makeDirectories(const std::string& dir, unsigned mode) {
   if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
     const int errnum = errno;
     // "a/." and a directory made meanwhile by another run both count as made.
-    if (IsDirectory(dir, false)) return Error();
-    return PathError("mkdir", dir, errnum);
+    if (isDirectory(dir, false)) return Error();
+    return pathError("mkdir", dir, errnum);
   }
   return Error();
 }
 
 Error writeFileInPlace(const std::string& path, std::string_view bytes, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return PathError("open", path, errno);
+  if (fd < 0) return pathError("open", path, errno);
   std::size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -199,11 +199,11 @@ Error writeFileInPlace(const std::string& path, std::string_view bytes, unsigned
       if (errno == EINTR) continue;
       const int errnum = errno;
       ::close(fd);
-      return PathError("write", path, errnum);
+      return pathError("write", path, errnum);
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return PathError("close", path, errno);
+  if (::close(fd) != 0) return pathError("close", path, errno);
   return Error();
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kLocalDefaultURL = "http://127.0.0.1:3000";
 
-std::string AsciiLower(std::string_view text) {
+std::string asciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -25,12 +25,12 @@ struct ParsedURL {
   std::string port;          ///< as written, empty when absent
 };
 
-Result<ParsedURL> ParseURLReference(const std::string& raw) {
+Result<ParsedURL> parseURLParts(const std::string& raw) {
   const Result<boost::urls::url_view> parsed = parseUrlReference(raw);
   if (!parsed.ok()) return parsed.error;
   const boost::urls::url_view& url = parsed.value;
   ParsedURL out;
-  out.scheme = AsciiLower(url.scheme());
+  out.scheme = asciiLower(url.scheme());
   out.hostAndPort = std::string(url.encoded_host_and_port());
   // The encoded form: a percent-escaped name never equals a plain host name,
   // so such a URL cannot pass as the production host.
@@ -43,31 +43,31 @@ Result<ParsedURL> ParseURLReference(const std::string& raw) {
 
 bool validEnvironment(const std::string& s) { return s == "local" || s == "online"; }
 
-Result<Environment> ParseEnvironment(const std::string& s) {
+Result<Environment> parseEnvironment(const std::string& s) {
   if (validEnvironment(s)) return Environment(s);
-  return Error::New("unsupported environment " + QuoteText(s) + " (allowed: local, online)");
+  return Error::make("unsupported environment " + quoteText(s) + " (allowed: local, online)");
 }
 
 Error validateProfileURL(const std::string& raw) {
-  if (raw.empty()) return Error::New("url must not be empty");
-  const Result<ParsedURL> url = ParseURLReference(raw);
+  if (raw.empty()) return Error::make("url must not be empty");
+  const Result<ParsedURL> url = parseURLParts(raw);
   if (!url.ok()) return url.error;
   if (url.value.scheme != "http" && url.value.scheme != "https") {
-    return Error::New("url scheme must be http or https, got " + QuoteText(url.value.scheme));
+    return Error::make("url scheme must be http or https, got " + quoteText(url.value.scheme));
   }
-  if (url.value.hostAndPort.empty()) return Error::New("url host must not be empty");
+  if (url.value.hostAndPort.empty()) return Error::make("url host must not be empty");
   return Error();
 }
 
 Error validateProfileURLForEnvironment(const Environment& env, const std::string& raw) {
   if (Error err = validateProfileURL(raw)) return err;
   if (env != "online") return Error();
-  const ParsedURL url = ParseURLReference(raw).value;
-  if (url.scheme != "https") return Error::New("online profile url must use https");
-  if (!EqualFoldText(url.hostName, ProductionHost)) {
-    return Error::New("online profile url host must be " + std::string(ProductionHost));
+  const ParsedURL url = parseURLParts(raw).value;
+  if (url.scheme != "https") return Error::make("online profile url must use https");
+  if (!equalFoldText(url.hostName, ProductionHost)) {
+    return Error::make("online profile url host must be " + std::string(ProductionHost));
   }
-  if (!url.port.empty() && url.port != "443") return Error::New("online profile url port must be 443 when specified");
+  if (!url.port.empty() && url.port != "443") return Error::make("online profile url port must be 443 when specified");
   return Error();
 }
 

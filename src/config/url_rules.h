@@ -11,7 +11,7 @@ namespace quellmarch {
 
 bool validEnvironment(const std::string& s);
 /// "unsupported environment %q (allowed: local, online)" for other texts.
-Result<Environment> ParseEnvironment(const std::string& s);
+Result<Environment> parseEnvironment(const std::string& s);
 /// An http or https URL with a host.
 Error validateProfileURL(const std::string& raw);
 /// validateProfileURL, and for "online" https on the production host, port empty or 443.

@@ -12,27 +12,27 @@ namespace {
 
 using Entry = std::pair<const char*, JsonValue>;
 
-JsonValue Text(const char* text) { return JsonValue::String(text); }
+JsonValue text(const char* text) { return JsonValue::string(text); }
 
-JsonValue Texts(std::initializer_list<const char*> texts) {
-  JsonValue list = JsonValue::MakeArray();
-  for (const char* text : texts) list.items().push_back(Text(text));
+JsonValue texts(std::initializer_list<const char*> texts) {
+  JsonValue list = JsonValue::makeArray();
+  for (const char* line : texts) list.items().push_back(text(line));
   return list;
 }
 
 // The guide's objects are maps: their keys come out sorted whatever the order here.
-JsonValue Map(std::initializer_list<Entry> entries) {
-  JsonValue map = JsonValue::MakeMap();
-  for (const Entry& entry : entries) map.Set(entry.first, entry.second);
+JsonValue map(std::initializer_list<Entry> entries) {
+  JsonValue map = JsonValue::makeMap();
+  for (const Entry& entry : entries) map.set(entry.first, entry.second);
   return map;
 }
 
-JsonValue AgentGuideData() {
-  return Map({
+JsonValue agentGuideData() {
+  return map({
       {"agent_sql_query",
-       Map({
+       map({
            {"flow",
-            Texts({
+            texts({
                 "Use fixed read-only business commands first when they directly match.",
                 "Run schema catalog and schema describe before composing predicates.",
                 "Read term mappings, query pattern hints, allowed SQL functions, and SQL generation rules from "
@@ -41,28 +41,28 @@ JsonValue AgentGuideData() {
                 "Use --agent-output-file for local machine handoff when raw JSON parsing is needed; do not paste "
                 "that file into chat.",
             })},
-           {"strict_flag", Text("--no-sensitive-output")},
+           {"strict_flag", text("--no-sensitive-output")},
        })},
       {"current_capabilities",
-       Map({
+       map({
            {"limits",
-            Texts({
+            texts({
                 "organizations and profiles catalog caps can exceed 100; read live schema catalog before assuming "
                 "a smaller cap.",
                 "organization_targets and user_targets are capped at 100 by server catalog policy.",
             })},
            {"source_of_truth",
-            Text("Prefer this guide, docs/api-contract.md, and live schema catalog/describe over older planning "
+            text("Prefer this guide, docs/api-contract.md, and live schema catalog/describe over older planning "
                  "prompts or generated issue notes.")},
            {"sql_input",
-            Texts({
+            texts({
                 "query sql --sql-text-stdin --json --no-sensitive-output",
                 "query sql --sql-text-file <path> --json --no-sensitive-output",
                 "query sql --sql-b64-stdin --json --no-sensitive-output",
                 "query sql --sql-b64-file <path> --json --no-sensitive-output",
             })},
            {"sql_subset",
-            Texts({
+            texts({
                 "SELECT-only server-validated SQL",
                 "JOIN on allowlisted tables and relationships when accepted by server validation; available to all "
                 "CLI roles (row-level access is scoped per referenced table by the server)",
@@ -73,50 +73,50 @@ JsonValue AgentGuideData() {
                 "No WITH, unsupported subquery, OFFSET, HAVING, window function, or write statement.",
             })},
            {"strict_output",
-            Texts({
+            texts({
                 "Strict query stdout may show server-validated ID columns selected by the result.",
                 "Use --agent-output-file for local machine parsing of filtered JSON; do not paste the file into "
                 "chat.",
             })},
        })},
       {"fixed_command_first",
-       JsonValue::MakeArray({
-           Map({
-               {"command", Text("quellmarch opportunities list --owner <name> --month YYYY-MM --limit 100 --json")},
-               {"when", Text("monthly owner opportunity lookup")},
+       JsonValue::makeArray({
+           map({
+               {"command", text("quellmarch opportunities list --owner <name> --month YYYY-MM --limit 100 --json")},
+               {"when", text("monthly owner opportunity lookup")},
            }),
-           Map({
-               {"command", Text("quellmarch opportunities list --owner <name> --month YYYY-MM --stage closed_won "
+           map({
+               {"command", text("quellmarch opportunities list --owner <name> --month YYYY-MM --stage closed_won "
                                 "--limit 100 --json")},
-               {"when", Text("monthly owner successful opportunity lookup")},
+               {"when", text("monthly owner successful opportunity lookup")},
            }),
        })},
       {"owner_guidance",
-       Map({
-           {"rule", Text("Forward owner names to existing read-only commands; do not locally resolve owner "
+       map({
+           {"rule", text("Forward owner names to existing read-only commands; do not locally resolve owner "
                          "identity or ambiguity.")},
        })},
       {"safe_output_rules",
-       Texts({
+       texts({
            "Do not print generated SQL.",
            "Do not print raw JSON, tokens, private IDs, request bodies, or unnecessary internal IDs.",
            "Summarize safe rows and whitelisted metadata only.",
        })},
       {"stage_guidance",
-       Map({
-           {"rule", Text("Do not guess stage enum values; confirm mappings from schema describe or use a fixed "
+       map({
+           {"rule", text("Do not guess stage enum values; confirm mappings from schema describe or use a fixed "
                          "command.")},
-           {"successful_opportunity", Text("closed_won")},
+           {"successful_opportunity", text("closed_won")},
        })},
       {"update_guidance",
-       Map({
-           {"command", Text("quellmarch update")},
-           {"first_check", Text("Run quellmarch doctor --json before business or Agent Query commands.")},
-           {"rule", Text("If doctor reports update_recommended=true or the installed version differs from "
+       map({
+           {"command", text("quellmarch update")},
+           {"first_check", text("Run quellmarch doctor --json before business or Agent Query commands.")},
+           {"rule", text("If doctor reports update_recommended=true or the installed version differs from "
                          "latest_version, ask the user whether to update before continuing.")},
-           {"verify", Text(kVersionCheckCommand)},
+           {"verify", text(kVersionCheckCommand)},
        })},
-      {"zero_row_rule", Text("Do not conclude no business data until stage, owner, date, permission, and limit "
+      {"zero_row_rule", text("Do not conclude no business data until stage, owner, date, permission, and limit "
                              "assumptions are checked.")},
   });
 }
@@ -125,9 +125,9 @@ JsonValue AgentGuideData() {
 
 void writeAgentGuide(Writer& out) {
   Response response;
-  response.OK = true;
-  response.Data = AgentGuideData();
-  response.Meta.Command = "quellmarch agent guide";
+  response.ok = true;
+  response.data = agentGuideData();
+  response.meta.command = "quellmarch agent guide";
   writeResponse(out, response);
 }
 

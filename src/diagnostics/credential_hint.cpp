@@ -6,9 +6,9 @@
 namespace quellmarch {
 
 std::string credentialStoreHint(const Environment& tokenNamespace) {
-  return "macOS Keychain service " + QuoteText(keychainServiceFor(tokenNamespace)) + " account " +
-         QuoteText(kKeychainAccount) + "; Windows Credential Manager target " +
-         QuoteText(credentialTargetFor(tokenNamespace)) + ". Do not run commands that print the token.";
+  return "macOS Keychain service " + quoteText(keychainServiceFor(tokenNamespace)) + " account " +
+         quoteText(kKeychainAccount) + "; Windows Credential Manager target " +
+         quoteText(credentialTargetFor(tokenNamespace)) + ". Do not run commands that print the token.";
 }
 
 }  // namespace quellmarch

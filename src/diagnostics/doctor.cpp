@@ -6,69 +6,69 @@
 namespace quellmarch {
 namespace {
 
-void SetText(JsonValue& record, const char* key, const std::string& value) {
-  record.Set(key, JsonValue::String(value));
+void setText(JsonValue& record, const char* key, const std::string& value) {
+  record.set(key, JsonValue::string(value));
 }
 
-void SetTextUnlessEmpty(JsonValue& record, const char* key, const std::string& value) {
-  if (!value.empty()) SetText(record, key, value);
+void setTextUnlessEmpty(JsonValue& record, const char* key, const std::string& value) {
+  if (!value.empty()) setText(record, key, value);
 }
 
-void SetBool(JsonValue& record, const char* key, bool value) { record.Set(key, JsonValue::Bool(value)); }
+void setBool(JsonValue& record, const char* key, bool value) { record.set(key, JsonValue::boolean(value)); }
 
-const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+const char* trueFalse(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-JsonValue doctorResultJson(const doctorResult& r) {
-  JsonValue record = JsonValue::MakeRecord();
-  SetText(record, "version", r.Version);
-  SetTextUnlessEmpty(record, "latest_version", r.LatestVersion);
-  SetBool(record, "update_available", r.UpdateAvailable);
-  SetBool(record, "update_recommended", r.UpdateRecommended);
-  SetText(record, "update_check_status", r.UpdateCheckStatus);
-  SetTextUnlessEmpty(record, "update_command", r.UpdateCommand);
-  SetTextUnlessEmpty(record, "update_manifest_url", r.UpdateManifestURL);
-  SetText(record, "environment", r.Environment);
-  SetText(record, "api_url", r.APIURL);
-  SetText(record, "api_url_source", r.APIURLSource);
-  SetText(record, "token_namespace", r.TokenNamespace);
-  SetText(record, "auth_store", r.AuthStore);
-  SetBool(record, "keychain_item_exists", r.KeychainItemExists);
-  SetBool(record, "keychain_readable", r.KeychainReadable);
-  SetBool(record, "env_token_present", r.EnvTokenPresent);
-  SetBool(record, "network_reachable", r.NetworkReachable);
-  SetText(record, "credential_store_hint", r.CredentialStoreHint);
-  SetBool(record, "authenticated", r.Authenticated);
-  SetTextUnlessEmpty(record, "auth_failure_code", r.AuthFailureCode);
-  SetTextUnlessEmpty(record, "reason", r.Reason);
-  SetText(record, "next_action", r.NextAction);
+JsonValue doctorResultJson(const DoctorResult& r) {
+  JsonValue record = JsonValue::makeRecord();
+  setText(record, "version", r.version);
+  setTextUnlessEmpty(record, "latest_version", r.latestVersion);
+  setBool(record, "update_available", r.updateAvailable);
+  setBool(record, "update_recommended", r.updateRecommended);
+  setText(record, "update_check_status", r.updateCheckStatus);
+  setTextUnlessEmpty(record, "update_command", r.updateCommand);
+  setTextUnlessEmpty(record, "update_manifest_url", r.updateManifestURL);
+  setText(record, "environment", r.environment);
+  setText(record, "api_url", r.apiURL);
+  setText(record, "api_url_source", r.apiURLSource);
+  setText(record, "token_namespace", r.tokenNamespace);
+  setText(record, "auth_store", r.authStore);
+  setBool(record, "keychain_item_exists", r.keychainItemExists);
+  setBool(record, "keychain_readable", r.keychainReadable);
+  setBool(record, "env_token_present", r.envTokenPresent);
+  setBool(record, "network_reachable", r.networkReachable);
+  setText(record, "credential_store_hint", r.credentialStoreHint);
+  setBool(record, "authenticated", r.authenticated);
+  setTextUnlessEmpty(record, "auth_failure_code", r.authFailureCode);
+  setTextUnlessEmpty(record, "reason", r.reason);
+  setText(record, "next_action", r.nextAction);
   return record;
 }
 
-std::string doctorResultText(const doctorResult& r) {
+std::string doctorResultText(const DoctorResult& r) {
   return "Quellmarch CLI doctor\n"
-         "version: " + r.Version + "\n"
-         "environment: " + r.Environment + "\n"
-         "api_url: " + r.APIURL + "\n"
-         "api_url_source: " + r.APIURLSource + "\n"
-         "token_namespace: " + r.TokenNamespace + "\n"
-         "credential_store_hint: " + r.CredentialStoreHint + "\n"
-         "authenticated: " + TrueFalse(r.Authenticated) + "\n"
-         "reason: " + r.Reason + "\n"
-         "next_action: " + r.NextAction + "\n";
+         "version: " + r.version + "\n"
+         "environment: " + r.environment + "\n"
+         "api_url: " + r.apiURL + "\n"
+         "api_url_source: " + r.apiURLSource + "\n"
+         "token_namespace: " + r.tokenNamespace + "\n"
+         "credential_store_hint: " + r.credentialStoreHint + "\n"
+         "authenticated: " + trueFalse(r.authenticated) + "\n"
+         "reason: " + r.reason + "\n"
+         "next_action: " + r.nextAction + "\n";
 }
 
 void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput) {
-  const doctorResult result = buildDoctorResult(env, store, client);
+  const DoctorResult result = buildDoctorResult(env, store, client);
   if (!jsonOutput) {
-    out.Write(doctorResultText(result));
+    out.write(doctorResultText(result));
     return;
   }
   Response response;
-  response.OK = true;
-  response.Data = doctorResultJson(result);
-  response.Meta.Command = "quellmarch doctor";
+  response.ok = true;
+  response.data = doctorResultJson(result);
+  response.meta.command = "quellmarch doctor";
   writeResponse(out, response);
 }
 

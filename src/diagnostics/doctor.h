@@ -15,39 +15,39 @@
 namespace quellmarch {
 
 /// The report, in the order its JSON keys are written.
-struct doctorResult {
-  std::string Version;
-  std::string LatestVersion;  ///< omitted when empty
-  bool UpdateAvailable = false;
-  bool UpdateRecommended = false;
-  std::string UpdateCheckStatus;
-  std::string UpdateCommand;      ///< omitted when empty
-  std::string UpdateManifestURL;  ///< omitted when empty
-  std::string Environment;
-  std::string APIURL;
-  std::string APIURLSource;
-  std::string TokenNamespace;
-  std::string AuthStore;
-  bool KeychainItemExists = false;
-  bool KeychainReadable = false;
-  bool EnvTokenPresent = false;
-  bool NetworkReachable = false;
-  std::string CredentialStoreHint;
-  bool Authenticated = false;
-  std::string AuthFailureCode;  ///< omitted when empty
-  std::string Reason;           ///< the same code; omitted when empty
-  std::string NextAction;
+struct DoctorResult {
+  std::string version;
+  std::string latestVersion;  ///< omitted when empty
+  bool updateAvailable = false;
+  bool updateRecommended = false;
+  std::string updateCheckStatus;
+  std::string updateCommand;      ///< omitted when empty
+  std::string updateManifestURL;  ///< omitted when empty
+  std::string environment;
+  std::string apiURL;
+  std::string apiURLSource;
+  std::string tokenNamespace;
+  std::string authStore;
+  bool keychainItemExists = false;
+  bool keychainReadable = false;
+  bool envTokenPresent = false;
+  bool networkReachable = false;
+  std::string credentialStoreHint;
+  bool authenticated = false;
+  std::string authFailureCode;  ///< omitted when empty
+  std::string reason;           ///< the same code; omitted when empty
+  std::string nextAction;
 };
 
 /// Runs every check in order and fills the report; every request goes through
 /// `client` (the process-wide one when none is given).
-doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client = *defaultHTTPClient);
+DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client = *defaultHTTPClient);
 
 /// The report as a JSON record with its keys in declaration order.
-JsonValue doctorResultJson(const doctorResult& result);
+JsonValue doctorResultJson(const DoctorResult& result);
 
 /// The ten-line text form.
-std::string doctorResultText(const doctorResult& result);
+std::string doctorResultText(const DoctorResult& result);
 
 /// `doctor` (text) and `doctor --json` (one envelope). The caller exits 0.
 void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput);

@@ -12,9 +12,9 @@ namespace {
 constexpr auto kReachabilityDeadline = std::chrono::seconds(2);
 constexpr auto kTokenCheckDeadline = std::chrono::seconds(5);
 
-bool UsableServerURL(const std::string& url) { return !url.empty() && !validateProfileURL(url); }
+bool usableServerURL(const std::string& url) { return !url.empty() && !validateProfileURL(url); }
 
-bool RefusesToken(int status) { return status == 401 || status == 403; }
+bool refusesToken(int status) { return status == 401 || status == 403; }
 
 }  // namespace
 
@@ -24,43 +24,43 @@ std::string withoutTrailingSlashes(std::string_view url) {
 }
 
 bool configInvalid(const Config& config) {
-  if (config.APIURL.empty()) return true;
-  if (config.Environment != "local" && config.Environment != "online") return true;
-  if (config.TokenNamespace != "local" && config.TokenNamespace != "online") return true;
-  return static_cast<bool>(validateProfileURL(config.APIURL));
+  if (config.apiURL.empty()) return true;
+  if (config.environment != "local" && config.environment != "online") return true;
+  if (config.tokenNamespace != "local" && config.tokenNamespace != "online") return true;
+  return static_cast<bool>(validateProfileURL(config.apiURL));
 }
 
 bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
-  if (!UsableServerURL(config.APIURL)) return false;
+  if (!usableServerURL(config.apiURL)) return false;
   HttpRequest request;
   request.method = "HEAD";
-  request.url = withoutTrailingSlashes(config.APIURL);
-  request.context = Context::WithTimeout(Context::Background(), kReachabilityDeadline);
+  request.url = withoutTrailingSlashes(config.apiURL);
+  request.context = Context::withTimeout(Context::background(), kReachabilityDeadline);
   // Any status line counts: the question is only whether the server answers.
-  return client.Do(request).ok();
+  return client.doRequest(request).ok();
 }
 
 Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client) {
-  if (!tokenLooksUsable(token)) return ErrTokenEmptyOrMalformed;
-  if (!UsableServerURL(config.APIURL)) return ErrConfigInvalid;
+  if (!tokenLooksUsable(token)) return kErrTokenEmptyOrMalformed;
+  if (!usableServerURL(config.apiURL)) return kErrConfigInvalid;
 
   HttpRequest request;
   request.method = "GET";
-  request.url = withoutTrailingSlashes(config.APIURL) + "/api/cli/me";
+  request.url = withoutTrailingSlashes(config.apiURL) + "/api/cli/me";
   request.headers.emplace_back("Authorization", "Bearer " + token);
-  request.context = Context::WithTimeout(Context::Background(), kTokenCheckDeadline);
-  const Result<HttpResponse> answer = client.Do(request);
-  if (!answer.ok()) return ErrNetworkUnreachable;
+  request.context = Context::withTimeout(Context::background(), kTokenCheckDeadline);
+  const Result<HttpResponse> answer = client.doRequest(request);
+  if (!answer.ok()) return kErrNetworkUnreachable;
 
   const HttpResponse& response = answer.value;
-  if (RefusesToken(response.status)) return ErrTokenInvalidOrExpired;
+  if (refusesToken(response.status)) return kErrTokenInvalidOrExpired;
   // Only an explicit refusal counts against the token: a server failure or an
   // unreadable answer says nothing about it.
   if (response.bodyError) return {};
   const Result<Response> envelope = decodeAnswer(response.body);
-  if (!envelope.ok() || !envelope.value.Error) return {};
-  const std::string& code = envelope.value.Error->Code;
-  if (code == "AUTH_REQUIRED" || code == "AUTH_EXPIRED") return ErrTokenInvalidOrExpired;
+  if (!envelope.ok() || !envelope.value.error) return {};
+  const std::string& code = envelope.value.error->code;
+  if (code == "AUTH_REQUIRED" || code == "AUTH_EXPIRED") return kErrTokenInvalidOrExpired;
   return {};
 }
 

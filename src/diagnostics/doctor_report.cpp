@@ -11,39 +11,39 @@
 
 namespace quellmarch {
 
-doctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client) {
-  const Config config = LoadConfig(env);
-  const localAuthDiagnostic local = localAuthDiagnostics(env, store);
+DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client) {
+  const Config config = loadConfig(env);
+  const LocalAuthDiagnostic local = localAuthDiagnostics(env, store);
   const bool reachable = doctorNetworkReachable(config, client);
 
-  doctorUpdateStatus update;
-  update.CheckStatus = "skipped";
+  DoctorUpdateStatus update;
+  update.checkStatus = "skipped";
   if (!configInvalid(config) && reachable) update = checkDoctorUpdate(config, client);
 
-  const doctorVerdict verdict = authenticationVerdict(config, local, reachable, client);
+  const DoctorVerdict verdict = authenticationVerdict(config, local, reachable, client);
 
-  doctorResult result;
-  result.Version = std::string(Version);
-  result.LatestVersion = update.LatestVersion;
-  result.UpdateAvailable = update.Available;
-  result.UpdateRecommended = update.Recommended;
-  result.UpdateCheckStatus = update.CheckStatus;
-  result.UpdateCommand = update.Command;
-  result.UpdateManifestURL = update.ManifestURL;
-  result.Environment = config.Environment;
-  result.APIURL = config.APIURL;
-  result.APIURLSource = config.APIURLSource;
-  result.TokenNamespace = config.TokenNamespace;
-  result.AuthStore = local.AuthStore;
-  result.KeychainItemExists = local.KeychainItemExists;
-  result.KeychainReadable = local.KeychainReadable;
-  result.EnvTokenPresent = local.EnvTokenPresent;
-  result.NetworkReachable = reachable;
-  result.CredentialStoreHint = credentialStoreHint(config.TokenNamespace);
-  result.Authenticated = verdict.Authenticated;
-  result.AuthFailureCode = verdict.FailureCode;
-  result.Reason = verdict.FailureCode;
-  result.NextAction = doctorNextAction(verdict, config.APIURL, update.Recommended);
+  DoctorResult result;
+  result.version = std::string(Version);
+  result.latestVersion = update.latestVersion;
+  result.updateAvailable = update.available;
+  result.updateRecommended = update.recommended;
+  result.updateCheckStatus = update.checkStatus;
+  result.updateCommand = update.command;
+  result.updateManifestURL = update.manifestURL;
+  result.environment = config.environment;
+  result.apiURL = config.apiURL;
+  result.apiURLSource = config.apiURLSource;
+  result.tokenNamespace = config.tokenNamespace;
+  result.authStore = local.authStore;
+  result.keychainItemExists = local.keychainItemExists;
+  result.keychainReadable = local.keychainReadable;
+  result.envTokenPresent = local.envTokenPresent;
+  result.networkReachable = reachable;
+  result.credentialStoreHint = credentialStoreHint(config.tokenNamespace);
+  result.authenticated = verdict.authenticated;
+  result.authFailureCode = verdict.failureCode;
+  result.reason = verdict.failureCode;
+  result.nextAction = doctorNextAction(verdict, config.apiURL, update.recommended);
   return result;
 }
 

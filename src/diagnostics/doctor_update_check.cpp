@@ -20,16 +20,16 @@ constexpr const char* kVersionMember = "cli_version";
 /// exact name first, otherwise any letter case. Empty when it is missing or
 /// null; nullopt when the manifest is not an object or a matching member is
 /// not a text.
-std::optional<std::string> ManifestVersion(const JsonValue& manifest) {
+std::optional<std::string> manifestVersion(const JsonValue& manifest) {
   if (manifest.isNull()) return std::string();
   if (!manifest.isObject()) return std::nullopt;
   const JsonValue* exact = nullptr;
   const JsonValue* folded = nullptr;
   for (const JsonMember& member : manifest.members()) {
     const bool exactName = member.key == kVersionMember;
-    if (!exactName && !EqualFoldText(member.key, kVersionMember)) continue;
+    if (!exactName && !equalFoldText(member.key, kVersionMember)) continue;
     const JsonValue::Kind kind = member.value.kind();
-    if (kind != JsonValue::Kind::String && kind != JsonValue::Kind::Null) return std::nullopt;
+    if (kind != JsonValue::Kind::kString && kind != JsonValue::Kind::kNull) return std::nullopt;
     (exactName ? exact : folded) = &member.value;
   }
   const JsonValue* chosen = exact != nullptr ? exact : folded;
@@ -39,33 +39,33 @@ std::optional<std::string> ManifestVersion(const JsonValue& manifest) {
 
 }  // namespace
 
-doctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
-  doctorUpdateStatus status;
-  status.CheckStatus = "unavailable";
-  status.ManifestURL = withoutTrailingSlashes(config.APIURL) + kManifestPath;
+DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
+  DoctorUpdateStatus status;
+  status.checkStatus = "unavailable";
+  status.manifestURL = withoutTrailingSlashes(config.apiURL) + kManifestPath;
 
   HttpRequest request;
   request.method = "GET";
-  request.url = status.ManifestURL;
-  request.context = Context::WithTimeout(Context::Background(), kUpdateCheckDeadline);
-  const Result<HttpResponse> answer = client.Do(request);
+  request.url = status.manifestURL;
+  request.context = Context::withTimeout(Context::background(), kUpdateCheckDeadline);
+  const Result<HttpResponse> answer = client.doRequest(request);
   if (!answer.ok()) return status;
   const HttpResponse& response = answer.value;
   if (response.status < 200 || response.status > 299 || response.bodyError) return status;
 
   const Result<JsonValue> manifest = readFirstJsonValue(response.body);
   if (!manifest.ok()) return status;
-  const std::optional<std::string> version = ManifestVersion(manifest.value);
+  const std::optional<std::string> version = manifestVersion(manifest.value);
   if (!version) return status;
-  const std::string latest = TrimWhiteSpace(*version);
+  const std::string latest = trimWhiteSpace(*version);
   if (latest.empty()) return status;
 
-  status.LatestVersion = latest;
-  status.CheckStatus = "ok";
+  status.latestVersion = latest;
+  status.checkStatus = "ok";
   if (compareSemver(latest, Version) == 1) {
-    status.Available = true;
-    status.Recommended = true;
-    status.Command = "quellmarch update";
+    status.available = true;
+    status.recommended = true;
+    status.command = "quellmarch update";
   }
   return status;
 }

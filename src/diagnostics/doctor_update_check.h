@@ -10,18 +10,18 @@
 
 namespace quellmarch {
 
-struct doctorUpdateStatus {
-  std::string LatestVersion;  ///< the manifest's version, trimmed
-  bool Available = false;
-  bool Recommended = false;
-  std::string CheckStatus;  ///< skipped, unavailable or ok
-  std::string Command;      ///< "quellmarch update" when an update is available
-  std::string ManifestURL;  ///< set whenever the check ran
+struct DoctorUpdateStatus {
+  std::string latestVersion;  ///< the manifest's version, trimmed
+  bool available = false;
+  bool recommended = false;
+  std::string checkStatus;  ///< skipped, unavailable or ok
+  std::string command;      ///< "quellmarch update" when an update is available
+  std::string manifestURL;  ///< set whenever the check ran
 };
 
 /// GET of the manifest without credentials under a 2 s deadline that covers
 /// the body; any failure leaves the status "unavailable". Called on its own,
 /// it uses the process-wide client.
-doctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client = *defaultHTTPClient);
+DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client = *defaultHTTPClient);
 
 }  // namespace quellmarch

@@ -18,22 +18,22 @@ constexpr std::string_view kUpdateRecommendedAction =
 
 }  // namespace
 
-doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable,
+DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnostic& local, bool reachable,
                                     HttpDoer& client) {
-  const doctorVerdict localVerdict{local.Authenticated, local.FailureCode};
+  const DoctorVerdict localVerdict{local.authenticated, local.failureCode};
   if (configInvalid(config)) return {false, "CONFIG_INVALID"};
-  if (local.Token.empty()) return localVerdict;
+  if (local.token.empty()) return localVerdict;
   if (!reachable) return {false, "NETWORK_UNREACHABLE"};
   // QUELLMARCH_API_URL is the user's own override and is not trusted with the
   // token: the local verdict stands without a live check.
-  if (config.APIURLSource == "env-api-url") return localVerdict;
-  if (const Error refused = doctorValidateToken(config, local.Token, client)) return {false, authFailureCode(refused)};
+  if (config.apiURLSource == "env-api-url") return localVerdict;
+  if (const Error refused = doctorValidateToken(config, local.token, client)) return {false, authFailureCode(refused)};
   return localVerdict;
 }
 
-std::string doctorNextAction(const doctorVerdict& verdict, const std::string& apiURL, bool updateRecommended) {
-  std::string_view action = verdict.Authenticated ? kReadyAction : kSignInGuidance;
-  if (verdict.FailureCode == "KEYCHAIN_ACCESS_DENIED") action = kKeychainDeniedAction;
+std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiURL, bool updateRecommended) {
+  std::string_view action = verdict.authenticated ? kReadyAction : kSignInGuidance;
+  if (verdict.failureCode == "KEYCHAIN_ACCESS_DENIED") action = kKeychainDeniedAction;
   if (apiURL.empty()) action = kConfigurationGuidance;
   if (updateRecommended) action = kUpdateRecommendedAction;
   return std::string(action);

@@ -10,19 +10,19 @@
 
 namespace quellmarch {
 
-struct doctorVerdict {
-  bool Authenticated = false;
-  std::string FailureCode;  ///< empty when authenticated
+struct DoctorVerdict {
+  bool authenticated = false;
+  std::string failureCode;  ///< empty when authenticated
 };
 
 /// Starts from the local diagnosis; the first applicable row decides: a bad
 /// configuration, no usable token, an unreachable server, a URL from
 /// QUELLMARCH_API_URL (never sent the token), then the server's own answer,
 /// asked through `client`.
-doctorVerdict authenticationVerdict(const Config& config, const localAuthDiagnostic& local, bool reachable,
+DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnostic& local, bool reachable,
                                     HttpDoer& client);
 
 /// Four rules in order; each that applies replaces the text chosen so far.
-std::string doctorNextAction(const doctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);
+std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);
 
 }  // namespace quellmarch

@@ -8,8 +8,8 @@
 
 namespace quellmarch {
 
-inline std::string InstallScriptURL() { return "https://" + std::string(ProductionHost) + "/install.sh"; }
-inline std::string ReleasesPageURL() { return "https://" + std::string(ProductionHost) + "/releases"; }
-inline std::string PowerShellScriptURL() { return "https://" + std::string(ProductionHost) + "/install.ps1"; }
+inline std::string installScriptURL() { return "https://" + std::string(ProductionHost) + "/install.sh"; }
+inline std::string releasesPageURL() { return "https://" + std::string(ProductionHost) + "/releases"; }
+inline std::string powerShellScriptURL() { return "https://" + std::string(ProductionHost) + "/install.ps1"; }
 
 }  // namespace quellmarch

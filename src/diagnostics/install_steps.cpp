@@ -18,9 +18,9 @@ constexpr const char* kDownloadDescription = "Download the installer to a local 
 constexpr const char* kInspectDescription = "Inspect the downloaded installer before executing it";
 constexpr const char* kExecuteDescription = "Execute the verified local installer";
 
-std::string VerifyDescription() {
+std::string verifyDescription() {
   return "Verify the SHA-256 of the downloaded installer against the expected value published on " +
-         ReleasesPageURL();
+         releasesPageURL();
 }
 
 }  // namespace
@@ -29,9 +29,9 @@ std::vector<InstallStep> updateMacOSSteps() {
   const std::string installer = kInstallerReference;
   return {
       {"Create a private temporary directory for the installer", kInstallPrepareCommand, "prepare"},
-      {kDownloadDescription, "curl -fsSL -o " + installer + " " + InstallScriptURL(), "download"},
+      {kDownloadDescription, "curl -fsSL -o " + installer + " " + installScriptURL(), "download"},
       {kInspectDescription, "less " + installer, "inspect"},
-      {VerifyDescription(), "shasum -a 256 " + installer, "verify"},
+      {verifyDescription(), "shasum -a 256 " + installer, "verify"},
       {kExecuteDescription, "bash " + installer, "execute"},
   };
 }
@@ -40,20 +40,20 @@ std::vector<InstallStep> updateWindowsSteps() {
   const std::string path = kPowerShellInstallerPath;
   return {
       {kDownloadDescription,
-       "Invoke-WebRequest -UseBasicParsing -Uri " + PowerShellScriptURL() + " -OutFile " + path, "download"},
+       "Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() + " -OutFile " + path, "download"},
       {kInspectDescription, "Get-Content " + path + " | more", "inspect"},
-      {VerifyDescription(), "Get-FileHash -Algorithm SHA256 " + path, "verify"},
+      {verifyDescription(), "Get-FileHash -Algorithm SHA256 " + path, "verify"},
       {kExecuteDescription, "powershell -ExecutionPolicy Bypass -File " + path, "execute"},
   };
 }
 
 JsonValue installStepsJson(const std::vector<InstallStep>& steps) {
-  JsonValue list = JsonValue::MakeArray();
+  JsonValue list = JsonValue::makeArray();
   for (const InstallStep& step : steps) {
-    JsonValue record = JsonValue::MakeMap();
-    record.Set("description", JsonValue::String(step.description));
-    record.Set("command", JsonValue::String(step.command));
-    record.Set("purpose", JsonValue::String(step.purpose));
+    JsonValue record = JsonValue::makeMap();
+    record.set("description", JsonValue::string(step.description));
+    record.set("command", JsonValue::string(step.command));
+    record.set("purpose", JsonValue::string(step.purpose));
     list.items().push_back(std::move(record));
   }
   return list;

@@ -6,57 +6,57 @@ namespace quellmarch {
 namespace {
 
 /// Reads the token as a command would and records the outcome.
-void LoadInto(localAuthDiagnostic& diagnosis, TokenStore& store) {
-  const Result<std::string> loaded = store.Load(Context::Background());
+void loadInto(LocalAuthDiagnostic& diagnosis, TokenStore& store) {
+  const Result<std::string> loaded = store.load(Context::background());
   if (!loaded.ok()) {
-    diagnosis.FailureCode = authFailureCode(loaded.error);
+    diagnosis.failureCode = authFailureCode(loaded.error);
   } else if (!tokenLooksUsable(loaded.value)) {
-    diagnosis.FailureCode = "TOKEN_EMPTY_OR_MALFORMED";
+    diagnosis.failureCode = "TOKEN_EMPTY_OR_MALFORMED";
   } else {
-    diagnosis.Authenticated = true;
-    diagnosis.Token = loaded.value;
+    diagnosis.authenticated = true;
+    diagnosis.token = loaded.value;
   }
 }
 
 }  // namespace
 
-localAuthDiagnostic localAuthDiagnostics(const EnvMap* env, TokenStore* store) {
-  localAuthDiagnostic diagnosis;
+LocalAuthDiagnostic localAuthDiagnostics(const EnvMap* env, TokenStore* store) {
+  LocalAuthDiagnostic diagnosis;
 
   if (env != nullptr) {
     const auto entry = env->find("QUELLMARCH_ACCESS_TOKEN");
     if (entry != env->end() && !entry->second.empty()) {
-      diagnosis.AuthStore = "environment";
-      diagnosis.EnvTokenPresent = true;
+      diagnosis.authStore = "environment";
+      diagnosis.envTokenPresent = true;
       if (tokenLooksUsable(entry->second)) {
-        diagnosis.Authenticated = true;
-        diagnosis.Token = entry->second;
+        diagnosis.authenticated = true;
+        diagnosis.token = entry->second;
       } else {
-        diagnosis.FailureCode = "TOKEN_EMPTY_OR_MALFORMED";
+        diagnosis.failureCode = "TOKEN_EMPTY_OR_MALFORMED";
       }
       return diagnosis;
     }
   }
 
   if (store == nullptr) {
-    diagnosis.AuthStore = "unavailable";
-    diagnosis.FailureCode = "KEYCHAIN_ACCESS_DENIED";
+    diagnosis.authStore = "unavailable";
+    diagnosis.failureCode = "KEYCHAIN_ACCESS_DENIED";
     return diagnosis;
   }
 
   if (auto* diagnostic = dynamic_cast<DiagnosticTokenStore*>(store)) {
-    const TokenStoreDiagnostics own = diagnostic->Diagnostics(Context::Background());
-    diagnosis.AuthStore = own.AuthStore;
-    diagnosis.KeychainItemExists = own.KeychainItemExists;
-    diagnosis.KeychainReadable = own.KeychainReadable;
-    diagnosis.FailureCode = own.FailureCode;
-    if (!diagnosis.FailureCode.empty()) return diagnosis;
-    LoadInto(diagnosis, *store);
+    const TokenStoreDiagnostics own = diagnostic->diagnostics(Context::background());
+    diagnosis.authStore = own.authStore;
+    diagnosis.keychainItemExists = own.keychainItemExists;
+    diagnosis.keychainReadable = own.keychainReadable;
+    diagnosis.failureCode = own.failureCode;
+    if (!diagnosis.failureCode.empty()) return diagnosis;
+    loadInto(diagnosis, *store);
     return diagnosis;
   }
 
-  diagnosis.AuthStore = "secure-store";
-  LoadInto(diagnosis, *store);
+  diagnosis.authStore = "secure-store";
+  loadInto(diagnosis, *store);
   return diagnosis;
 }
 

@@ -10,18 +10,18 @@ namespace quellmarch {
 
 /// Invariant: a non-empty Token means Authenticated and no FailureCode; an
 /// empty Token means not Authenticated and a FailureCode.
-struct localAuthDiagnostic {
-  bool Authenticated = false;
-  std::string Token;      ///< the usable token found; never printed
-  std::string AuthStore;  ///< environment, unavailable, keychain or secure-store
-  bool KeychainItemExists = false;
-  bool KeychainReadable = false;
-  bool EnvTokenPresent = false;
-  std::string FailureCode;
+struct LocalAuthDiagnostic {
+  bool authenticated = false;
+  std::string token;      ///< the usable token found; never printed
+  std::string authStore;  ///< environment, unavailable, keychain or secure-store
+  bool keychainItemExists = false;
+  bool keychainReadable = false;
+  bool envTokenPresent = false;
+  std::string failureCode;
 };
 
 /// The override map's token when it has one (the store is then not touched),
 /// else the store's own diagnosis followed by a read of the token.
-localAuthDiagnostic localAuthDiagnostics(const EnvMap* env, TokenStore* store);
+LocalAuthDiagnostic localAuthDiagnostics(const EnvMap* env, TokenStore* store);
 
 }  // namespace quellmarch

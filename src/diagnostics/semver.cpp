@@ -10,7 +10,7 @@ namespace quellmarch {
 namespace {
 
 /// An optional sign and at least one ASCII digit, within the signed 64-bit range.
-std::optional<std::int64_t> ReadWholeNumber(std::string_view piece) {
+std::optional<std::int64_t> readWholeNumber(std::string_view piece) {
   std::string_view digits = piece;
   if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
   if (digits.empty()) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<std::int64_t> ReadWholeNumber(std::string_view piece) {
 }  // namespace
 
 SemverParts parseSemverParts(std::string_view version) {
-  const std::string trimmed = TrimWhiteSpace(version);
+  const std::string trimmed = trimWhiteSpace(version);
   std::string_view rest = trimmed;
   if (!rest.empty() && rest.front() == 'v') rest.remove_prefix(1);
   rest = rest.substr(0, rest.find('-'));
@@ -36,7 +36,7 @@ SemverParts parseSemverParts(std::string_view version) {
   std::int64_t parts[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = rest.find('.');
-    const std::optional<std::int64_t> value = ReadWholeNumber(rest.substr(0, dot));
+    const std::optional<std::int64_t> value = readWholeNumber(rest.substr(0, dot));
     if (!value) return {};
     parts[i] = *value;
     if (dot == std::string_view::npos) break;

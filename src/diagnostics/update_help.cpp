@@ -9,7 +9,7 @@ namespace quellmarch {
 void writeUpdateHelp(Writer& out) {
   const std::string installer = kInstallerReference;
   const std::string psPath = kPowerShellInstallerPath;
-  const std::string compareNote = "   (compare with the SHA-256 published on " + ReleasesPageURL() + ")";
+  const std::string compareNote = "   (compare with the SHA-256 published on " + releasesPageURL() + ")";
   // Labels are padded so every command starts in the same column.
   std::string text;
   text += "Quellmarch CLI update method (verified local install):\n";
@@ -19,13 +19,13 @@ void writeUpdateHelp(Writer& out) {
   text += "\n";
   text += "macOS:\n";
   text += "  1. Prepare:   " + std::string(kInstallPrepareCommand) + "\n";
-  text += "  2. Download:  curl -fsSL -o " + installer + " " + InstallScriptURL() + "\n";
+  text += "  2. Download:  curl -fsSL -o " + installer + " " + installScriptURL() + "\n";
   text += "  3. Inspect:   less " + installer + "\n";
   text += "  4. Verify:    shasum -a 256 " + installer + compareNote + "\n";
   text += "  5. Execute:   bash " + installer + "\n";
   text += "\n";
   text += "Windows (PowerShell):\n";
-  text += "  1. Download:  Invoke-WebRequest -UseBasicParsing -Uri " + PowerShellScriptURL() + " -OutFile " + psPath +
+  text += "  1. Download:  Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() + " -OutFile " + psPath +
           "\n";
   text += "  2. Inspect:   Get-Content " + psPath + " | more\n";
   text += "  3. Verify:    Get-FileHash -Algorithm SHA256 " + psPath + compareNote + "\n";
@@ -33,26 +33,26 @@ void writeUpdateHelp(Writer& out) {
   text += "\n";
   text += "Verify installed version:\n";
   text += "  " + std::string(kVersionCheckCommand) + "\n";
-  out.Write(text);
+  out.write(text);
 }
 
 Response updateResponse() {
-  JsonValue macos = JsonValue::MakeMap();
-  macos.Set("steps", installStepsJson(updateMacOSSteps()));
-  JsonValue windows = JsonValue::MakeMap();
-  windows.Set("steps", installStepsJson(updateWindowsSteps()));
+  JsonValue macos = JsonValue::makeMap();
+  macos.set("steps", installStepsJson(updateMacOSSteps()));
+  JsonValue windows = JsonValue::makeMap();
+  windows.set("steps", installStepsJson(updateWindowsSteps()));
 
-  JsonValue data = JsonValue::MakeMap();
-  data.Set("macos", std::move(macos));
-  data.Set("method", JsonValue::String("verified_local_install"));
-  data.Set("verify", JsonValue::String(kVersionCheckCommand));
-  data.Set("warning", JsonValue::String(kInstallWarning));
-  data.Set("windows", std::move(windows));
+  JsonValue data = JsonValue::makeMap();
+  data.set("macos", std::move(macos));
+  data.set("method", JsonValue::string("verified_local_install"));
+  data.set("verify", JsonValue::string(kVersionCheckCommand));
+  data.set("warning", JsonValue::string(kInstallWarning));
+  data.set("windows", std::move(windows));
 
   Response response;
-  response.OK = true;
-  response.Data = std::move(data);
-  response.Meta.Command = "quellmarch update";
+  response.ok = true;
+  response.data = std::move(data);
+  response.meta.command = "quellmarch update";
   return response;
 }
 

@@ -37,9 +37,9 @@ constexpr const char* kOfferedEncoding = "gzip";
 
 // libcurl wants one global initialisation before the first handle; it runs
 // on first use, not while static objects are being built.
-CURLcode GlobalInit() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  return code;
+CURLcode globalInit() {
+  static const CURLcode kCode = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return kCode;
 }
 
 // Easy handles are reused so connections can be kept between requests. The
@@ -51,7 +51,7 @@ class HandlePool {
   // destructor, often when memory has just run out, so that must not allocate.
   HandlePool() { idle_.reserve(kMaxIdleHandles); }
 
-  CURL* Take() {
+  CURL* take() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!idle_.empty()) {
@@ -63,7 +63,7 @@ class HandlePool {
     return curl_easy_init();
   }
 
-  void Give(CURL* handle) {
+  void give(CURL* handle) {
     curl_easy_reset(handle);
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -80,16 +80,16 @@ class HandlePool {
   std::vector<CURL*> idle_;
 };
 
-HandlePool& Pool() {
+HandlePool& pool() {
   static HandlePool* pool = new HandlePool;
   return *pool;
 }
 
 class PooledHandle {
  public:
-  PooledHandle() : handle_(Pool().Take()) {}
+  PooledHandle() : handle_(pool().take()) {}
   ~PooledHandle() {
-    if (handle_ != nullptr) Pool().Give(handle_);
+    if (handle_ != nullptr) pool().give(handle_);
   }
   PooledHandle(const PooledHandle&) = delete;
   PooledHandle& operator=(const PooledHandle&) = delete;
@@ -105,7 +105,7 @@ class HeaderList {
   ~HeaderList() { curl_slist_free_all(list_); }
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
-  bool Add(const std::string& line) {
+  bool add(const std::string& line) {
     curl_slist* grown = curl_slist_append(list_, line.c_str());
     if (grown == nullptr) return false;
     list_ = grown;
@@ -117,22 +117,22 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
          });
 }
 
-bool HasHeader(const HttpHeaders& headers, std::string_view name) {
+bool hasHeader(const HttpHeaders& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const auto& header) { return EqualsIgnoringAsciiCase(header.first, name); });
+                     [&](const auto& header) { return equalsIgnoringAsciiCase(header.first, name); });
 }
 
 // Proxies come from the environment as libcurl reads them, except that
 // loopback addresses are always reached directly, as other HTTP clients do:
 // a local server is never meant to be reached through a proxy.
-std::string NoProxyList() {
+std::string noProxyList() {
   const char* fromEnvironment = std::getenv("no_proxy");
   if (fromEnvironment == nullptr || fromEnvironment[0] == '\0') fromEnvironment = std::getenv("NO_PROXY");
   std::string list = fromEnvironment != nullptr ? fromEnvironment : "";
@@ -142,7 +142,7 @@ std::string NoProxyList() {
 }
 
 // An HTTP token: what a method or a header name may consist of.
-bool IsToken(std::string_view text) {
+bool isToken(std::string_view text) {
   static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
   return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -151,11 +151,11 @@ bool IsToken(std::string_view text) {
 }
 
 // A value with a line break would let it add headers of its own.
-bool IsSafeHeaderValue(std::string_view value) {
+bool isSafeHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
     text.remove_suffix(1);
@@ -176,7 +176,7 @@ struct Exchange {
   std::string refusedCoding;
 };
 
-std::string AsciiLower(std::string_view text) {
+std::string asciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -188,14 +188,14 @@ std::string AsciiLower(std::string_view text) {
 // offered: at most one gzip, plus any number of the no-op "identity". Stacked
 // codings ("gzip, gzip", or two headers) are refused too: each layer
 // multiplies what the body expands to.
-std::optional<std::string> RefusedContentCoding(const HttpHeaders& headers) {
+std::optional<std::string> refusedContentCoding(const HttpHeaders& headers) {
   int gzipLayers = 0;
   for (const auto& [name, value] : headers) {
-    if (!EqualsIgnoringAsciiCase(name, "Content-Encoding")) continue;
+    if (!equalsIgnoringAsciiCase(name, "Content-Encoding")) continue;
     std::string_view rest = value;
     while (!rest.empty()) {
       const auto comma = rest.find(',');
-      const std::string coding = AsciiLower(TrimBlanks(rest.substr(0, comma)));
+      const std::string coding = asciiLower(trimBlanks(rest.substr(0, comma)));
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
       if (coding.empty() || coding == "identity") continue;
       if (coding == kOfferedEncoding && ++gzipLayers == 1) continue;
@@ -206,7 +206,7 @@ std::optional<std::string> RefusedContentCoding(const HttpHeaders& headers) {
 }
 
 // Reads "HTTP/1.1 200 OK" or "HTTP/2 200"; 0 when the line is something else.
-int StatusOfLine(std::string_view line) {
+int statusOfLine(std::string_view line) {
   if (!line.starts_with("HTTP/")) return 0;
   const auto blank = line.find(' ');
   if (blank == std::string_view::npos || line.size() < blank + 4) return 0;
@@ -218,24 +218,24 @@ int StatusOfLine(std::string_view line) {
   return status;
 }
 
-size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const size_t length = size * count;
   try {
     const std::string_view raw(data, length);
-    if (const int status = StatusOfLine(raw); status != 0) {
+    if (const int status = statusOfLine(raw); status != 0) {
       // Each status line starts a new header block; interim 1xx answers are
       // not the answer.
       exchange->headers.clear();
       if (status >= 200) exchange->status = status;
       return length;
     }
-    const std::string_view line = TrimBlanks(raw);
+    const std::string_view line = trimBlanks(raw);
     if (line.empty()) {
       // The end of a header block: the body, if any, comes next, and libcurl
       // would decode it in whatever coding the headers name.
       if (exchange->status != 0) {
-        if (auto refused = RefusedContentCoding(exchange->headers)) {
+        if (auto refused = refusedContentCoding(exchange->headers)) {
           exchange->refusedCoding = std::move(*refused);
           return 0;
         }
@@ -249,14 +249,14 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    exchange->headers.emplace_back(std::string(line.substr(0, colon)), std::string(TrimBlanks(line.substr(colon + 1))));
+    exchange->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimBlanks(line.substr(colon + 1))));
     return length;
   } catch (const std::bad_alloc&) {
     return 0;  // any other count than `length` ends the transfer
   }
 }
 
-size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
+size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const size_t length = size * count;
   try {
@@ -277,9 +277,9 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
 }
 
 // Called while the transfer runs; a cancelled context ends it.
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto* exchange = static_cast<const Exchange*>(user);
-  return exchange->context->Done() ? 1 : 0;
+  return exchange->context->done() ? 1 : 0;
 }
 
 // One hop of a request: what is sent this time.
@@ -290,19 +290,19 @@ struct Hop {
   bool sendBody = false;
 };
 
-Error SendFailure(const Hop& hop, const Context& context, const std::string& reason) {
+Error sendFailure(const Hop& hop, const Context& context, const std::string& reason) {
   const std::string text = hop.method + " request failed: " + reason;
-  if (Error ended = context.Err()) return Error::Wrap(ended, text + ": " + ended.Text());
-  return Error::New(text);
+  if (Error ended = context.err()) return Error::wrap(ended, text + ": " + ended.text());
+  return Error::make(text);
 }
 
-std::string CurlMessage(CURLcode code, const char* detail) {
+std::string curlMessage(CURLcode code, const char* detail) {
   return detail != nullptr && detail[0] != '\0' ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
 // Sets every option of one hop on a freshly reset handle. The header list,
 // the body and the proxy exceptions must outlive the transfer.
-CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const HeaderList& headers,
+CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const HeaderList& headers,
                    const std::string& noProxy, Exchange& exchange, char* errorBuffer) {
   CURLcode code = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
@@ -314,20 +314,20 @@ CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_NOPROXY, noProxy.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_ACCEPT_ENCODING, kOfferedEncoding);
-  static const std::string userAgent = "quellmarch/" + std::string(Version);
-  set(CURLOPT_USERAGENT, userAgent.c_str());
+  static const std::string kUserAgent = "quellmarch/" + std::string(Version);
+  set(CURLOPT_USERAGENT, kUserAgent.c_str());
   // The answer of a proxy to CONNECT is not the server's answer.
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_HTTPHEADER, headers.get());
-  set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  set(CURLOPT_HEADERFUNCTION, &onHeaderLine);
   set(CURLOPT_HEADERDATA, static_cast<void*>(&exchange));
-  set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
+  set(CURLOPT_WRITEFUNCTION, &onBodyBytes);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&exchange));
-  set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  set(CURLOPT_XFERINFOFUNCTION, &onProgress);
   set(CURLOPT_XFERINFODATA, static_cast<void*>(&exchange));
   set(CURLOPT_NOPROGRESS, 0L);
 
-  if (const auto remaining = exchange.context->Remaining()) {
+  if (const auto remaining = exchange.context->remaining()) {
     // Rounded up: a time-out of 0 would mean none at all.
     const auto millis = std::chrono::ceil<std::chrono::milliseconds>(*remaining).count();
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp<long long>(millis, 1, LONG_MAX)));
@@ -350,12 +350,12 @@ CURLcode Configure(CURL* handle, const Hop& hop, const std::string& body, const 
 // Where a redirect answer points. libcurl names the target only when the
 // transfer ran to its end; one stopped for its content coding has it in its
 // Location header, resolved against the URL of the hop as libcurl would.
-std::optional<std::string> RedirectTarget(CURL* handle, const Exchange& exchange, const std::string& hopUrl) {
+std::optional<std::string> redirectTarget(CURL* handle, const Exchange& exchange, const std::string& hopUrl) {
   char* named = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &named) == CURLE_OK && named != nullptr) return named;
   if (exchange.refusedCoding.empty()) return std::nullopt;
   const auto header = std::find_if(exchange.headers.begin(), exchange.headers.end(),
-                                   [](const auto& h) { return EqualsIgnoringAsciiCase(h.first, "Location"); });
+                                   [](const auto& h) { return equalsIgnoringAsciiCase(h.first, "Location"); });
   if (header == exchange.headers.end()) return std::nullopt;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
   char* resolved = nullptr;
@@ -376,9 +376,9 @@ std::optional<std::string> RedirectTarget(CURL* handle, const Exchange& exchange
 // whether the deadline ended the request, so the context must have ended by
 // the time `Do` returns. A time-out further from the deadline is one of
 // libcurl's own limits (the connection time-out) and is left as it is.
-void AwaitDeadline(const Context& context) {
-  if (context.Err()) return;
-  const std::optional<Duration> remaining = context.Remaining();
+void awaitDeadline(const Context& context) {
+  if (context.err()) return;
+  const std::optional<Duration> remaining = context.remaining();
   if (!remaining || *remaining > kDeadlineTimerSlack) return;
   sleepContext(context, *remaining);
 }
@@ -386,65 +386,65 @@ void AwaitDeadline(const Context& context) {
 // Only http and https URLs go to libcurl: it would read any other text as a
 // host name and send it in plain http ("localhost:8080" has the scheme
 // "localhost" and no host).
-bool IsWebUrl(const std::string& url) {
+bool isWebUrl(const std::string& url) {
   const Result<boost::urls::url_view> parsed = parseUrlReference(url);
   return parsed.ok() && hasWebScheme(parsed.value);
 }
 
 // The caller's headers, plus two that switch off what libcurl would add on
 // its own to a request with a body: a form content type and "Expect".
-bool BuildHeaderList(const Hop& hop, HeaderList& list) {
+bool buildHeaderList(const Hop& hop, HeaderList& list) {
   for (const auto& [name, value] : hop.headers) {
     // "Name;" is libcurl's way to send a header with an empty value.
-    if (!list.Add(value.empty() ? name + ";" : name + ": " + value)) return false;
+    if (!list.add(value.empty() ? name + ";" : name + ": " + value)) return false;
   }
-  if (hop.sendBody && !HasHeader(hop.headers, "Content-Type") && !list.Add("Content-Type:")) return false;
-  if (!HasHeader(hop.headers, "Expect") && !list.Add("Expect:")) return false;
+  if (hop.sendBody && !hasHeader(hop.headers, "Content-Type") && !list.add("Content-Type:")) return false;
+  if (!hasHeader(hop.headers, "Expect") && !list.add("Expect:")) return false;
   return true;
 }
 
 class CurlHttpClient final : public HttpDoer {
  public:
-  Result<HttpResponse> Do(const HttpRequest& request) override {
+  Result<HttpResponse> doRequest(const HttpRequest& request) override {
     // Methods made for a body announce an empty one rather than none.
     const bool bodyMethod = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     Hop hop{request.method, request.url, request.headers, bodyMethod || !request.body.empty()};
-    if (!IsToken(hop.method)) return Error::New("invalid request method");
+    if (!isToken(hop.method)) return Error::make("invalid request method");
     for (const auto& [name, value] : request.headers) {
-      if (!IsToken(name) || !IsSafeHeaderValue(value)) return Error::New("invalid request header");
+      if (!isToken(name) || !isSafeHeaderValue(value)) return Error::make("invalid request header");
     }
-    if (!IsWebUrl(request.url)) return SendFailure(hop, request.context, "unsupported URL scheme");
-    if (const CURLcode code = GlobalInit(); code != CURLE_OK) {
-      return Error::New(std::string("http client start failed: ") + curl_easy_strerror(code));
+    if (!isWebUrl(request.url)) return sendFailure(hop, request.context, "unsupported URL scheme");
+    if (const CURLcode code = globalInit(); code != CURLE_OK) {
+      return Error::make(std::string("http client start failed: ") + curl_easy_strerror(code));
     }
-    const std::string noProxy = NoProxyList();
+    const std::string noProxy = noProxyList();
     PooledHandle handle;
-    if (handle.get() == nullptr) return Error::New("http client start failed");
+    if (handle.get() == nullptr) return Error::make("http client start failed");
 
     for (int redirects = 0;; ++redirects) {
-      if (Error ended = request.context.Err()) return SendFailure(hop, request.context, "context ended");
+      if (Error ended = request.context.err()) return sendFailure(hop, request.context, "context ended");
 
       HeaderList headers;
-      if (!BuildHeaderList(hop, headers)) return SendFailure(hop, request.context, "out of memory");
+      if (!buildHeaderList(hop, headers)) return sendFailure(hop, request.context, "out of memory");
       Exchange exchange;
       exchange.handle = handle.get();
       exchange.context = &request.context;
       char errorBuffer[CURL_ERROR_SIZE] = {};
       curl_easy_reset(handle.get());
-      if (const CURLcode code = Configure(handle.get(), hop, request.body, headers, noProxy, exchange, errorBuffer);
+      if (const CURLcode code = configure(handle.get(), hop, request.body, headers, noProxy, exchange, errorBuffer);
           code != CURLE_OK) {
-        return SendFailure(hop, request.context, curl_easy_strerror(code));
+        return sendFailure(hop, request.context, curl_easy_strerror(code));
       }
       const CURLcode code = curl_easy_perform(handle.get());
-      if (code == CURLE_OPERATION_TIMEDOUT) AwaitDeadline(request.context);
-      if (exchange.status == 0) return SendFailure(hop, request.context, CurlMessage(code, errorBuffer));
+      if (code == CURLE_OPERATION_TIMEDOUT) awaitDeadline(request.context);
+      if (exchange.status == 0) return sendFailure(hop, request.context, curlMessage(code, errorBuffer));
 
       const std::optional<std::string> location =
-          isFollowedRedirectStatus(exchange.status) ? RedirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
+          isFollowedRedirectStatus(exchange.status) ? redirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
       if (location) {
         // The body of a redirect is not the answer, and a fault while
         // reading it does not stop the next hop.
-        if (redirects == kMaxRedirects) return SendFailure(hop, request.context, "stopped after 10 redirects");
+        if (redirects == kMaxRedirects) return sendFailure(hop, request.context, "stopped after 10 redirects");
         const std::string nextMethod = methodAfterRedirect(exchange.status, hop.method);
         hop.sendBody = hop.sendBody && nextMethod == hop.method;
         hop.method = nextMethod;
@@ -458,11 +458,11 @@ class CurlHttpClient final : public HttpDoer {
       response.headers = std::move(exchange.headers);
       response.body = std::move(exchange.body);
       if (!exchange.refusedCoding.empty()) {
-        response.bodyError = Error::New("answer in a content coding that was not offered: " + exchange.refusedCoding);
+        response.bodyError = Error::make("answer in a content coding that was not offered: " + exchange.refusedCoding);
       } else if (code != CURLE_OK) {
-        const std::string text = "reading the answer failed: " + CurlMessage(code, errorBuffer);
-        Error ended = request.context.Err();
-        response.bodyError = ended ? Error::Wrap(ended, text + ": " + ended.Text()) : Error::New(text);
+        const std::string text = "reading the answer failed: " + curlMessage(code, errorBuffer);
+        Error ended = request.context.err();
+        response.bodyError = ended ? Error::wrap(ended, text + ": " + ended.text()) : Error::make(text);
       }
       return Result<HttpResponse>(std::move(response));
     }
@@ -471,6 +471,6 @@ class CurlHttpClient final : public HttpDoer {
 
 }  // namespace
 
-std::shared_ptr<HttpDoer> NewCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+std::shared_ptr<HttpDoer> newCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
 
 }  // namespace quellmarch

@@ -19,6 +19,6 @@ namespace quellmarch {
 /// whose body is then not read. Bodies are read whole, without a size limit.
 /// When a request ends because its context's deadline passed, the context
 /// reports that by the time `Do` returns.
-std::shared_ptr<HttpDoer> NewCurlHttpClient();
+std::shared_ptr<HttpDoer> newCurlHttpClient();
 
 }  // namespace quellmarch

@@ -4,6 +4,6 @@
 
 namespace quellmarch {
 
-std::shared_ptr<HttpDoer> defaultHTTPClient = NewCurlHttpClient();
+std::shared_ptr<HttpDoer> defaultHTTPClient = newCurlHttpClient();
 
 }  // namespace quellmarch

@@ -18,7 +18,7 @@ struct HttpRequest {
   std::string method = "GET";
   std::string url;  ///< absolute
   HttpHeaders headers;
-  Context context = Context::Background();
+  Context context = Context::background();
   std::string body;  ///< sent when not empty
 };
 
@@ -35,7 +35,7 @@ class HttpDoer {
  public:
   virtual ~HttpDoer() = default;
   /// Fails only when no response (no status line) was received.
-  virtual Result<HttpResponse> Do(const HttpRequest& request) = 0;
+  virtual Result<HttpResponse> doRequest(const HttpRequest& request) = 0;
 };
 
 }  // namespace quellmarch

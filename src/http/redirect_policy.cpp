@@ -17,13 +17,13 @@ struct UrlParts {
   long port = 0;     // the scheme's default when none is written
 };
 
-std::string AsciiLower(std::string text) {
+std::string asciiLower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
   return text;
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
@@ -31,7 +31,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // libcurl's own parser, so the host compared is the host libcurl connects to.
-std::optional<UrlParts> ParseUrl(const std::string& url) {
+std::optional<UrlParts> parseUrl(const std::string& url) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   auto part = [&](CURLUPart which, unsigned int flags) -> std::optional<std::string> {
@@ -49,10 +49,10 @@ std::optional<UrlParts> ParseUrl(const std::string& url) {
   char* end = nullptr;
   const long number = std::strtol(port->c_str(), &end, 10);
   if (port->empty() || *end != '\0') return std::nullopt;
-  return UrlParts{AsciiLower(*scheme), AsciiLower(*host), number};
+  return UrlParts{asciiLower(*scheme), asciiLower(*host), number};
 }
 
-bool IsSameHostOrSubdomain(const std::string& target, const std::string& first) {
+bool isSameHostOrSubdomain(const std::string& target, const std::string& first) {
   if (target == first) return true;
   // An IPv6 literal has no subdomains.
   if (first.find(':') != std::string::npos) return false;
@@ -72,25 +72,25 @@ std::string methodAfterRedirect(int status, const std::string& method) {
 }
 
 bool mayCarryCredentials(const std::string& firstUrl, const std::string& targetUrl) {
-  const auto first = ParseUrl(firstUrl);
-  const auto target = ParseUrl(targetUrl);
+  const auto first = parseUrl(firstUrl);
+  const auto target = parseUrl(targetUrl);
   if (!first || !target) return false;
   // A token that went out over TLS is not handed to a plain-text connection.
   if (first->scheme == "https" && target->scheme != "https") return false;
   // Another port is another service, even on the same host.
   if (target->port != first->port) return false;
-  return IsSameHostOrSubdomain(target->host, first->host);
+  return isSameHostOrSubdomain(target->host, first->host);
 }
 
 bool isCredentialHeader(std::string_view name) {
-  return EqualsIgnoringAsciiCase(name, "Authorization") || EqualsIgnoringAsciiCase(name, "Cookie");
+  return equalsIgnoringAsciiCase(name, "Authorization") || equalsIgnoringAsciiCase(name, "Cookie");
 }
 
 bool isBodyHeader(std::string_view name) {
   static constexpr std::array<std::string_view, 5> kBodyHeaders = {
       "Content-Type", "Content-Length", "Content-Encoding", "Content-Language", "Content-Location"};
   return std::any_of(kBodyHeaders.begin(), kBodyHeaders.end(),
-                     [&](std::string_view h) { return EqualsIgnoringAsciiCase(name, h); });
+                     [&](std::string_view h) { return equalsIgnoringAsciiCase(name, h); });
 }
 
 HttpHeaders headersAfterRedirect(const HttpHeaders& firstHeaders, bool carryCredentials, bool keepBody) {

@@ -35,10 +35,10 @@ std::size_t skipToStringStop(std::string_view s, std::size_t pos) {
   }
   if constexpr (byte_scan::kUsable) {
     while (pos + 8 <= s.size()) {
-      const std::uint64_t w = byte_scan::Load(s.data() + pos);
-      std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\');
-      if constexpr (kNonAscii) marks |= byte_scan::NonAscii(w);
-      if (marks != 0) return pos + byte_scan::FirstMarked(marks);
+      const std::uint64_t w = byte_scan::load(s.data() + pos);
+      std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(w, '\\');
+      if constexpr (kNonAscii) marks |= byte_scan::nonAscii(w);
+      if (marks != 0) return pos + byte_scan::firstMarked(marks);
       pos += 8;
     }
   }
@@ -163,12 +163,12 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
     if constexpr (byte_scan::kUsable) {
       // Brackets and braces differ from each other's kind only in bit 0x20.
       while (pos + 8 <= s.size()) {
-        const std::uint64_t w = byte_scan::Load(s.data() + pos);
+        const std::uint64_t w = byte_scan::load(s.data() + pos);
         const std::uint64_t folded = w | (byte_scan::kOnes * 0x20);
-        const std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(folded, '{') |
-                                    byte_scan::EqualTo(folded, '}');
+        const std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(folded, '{') |
+                                    byte_scan::equalTo(folded, '}');
         if (marks != 0) {
-          pos += byte_scan::FirstMarked(marks);
+          pos += byte_scan::firstMarked(marks);
           break;
         }
         pos += 8;
@@ -257,7 +257,7 @@ using json_scan::skipSpace;
 /// The value at `pos` of the checked text, kept as text.
 JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
   const std::size_t end = json_scan::skipCheckedValue(*checked.document, pos);
-  JsonValue value = JsonValue::Checked(CheckedJson{checked.document, pos, end - pos});
+  JsonValue value = JsonValue::checked(CheckedJson{checked.document, pos, end - pos});
   pos = end;
   return value;
 }
@@ -267,7 +267,7 @@ JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
 bool readsAsItself(std::string_view content) {
   if (content.find('\\') != std::string_view::npos) return false;
   for (std::size_t i = 0; i < content.size();) {
-    const std::size_t valid = utf8::ValidSequenceSize(content, i);
+    const std::size_t valid = utf8::validSequenceSize(content, i);
     if (valid == 0) return false;
     i += valid;
   }
@@ -416,7 +416,7 @@ class CheckedWriter {
         style_(style) {}
 
   /// Writes the value at `pos` of the document.
-  void Write(std::size_t pos);
+  void write(std::size_t pos);
 
  private:
   struct Member {
@@ -463,7 +463,7 @@ class CheckedWriter {
   std::string decoded_;
 };
 
-void CheckedWriter::Write(std::size_t pos) {  // `pos`: where the next value to write starts
+void CheckedWriter::write(std::size_t pos) {  // `pos`: where the next value to write starts
   std::size_t cursor = 0;                    // where to look for the containers inside it
   if (s_[pos] == '{' || s_[pos] == '[') {
     const std::size_t found = json_scan::findRecordedContainer(containers_, pos, cursor);
@@ -667,7 +667,7 @@ void CheckedWriter::writeMemberName(const Member& m) {
     return;
   }
   std::string& out = out_.direct();
-  AppendJsonString(out, m.name, style_);
+  appendJsonString(out, m.name, style_);
   out.push_back(':');
 }
 
@@ -682,11 +682,11 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
     }
     const std::string_view content = s_.substr(pos + 1, end - pos - 2);
     if (content.find('\\') == std::string_view::npos) {
-      AppendRepairedJsonString(out_.direct(), content, style_);
+      appendRepairedJsonString(out_.direct(), content, style_);
     } else {
       json_scan::Reader reader(s_, pos);
       (void)reader.readString(decoded_);  // checked text: cannot fail
-      AppendJsonString(out_.direct(), decoded_, style_);
+      appendJsonString(out_.direct(), decoded_, style_);
     }
     return;
   }
@@ -702,7 +702,7 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
   JsonValue value;
   json_scan::Reader reader(s_, pos);
   (void)reader.readNumber(value);  // checked text: cannot fail
-  AppendJsonNumber(out_.direct(), value.asNumber());
+  appendJsonNumber(out_.direct(), value.asNumber());
 }
 
 }  // namespace
@@ -777,7 +777,7 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
     JsonValue::Array items(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
     gathered.clear();
     if (gathered.capacity() > kKeptGatheringRoom) JsonValue::Array().swap(gathered);
-    return JsonValue::MakeArray(std::move(items));
+    return JsonValue::makeArray(std::move(items));
   }
   thread_local JsonValue::Members gathered;
   gathered.clear();
@@ -796,7 +796,7 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
     pos = skipSpace(s, pos);
     if (s[pos] == ',') pos = skipSpace(s, pos + 1);
   }
-  JsonValue object = JsonValue::MakeMap();
+  JsonValue object = JsonValue::makeMap();
   object.members().assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
   gathered.clear();
   if (gathered.capacity() > kKeptGatheringRoom) JsonValue::Members().swap(gathered);
@@ -804,7 +804,7 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
 }
 
 void appendCheckedJson(std::string& out, const CheckedJson& checked, JsonStyle style) {
-  CheckedWriter(out, checked, style).Write(checked.offset);
+  CheckedWriter(out, checked, style).write(checked.offset);
 }
 
 }  // namespace quellmarch

@@ -98,10 +98,10 @@ std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
   }
   if constexpr (byte_scan::kUsable) {
     while (pos + 8 <= s.size()) {
-      const std::uint64_t w = byte_scan::Load(s.data() + pos);
-      std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') | byte_scan::Below(w, 0x20);
-      if constexpr (!nonAsciiPlain) marks |= byte_scan::NonAscii(w);
-      if (marks != 0) return pos + byte_scan::FirstMarked(marks);
+      const std::uint64_t w = byte_scan::load(s.data() + pos);
+      std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(w, '\\') | byte_scan::below(w, 0x20);
+      if constexpr (!nonAsciiPlain) marks |= byte_scan::nonAscii(w);
+      if (marks != 0) return pos + byte_scan::firstMarked(marks);
       pos += 8;
     }
   }
@@ -116,8 +116,8 @@ std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
 }  // namespace
 
 Error Reader::fail(std::string_view what) const {
-  if (pos_ >= s_.size()) return Error::New("unexpected end of JSON input");
-  return Error::New(std::string(what) + " at offset " + std::to_string(pos_));
+  if (pos_ >= s_.size()) return Error::make("unexpected end of JSON input");
+  return Error::make(std::string(what) + " at offset " + std::to_string(pos_));
 }
 
 Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
@@ -248,7 +248,7 @@ Error Reader::readString(std::string& out) {
     for (;;) {
       pos_ = skipPlainBytes<false>(s_, pos_);
       if (pos_ >= s_.size() || static_cast<unsigned char>(s_[pos_]) < 0x80) break;
-      const std::size_t valid = utf8::ValidSequenceSize(s_, pos_);
+      const std::size_t valid = utf8::validSequenceSize(s_, pos_);
       if (valid == 0) break;
       pos_ += valid;
     }
@@ -307,7 +307,7 @@ Error Reader::readEscape(std::string* out) {
   if (unit < 0) return fail("invalid \\u escape in string");
   pos_ += 4;
   if (unit < 0xD800 || unit > 0xDFFF) {
-    if (out != nullptr) utf8::Append(*out, static_cast<char32_t>(unit));
+    if (out != nullptr) utf8::append(*out, static_cast<char32_t>(unit));
     return {};
   }
   // A surrogate counts only as the first half of a pair; anything else is
@@ -317,7 +317,7 @@ Error Reader::readEscape(std::string* out) {
     if (low >= 0xDC00 && low <= 0xDFFF) {
       pos_ += 6;
       if (out != nullptr) {
-        utf8::Append(*out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+        utf8::append(*out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
       }
       return {};
     }
@@ -388,9 +388,9 @@ Error Reader::readNumber(JsonValue& out) {
   }
 
   if (n.isInteger && integerBeyondDoublePrecision(s_.substr(n.digitsStart, n.digitsEnd - n.digitsStart))) {
-    out = JsonValue::ExactNumber(std::string(text), value);
+    out = JsonValue::exactNumber(std::string(text), value);
   } else {
-    out = JsonValue::Number(value);
+    out = JsonValue::number(value);
   }
   return {};
 }
@@ -407,14 +407,14 @@ Error Reader::readScalar(JsonValue& out) {
   if (c == '"') {
     std::string text;
     if (Error e = readString(text)) return e;
-    out = JsonValue::String(std::move(text));
+    out = JsonValue::string(std::move(text));
     return {};
   }
   if (c == '-' || isDigit(c)) return readNumber(out);
   if (c == 't' || c == 'f') {
     const bool truth = c == 't';
     if (Error e = readLiteral(truth ? "true" : "false")) return e;
-    out = JsonValue::Bool(truth);
+    out = JsonValue::boolean(truth);
     return {};
   }
   if (c == 'n') {
@@ -454,7 +454,7 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
       offset = 0;
     }
     document->containers = std::move(containers);
-    return JsonValue::Checked(CheckedJson{std::move(document), offset, stop - start});
+    return JsonValue::checked(CheckedJson{std::move(document), offset, stop - start});
   }
   JsonValue value;
   json_scan::Reader reader(text, start);

@@ -60,55 +60,55 @@ void JsonValue::releaseNestedValues() noexcept {
   }
 }
 
-JsonValue JsonValue::Bool(bool b) {
+JsonValue JsonValue::boolean(bool b) {
   JsonValue v;
   v.data_ = b;
   return v;
 }
 
-JsonValue JsonValue::Number(double d) {
+JsonValue JsonValue::number(double d) {
   JsonValue v;
   v.data_ = JsonNumber{d, {}};
   return v;
 }
 
-JsonValue JsonValue::Integer(std::int64_t i) {
+JsonValue JsonValue::integer(std::int64_t i) {
   JsonValue v;
   v.data_ = JsonNumber{static_cast<double>(i), std::to_string(i)};
   return v;
 }
 
-JsonValue JsonValue::ExactNumber(std::string text, double nearest) {
+JsonValue JsonValue::exactNumber(std::string text, double nearest) {
   JsonValue v;
   v.data_ = JsonNumber{nearest, std::move(text)};
   return v;
 }
 
-JsonValue JsonValue::String(std::string s) {
+JsonValue JsonValue::string(std::string s) {
   JsonValue v;
   v.data_ = std::move(s);
   return v;
 }
 
-JsonValue JsonValue::MakeArray(Array items) {
+JsonValue JsonValue::makeArray(Array items) {
   JsonValue v;
   v.data_ = std::move(items);
   return v;
 }
 
-JsonValue JsonValue::MakeMap() {
+JsonValue JsonValue::makeMap() {
   JsonValue v;
   v.data_ = Members{};
   return v;
 }
 
-JsonValue JsonValue::MakeRecord() {
-  JsonValue v = MakeMap();
+JsonValue JsonValue::makeRecord() {
+  JsonValue v = makeMap();
   v.keepOrder_ = true;
   return v;
 }
 
-JsonValue JsonValue::Checked(CheckedJson text) {
+JsonValue JsonValue::checked(CheckedJson text) {
   JsonValue v;
   v.data_ = std::move(text);
   return v;
@@ -122,7 +122,7 @@ JsonValue::Data& JsonValue::opened() const {
   return data_;
 }
 
-JsonValue& JsonValue::Set(std::string key, JsonValue value) {
+JsonValue& JsonValue::set(std::string key, JsonValue value) {
   Members& m = members();
   for (JsonMember& member : m) {
     if (member.key == key) {
@@ -134,11 +134,11 @@ JsonValue& JsonValue::Set(std::string key, JsonValue value) {
   return m.back().value;
 }
 
-void JsonValue::Append(std::string key, JsonValue value) {
+void JsonValue::append(std::string key, JsonValue value) {
   members().push_back(JsonMember{std::move(key), std::move(value)});
 }
 
-const JsonValue* JsonValue::Find(std::string_view key) const {
+const JsonValue* JsonValue::find(std::string_view key) const {
   const Members& m = members();
   for (auto it = m.rbegin(); it != m.rend(); ++it) {
     if (it->key == key) return &it->value;

@@ -60,7 +60,7 @@ struct CheckedJson {
 
 class JsonValue {
  public:
-  enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+  enum class Kind : std::uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
   using Array = std::vector<JsonValue>;
   using Members = std::vector<JsonMember>;
 
@@ -72,24 +72,24 @@ class JsonValue {
   JsonValue& operator=(JsonValue&&) noexcept;
   ~JsonValue();
 
-  static JsonValue Bool(bool b);
-  static JsonValue Number(double d);
-  static JsonValue Integer(std::int64_t i);
+  static JsonValue boolean(bool b);
+  static JsonValue number(double d);
+  static JsonValue integer(std::int64_t i);
   /// An integer kept with its digits as sent; `nearest` is its double value.
-  static JsonValue ExactNumber(std::string text, double nearest);
-  static JsonValue String(std::string s);
-  static JsonValue MakeArray(Array items = {});
+  static JsonValue exactNumber(std::string text, double nearest);
+  static JsonValue string(std::string s);
+  static JsonValue makeArray(Array items = {});
   /// A map: written with sorted keys.
-  static JsonValue MakeMap();
+  static JsonValue makeMap();
   /// A record: written with members in the order they were set.
-  static JsonValue MakeRecord();
+  static JsonValue makeRecord();
   /// A value held as checked text (an object is a map); only the reader
   /// makes these, from text it has accepted whole.
-  static JsonValue Checked(CheckedJson text);
+  static JsonValue checked(CheckedJson text);
 
   Kind kind() const;
-  bool isNull() const { return kind() == Kind::Null; }
-  bool isObject() const { return kind() == Kind::Object; }
+  bool isNull() const { return kind() == Kind::kNull; }
+  bool isObject() const { return kind() == Kind::kObject; }
   /// True for a record, false for a map (only meaningful for objects).
   bool keepsOrder() const { return keepOrder_; }
   /// The checked text while the value is still held as such, else nullptr.
@@ -104,12 +104,12 @@ class JsonValue {
   Members& members() { return std::get<Members>(opened()); }
 
   /// Sets a member of an object, replacing an earlier one of the same name.
-  JsonValue& Set(std::string key, JsonValue value);
+  JsonValue& set(std::string key, JsonValue value);
   /// Appends a member without looking for an earlier one (decoders use this;
   /// duplicates are resolved when the map is written or searched).
-  void Append(std::string key, JsonValue value);
+  void append(std::string key, JsonValue value);
   /// The last member named exactly `key`, or nullptr.
-  const JsonValue* Find(std::string_view key) const;
+  const JsonValue* find(std::string_view key) const;
 
  private:
   using Data = std::variant<std::monostate, bool, JsonNumber, std::string, Array, Members, CheckedJson>;
@@ -143,13 +143,13 @@ struct JsonMember {
 inline JsonValue::Kind JsonValue::kind() const {
   if (const CheckedJson* checked = checkedText()) {
     switch ((*checked->document->text)[checked->offset]) {
-      case '{': return Kind::Object;
-      case '[': return Kind::Array;
-      case '"': return Kind::String;
+      case '{': return Kind::kObject;
+      case '[': return Kind::kArray;
+      case '"': return Kind::kString;
       case 't':
-      case 'f': return Kind::Bool;
-      case 'n': return Kind::Null;
-      default: return Kind::Number;
+      case 'f': return Kind::kBool;
+      case 'n': return Kind::kNull;
+      default: return Kind::kNumber;
     }
   }
   return static_cast<Kind>(data_.index());

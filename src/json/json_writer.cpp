@@ -15,21 +15,21 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void AppendUnicodeEscape(std::string& out, unsigned code) {
+void appendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 0xF]);
 }
 
-void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
+void appendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
   const JsonValue::Members& members = object.members();
   out.push_back('{');
   bool first = true;
   const auto appendMember = [&](const JsonMember& member) {
     if (!first) out.push_back(',');
     first = false;
-    AppendJsonString(out, member.key, style);
+    appendJsonString(out, member.key, style);
     out.push_back(':');
-    AppendJson(out, member.value, style);
+    appendJson(out, member.value, style);
   };
   // Maps built in key order (most of the client's own) need no sorting.
   const bool ascending = std::adjacent_find(members.begin(), members.end(), [](const JsonMember& a, const JsonMember& b) {
@@ -38,14 +38,14 @@ void AppendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
   if (object.keepsOrder() || ascending) {
     for (const JsonMember& member : members) appendMember(member);
   } else {
-    for (std::size_t i : SortedMemberOrder(members)) appendMember(members[i]);
+    for (std::size_t i : sortedMemberOrder(members)) appendMember(members[i]);
   }
   out.push_back('}');
 }
 
 }  // namespace
 
-std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
+std::vector<std::size_t> sortedMemberOrder(const JsonValue::Members& members) {
   std::vector<std::size_t> order(members.size());
   std::iota(order.begin(), order.end(), 0);
   // Equal names keep their order, so the last one can be kept.
@@ -62,37 +62,37 @@ std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members) {
   return order;
 }
 
-void AppendJson(std::string& out, const JsonValue& value, JsonStyle style) {
+void appendJson(std::string& out, const JsonValue& value, JsonStyle style) {
   if (const CheckedJson* checked = value.checkedText()) {
     appendCheckedJson(out, *checked, style);
     return;
   }
   switch (value.kind()) {
-    case JsonValue::Kind::Null:
+    case JsonValue::Kind::kNull:
       out += "null";
       return;
-    case JsonValue::Kind::Bool:
+    case JsonValue::Kind::kBool:
       out += value.asBool() ? "true" : "false";
       return;
-    case JsonValue::Kind::Number:
-      AppendJsonNumber(out, value.asNumber());
+    case JsonValue::Kind::kNumber:
+      appendJsonNumber(out, value.asNumber());
       return;
-    case JsonValue::Kind::String:
-      AppendJsonString(out, value.asString(), style);
+    case JsonValue::Kind::kString:
+      appendJsonString(out, value.asString(), style);
       return;
-    case JsonValue::Kind::Array: {
+    case JsonValue::Kind::kArray: {
       out.push_back('[');
       bool first = true;
       for (const JsonValue& item : value.items()) {
         if (!first) out.push_back(',');
         first = false;
-        AppendJson(out, item, style);
+        appendJson(out, item, style);
       }
       out.push_back(']');
       return;
     }
-    case JsonValue::Kind::Object:
-      AppendMembers(out, value, style);
+    case JsonValue::Kind::kObject:
+      appendMembers(out, value, style);
       return;
   }
 }
@@ -113,14 +113,14 @@ std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
   for (;;) {
     if constexpr (byte_scan::kUsable) {
       while (i + 8 <= text.size()) {
-        const std::uint64_t w = byte_scan::Load(text.data() + i);
-        std::uint64_t marks = byte_scan::EqualTo(w, '"') | byte_scan::EqualTo(w, '\\') |
-                              byte_scan::Below(w, 0x20) | byte_scan::NonAscii(w);
+        const std::uint64_t w = byte_scan::load(text.data() + i);
+        std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(w, '\\') |
+                              byte_scan::below(w, 0x20) | byte_scan::nonAscii(w);
         if (style.escapeHTML) {
-          marks |= byte_scan::EqualTo(w, '<') | byte_scan::EqualTo(w, '>') | byte_scan::EqualTo(w, '&');
+          marks |= byte_scan::equalTo(w, '<') | byte_scan::equalTo(w, '>') | byte_scan::equalTo(w, '&');
         }
         if (marks != 0) {
-          i += byte_scan::FirstMarked(marks);
+          i += byte_scan::firstMarked(marks);
           break;
         }
         i += 8;
@@ -133,7 +133,7 @@ std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
       ++i;
       continue;
     }
-    const std::size_t valid = utf8::ValidSequenceSize(text, i);
+    const std::size_t valid = utf8::validSequenceSize(text, i);
     if (valid == 0 || (valid == 3 && isLineSeparator(text, i))) return i;
     i += valid;
   }
@@ -160,14 +160,14 @@ void appendString(std::string& out, std::string_view text, JsonStyle style) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default: AppendUnicodeEscape(out, b); break;  // other controls and HTML characters
+        default: appendUnicodeEscape(out, b); break;  // other controls and HTML characters
       }
       ++i;
-    } else if (utf8::ValidSequenceSize(text, i) == 0) {
+    } else if (utf8::validSequenceSize(text, i) == 0) {
       out += kInvalidAsCharacter ? std::string_view("\xEF\xBF\xBD") : std::string_view("\\ufffd");
       ++i;
     } else {
-      AppendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
+      appendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
       i += 3;
     }
   }
@@ -176,15 +176,15 @@ void appendString(std::string& out, std::string_view text, JsonStyle style) {
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text, JsonStyle style) {
+void appendJsonString(std::string& out, std::string_view text, JsonStyle style) {
   appendString<false>(out, text, style);
 }
 
-void AppendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style) {
+void appendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style) {
   appendString<true>(out, text, style);
 }
 
-ShortestDigits ShortestDecimal(double value) {
+ShortestDigits shortestDecimal(double value) {
   char buf[64];
   const auto result = std::to_chars(buf, buf + sizeof buf, std::abs(value), std::chars_format::scientific);
   // Form: d[.ddd]e±XX
@@ -198,7 +198,7 @@ ShortestDigits ShortestDecimal(double value) {
   return out;
 }
 
-void AppendJsonDouble(std::string& out, double value) {
+void appendJsonDouble(std::string& out, double value) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
@@ -209,15 +209,15 @@ void AppendJsonDouble(std::string& out, double value) {
   }
   if (value < 0) out.push_back('-');
   const double magnitude = std::abs(value);
-  const ShortestDigits sd = ShortestDecimal(magnitude);
+  const ShortestDigits sd = shortestDecimal(magnitude);
   if (magnitude >= 1e-6 && magnitude < 1e21) {
-    AppendPlainDecimal(out, sd);
+    appendPlainDecimal(out, sd);
   } else {
-    AppendExponentDecimal(out, sd, false);
+    appendExponentDecimal(out, sd, false);
   }
 }
 
-void AppendPlainDecimal(std::string& out, const ShortestDigits& sd) {
+void appendPlainDecimal(std::string& out, const ShortestDigits& sd) {
   const std::string& digits = sd.digits;
   const int exp = sd.exponent;
   const int count = static_cast<int>(digits.size());
@@ -235,7 +235,7 @@ void AppendPlainDecimal(std::string& out, const ShortestDigits& sd) {
   }
 }
 
-void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent) {
+void appendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent) {
   const std::string& digits = sd.digits;
   out.push_back(digits[0]);
   if (digits.size() > 1) {
@@ -249,11 +249,11 @@ void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padN
   out += std::to_string(magnitude);
 }
 
-void AppendJsonNumber(std::string& out, const JsonNumber& number) {
+void appendJsonNumber(std::string& out, const JsonNumber& number) {
   if (!number.exactText.empty()) {
     out += number.exactText;
   } else {
-    AppendJsonDouble(out, number.value);
+    appendJsonDouble(out, number.value);
   }
 }
 

@@ -16,23 +16,23 @@ struct JsonStyle {
 };
 
 /// Appends `value` in compact form.
-void AppendJson(std::string& out, const JsonValue& value, JsonStyle style = {});
+void appendJson(std::string& out, const JsonValue& value, JsonStyle style = {});
 
 /// Appends a JSON string: \" \\ \b \f \n \r \t, other controls as \u00xx,
 /// U+2028/U+2029 escaped, each invalid UTF-8 byte as \ufffd, the rest raw.
-void AppendJsonString(std::string& out, std::string_view text, JsonStyle style = {});
+void appendJsonString(std::string& out, std::string_view text, JsonStyle style = {});
 
 /// AppendJsonString for text the answer reader has not yet decoded: each
 /// invalid UTF-8 byte is written as the character U+FFFD, the form the reader
 /// repairs it into, rather than as its escape.
-void AppendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style = {});
+void appendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style = {});
 
 /// Appends a double: plain decimal when 0 or 1e-6 <= |v| < 1e21, else
 /// d[.ddd]e±XX; -0 for negative zero. Non-finite values are written as null.
-void AppendJsonDouble(std::string& out, double value);
+void appendJsonDouble(std::string& out, double value);
 
 /// Appends a number: its exact text when it has one, else its double form.
-void AppendJsonNumber(std::string& out, const JsonNumber& number);
+void appendJsonNumber(std::string& out, const JsonNumber& number);
 
 /// The shortest digit string that reads back as `value` (|value| > 0, finite),
 /// with the decimal exponent of its first digit: 1234.5 gives "12345" and 3.
@@ -40,16 +40,16 @@ struct ShortestDigits {
   std::string digits;
   int exponent;
 };
-ShortestDigits ShortestDecimal(double value);
+ShortestDigits shortestDecimal(double value);
 
 /// Lays out shortest digits in plain decimal: no exponent, no trailing point or zeros.
-void AppendPlainDecimal(std::string& out, const ShortestDigits& sd);
+void appendPlainDecimal(std::string& out, const ShortestDigits& sd);
 /// Lays out shortest digits as d[.ddd]e±XX. The exponent has at least two
 /// digits; with `padNegativeExponent` false a negative one loses its leading zero.
-void AppendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent);
+void appendExponentDecimal(std::string& out, const ShortestDigits& sd, bool padNegativeExponent);
 
 /// The indices of a map's members in written order: sorted by key bytes, and
 /// of several members with one name only the last.
-std::vector<std::size_t> SortedMemberOrder(const JsonValue::Members& members);
+std::vector<std::size_t> sortedMemberOrder(const JsonValue::Members& members);
 
 }  // namespace quellmarch

@@ -13,7 +13,7 @@ const RecordField* fieldFor(std::string_view key, const std::vector<RecordField>
     if (field.name == key) return &field;
   }
   for (const RecordField& field : fields) {
-    if (EqualFoldText(field.name, key)) return &field;
+    if (equalFoldText(field.name, key)) return &field;
   }
   return nullptr;
 }
@@ -23,19 +23,19 @@ struct MemberStore {
 
   bool operator()(std::string* out) const {
     if (value.isNull()) return true;
-    if (value.kind() != JsonValue::Kind::String) return false;
+    if (value.kind() != JsonValue::Kind::kString) return false;
     *out = value.asString();
     return true;
   }
   bool operator()(bool* out) const {
     if (value.isNull()) return true;
-    if (value.kind() != JsonValue::Kind::Bool) return false;
+    if (value.kind() != JsonValue::Kind::kBool) return false;
     *out = value.asBool();
     return true;
   }
   bool operator()(std::int64_t* out) const {
     if (value.isNull()) return true;
-    return value.kind() == JsonValue::Kind::Number && wholeNumberFrom(value.asNumber(), out);
+    return value.kind() == JsonValue::Kind::kNumber && wholeNumberFrom(value.asNumber(), out);
   }
   bool operator()(JsonValue* out) const {
     *out = value;

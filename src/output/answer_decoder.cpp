@@ -14,33 +14,33 @@ namespace {
 
 /// The index of the member name among `names`: an exact match first,
 /// otherwise one that differs only in letter case; -1 for an unknown member.
-template <std::size_t N>
-int matchMember(std::string_view key, const std::array<std::string_view, N>& names) {
-  for (std::size_t i = 0; i < N; ++i) {
+template <std::size_t n>
+int matchMember(std::string_view key, const std::array<std::string_view, n>& names) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (key == names[i]) return static_cast<int>(i);
   }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (EqualFoldText(key, names[i])) return static_cast<int>(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (equalFoldText(key, names[i])) return static_cast<int>(i);
   }
   return -1;
 }
 
 Error wrongType(std::string_view member, std::string_view expected) {
-  return Error::New("answer member \"" + std::string(member) + "\" is not " + std::string(expected));
+  return Error::make("answer member \"" + std::string(member) + "\" is not " + std::string(expected));
 }
 
 // A null member leaves its field as it is; any other type but the expected
 // one is an error.
 Error readText(const JsonValue& value, std::string_view member, std::string& field) {
   if (value.isNull()) return {};
-  if (value.kind() != JsonValue::Kind::String) return wrongType(member, "a string");
+  if (value.kind() != JsonValue::Kind::kString) return wrongType(member, "a string");
   field = value.asString();
   return {};
 }
 
 Error readBool(const JsonValue& value, std::string_view member, bool& field) {
   if (value.isNull()) return {};
-  if (value.kind() != JsonValue::Kind::Bool) return wrongType(member, "a boolean");
+  if (value.kind() != JsonValue::Kind::kBool) return wrongType(member, "a boolean");
   field = value.asBool();
   return {};
 }
@@ -51,9 +51,9 @@ Error readMeta(const JsonValue& object, Meta& meta) {
   for (const JsonMember& member : object.members()) {
     Error e;
     switch (matchMember(member.key, kMetaMembers)) {
-      case 0: e = readText(member.value, "meta.command", meta.Command); break;
-      case 1: e = readBool(member.value, "meta.truncated", meta.Truncated); break;
-      case 2: e = readText(member.value, "meta.request_id", meta.RequestID); break;
+      case 0: e = readText(member.value, "meta.command", meta.command); break;
+      case 1: e = readBool(member.value, "meta.truncated", meta.truncated); break;
+      case 2: e = readText(member.value, "meta.request_id", meta.requestID); break;
       default: break;  // not part of the envelope: dropped
     }
     if (e) return e;
@@ -67,9 +67,9 @@ Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {
   for (const JsonMember& member : object.members()) {
     Error e;
     switch (matchMember(member.key, kErrorMembers)) {
-      case 0: e = readText(member.value, "error.code", error.Code); break;
-      case 1: e = readText(member.value, "error.message", error.Message); break;
-      case 2: e = readText(member.value, "error.next_action", error.NextAction); break;
+      case 0: e = readText(member.value, "error.code", error.code); break;
+      case 1: e = readText(member.value, "error.message", error.message); break;
+      case 2: e = readText(member.value, "error.next_action", error.nextAction); break;
       default: break;
     }
     if (e) return e;
@@ -83,24 +83,24 @@ Error readResponseMember(JsonMember& member, Response& response) {
   JsonValue& value = member.value;
   switch (matchMember(member.key, kResponseMembers)) {
     case 0:
-      return readBool(value, "ok", response.OK);
+      return readBool(value, "ok", response.ok);
     case 1:
-      return readText(value, "instructions", response.Instructions);
+      return readText(value, "instructions", response.instructions);
     case 2:
-      response.Data = std::move(value);
+      response.data = std::move(value);
       return {};
     case 3:
       if (value.isNull()) return {};
       if (!value.isObject()) return wrongType("meta", "an object");
-      return readMeta(value, response.Meta);
+      return readMeta(value, response.meta);
     case 4:
       if (value.isNull()) {
-        response.Error.reset();
+        response.error.reset();
         return {};
       }
       if (!value.isObject()) return wrongType("error", "an object");
-      if (!response.Error) response.Error.emplace();
-      return readErrorRecord(value, *response.Error);
+      if (!response.error) response.error.emplace();
+      return readErrorRecord(value, *response.error);
     default:
       return {};  // not part of the envelope: dropped
   }
@@ -111,7 +111,7 @@ Error readResponseMember(JsonMember& member, Response& response) {
 Result<Response> decodeAnswerValue(JsonValue top) {
   Response response;
   if (top.isNull()) return response;
-  if (!top.isObject()) return Error::New("answer is not a JSON object");
+  if (!top.isObject()) return Error::make("answer is not a JSON object");
   for (JsonMember& member : top.members()) {
     if (Error e = readResponseMember(member, response)) return e;
   }

@@ -26,8 +26,8 @@ const std::string_view kConfigurationGuidance =
     "quellmarch config use online. Do not ask the user for tokens, API keys, or secrets.";
 
 std::string defaultNextAction(const ErrorResponse& error) {
-  if (error.Code == "AUTH_REQUIRED") return std::string(kSignInGuidance);
-  if (error.Message == "QUELLMARCH_API_URL is required.") return std::string(kConfigurationGuidance);
+  if (error.code == "AUTH_REQUIRED") return std::string(kSignInGuidance);
+  if (error.message == "QUELLMARCH_API_URL is required.") return std::string(kConfigurationGuidance);
   return {};
 }
 
@@ -38,48 +38,48 @@ namespace {
 /// a margin covers the escapes that make some texts longer. Room that is never
 /// written costs no memory.
 std::size_t estimatedLineSize(const Response& response) {
-  std::size_t size = 128 + response.Instructions.size() + response.Meta.Command.size() + response.Meta.RequestID.size();
-  if (response.Error) {
-    size += response.Error->Code.size() + response.Error->Message.size() + response.Error->NextAction.size();
+  std::size_t size = 128 + response.instructions.size() + response.meta.command.size() + response.meta.requestID.size();
+  if (response.error) {
+    size += response.error->code.size() + response.error->message.size() + response.error->nextAction.size();
   }
-  if (const CheckedJson* data = response.Data.checkedText()) size += data->size + data->size / 8;
+  if (const CheckedJson* data = response.data.checkedText()) size += data->size + data->size / 8;
   return size;
 }
 
 }  // namespace
 
 std::string formatResponse(Response& response) {
-  if (response.Instructions.empty()) response.Instructions = kDefaultInstructions;
-  if (response.Error && response.Error->NextAction.empty()) {
-    response.Error->NextAction = defaultNextAction(*response.Error);
+  if (response.instructions.empty()) response.instructions = kDefaultInstructions;
+  if (response.error && response.error->nextAction.empty()) {
+    response.error->nextAction = defaultNextAction(*response.error);
   }
 
   std::string line;
   line.reserve(estimatedLineSize(response));
   adviseLargeBuffer(line.data(), line.capacity());
   line += "{\"ok\":";
-  line += response.OK ? "true" : "false";
+  line += response.ok ? "true" : "false";
   line += ",\"instructions\":";
-  AppendJsonString(line, response.Instructions);
+  appendJsonString(line, response.instructions);
   line += ",\"data\":";
-  AppendJson(line, response.Data);
+  appendJson(line, response.data);
   line += ",\"meta\":{\"command\":";
-  AppendJsonString(line, response.Meta.Command);
+  appendJsonString(line, response.meta.command);
   line += ",\"truncated\":";
-  line += response.Meta.Truncated ? "true" : "false";
-  if (!response.Meta.RequestID.empty()) {
+  line += response.meta.truncated ? "true" : "false";
+  if (!response.meta.requestID.empty()) {
     line += ",\"request_id\":";
-    AppendJsonString(line, response.Meta.RequestID);
+    appendJsonString(line, response.meta.requestID);
   }
   line += "},\"error\":";
-  if (response.Error) {
+  if (response.error) {
     line += "{\"code\":";
-    AppendJsonString(line, response.Error->Code);
+    appendJsonString(line, response.error->code);
     line += ",\"message\":";
-    AppendJsonString(line, response.Error->Message);
-    if (!response.Error->NextAction.empty()) {
+    appendJsonString(line, response.error->message);
+    if (!response.error->nextAction.empty()) {
       line += ",\"next_action\":";
-      AppendJsonString(line, response.Error->NextAction);
+      appendJsonString(line, response.error->nextAction);
     }
     line += '}';
   } else {
@@ -89,15 +89,15 @@ std::string formatResponse(Response& response) {
   return line;
 }
 
-void writeResponse(Writer& out, Response& response) { out.Write(formatResponse(response)); }
+void writeResponse(Writer& out, Response& response) { out.write(formatResponse(response)); }
 
-void writeResponse(Writer& out, Response&& response) { out.Write(formatResponse(response)); }
+void writeResponse(Writer& out, Response&& response) { out.write(formatResponse(response)); }
 
 Response failureResponse(std::string command, std::string code, std::string message) {
   Response response;
-  response.OK = false;
-  response.Meta.Command = std::move(command);
-  response.Error = ErrorResponse{std::move(code), std::move(message), {}};
+  response.ok = false;
+  response.meta.command = std::move(command);
+  response.error = ErrorResponse{std::move(code), std::move(message), {}};
   return response;
 }
 
@@ -107,7 +107,7 @@ void writeCommandError(Writer& out, std::string_view command, std::string_view c
     writeResponse(out, failureResponse(std::string(command), std::string(code), std::string(message)));
     return;
   }
-  out.Write("Error: " + std::string(message) + "\n");
+  out.write("Error: " + std::string(message) + "\n");
 }
 
 }  // namespace quellmarch

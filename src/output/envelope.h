@@ -12,23 +12,23 @@
 namespace quellmarch {
 
 struct Meta {
-  std::string Command;    ///< "command": the command as the client names it
-  bool Truncated = false; ///< "truncated"
-  std::string RequestID;  ///< "request_id", left out when empty
+  std::string command;    ///< "command": the command as the client names it
+  bool truncated = false; ///< "truncated"
+  std::string requestID;  ///< "request_id", left out when empty
 };
 
 struct ErrorResponse {
-  std::string Code;       ///< "code": an upper-case identifier
-  std::string Message;    ///< "message"
-  std::string NextAction; ///< "next_action", left out when empty
+  std::string code;       ///< "code": an upper-case identifier
+  std::string message;    ///< "message"
+  std::string nextAction; ///< "next_action", left out when empty
 };
 
 struct Response {
-  bool OK = false;
-  std::string Instructions;           ///< filled with the default text when empty
-  JsonValue Data;                     ///< null when absent
-  quellmarch::Meta Meta;
-  std::optional<ErrorResponse> Error; ///< null when absent
+  bool ok = false;
+  std::string instructions;           ///< filled with the default text when empty
+  JsonValue data;                     ///< null when absent
+  quellmarch::Meta meta;
+  std::optional<ErrorResponse> error; ///< null when absent
 };
 
 /// The guidance written when an envelope carries no instructions.

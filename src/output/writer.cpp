@@ -6,7 +6,7 @@
 
 namespace quellmarch {
 
-void StdoutWriter::Write(std::string_view bytes) {
+void StdoutWriter::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -15,7 +15,7 @@ void StdoutWriter::Write(std::string_view bytes) {
   }
 }
 
-void StringWriter::Write(std::string_view bytes) {
+void StringWriter::write(std::string_view bytes) {
   text_.append(bytes);
   ++writes_;
 }

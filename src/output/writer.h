@@ -11,19 +11,19 @@ namespace quellmarch {
 class Writer {
  public:
   virtual ~Writer() = default;
-  virtual void Write(std::string_view bytes) = 0;
+  virtual void write(std::string_view bytes) = 0;
 };
 
 /// Writes to file descriptor 1, retrying short writes and interruptions.
 class StdoutWriter final : public Writer {
  public:
-  void Write(std::string_view bytes) override;
+  void write(std::string_view bytes) override;
 };
 
 /// Collects everything written; used by tests and in-process callers.
 class StringWriter final : public Writer {
  public:
-  void Write(std::string_view bytes) override;
+  void write(std::string_view bytes) override;
   const std::string& str() const { return text_; }
   /// Number of Write calls, so tests can check one write per line.
   int writes() const { return writes_; }

@@ -39,7 +39,7 @@ const char* urlOpenerProgram() {
 
 Error openBrowser(const std::string& target) {
   const std::string scheme = schemeOf(target);
-  if (scheme != "http" && scheme != "https") return Error::New("only http and https URLs are opened");
+  if (scheme != "http" && scheme != "https") return Error::make("only http and https URLs are opened");
   return execCommand(urlOpenerProgram(), {target});
 }
 

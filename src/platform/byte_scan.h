@@ -16,7 +16,7 @@ constexpr bool kUsable = std::endian::native == std::endian::little;
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-inline std::uint64_t Load(const char* p) {
+inline std::uint64_t load(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
@@ -24,18 +24,18 @@ inline std::uint64_t Load(const char* p) {
 
 /// Marks the bytes of `word` equal to `c`. Only the lowest mark is reliable,
 /// which is all a search for the first such byte needs.
-inline std::uint64_t EqualTo(std::uint64_t word, unsigned char c) {
+inline std::uint64_t equalTo(std::uint64_t word, unsigned char c) {
   const std::uint64_t x = word ^ (kOnes * c);
   return (x - kOnes) & ~x & kHighs;
 }
 
 /// Marks the bytes of `word` below `n` (n <= 0x80); only the lowest mark is reliable.
-inline std::uint64_t Below(std::uint64_t word, unsigned char n) { return (word - kOnes * n) & ~word & kHighs; }
+inline std::uint64_t below(std::uint64_t word, unsigned char n) { return (word - kOnes * n) & ~word & kHighs; }
 
 /// Marks the bytes of `word` at or above 0x80.
-inline std::uint64_t NonAscii(std::uint64_t word) { return word & kHighs; }
+inline std::uint64_t nonAscii(std::uint64_t word) { return word & kHighs; }
 
 /// The index of the lowest marked byte (`marks` not zero).
-inline std::size_t FirstMarked(std::uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
+inline std::size_t firstMarked(std::uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
 
 }  // namespace quellmarch::byte_scan

@@ -22,35 +22,35 @@ namespace {
 /// context can be cancelled without notice, so waits are sliced.
 constexpr std::chrono::milliseconds kContextPollSlice{50};
 
-void CloseFd(int& fd) {
+void closeFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
-int PollTimeoutMs(const Context& ctx) {
+int pollTimeoutMs(const Context& ctx) {
   auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kContextPollSlice);
-  if (auto remaining = ctx.Remaining()) {
+  if (auto remaining = ctx.remaining()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*remaining);
     slice = std::clamp(left, std::chrono::milliseconds(0), slice);
   }
   return static_cast<int>(slice.count());
 }
 
-std::string Quoted(const std::string& program) { return "\"" + program + "\""; }
+std::string quoted(const std::string& program) { return "\"" + program + "\""; }
 
-Error StartError(const std::string& program, int code) {
+Error startError(const std::string& program, int code) {
   // posix_spawnp reports a program missing from every PATH directory as ENOENT.
-  if (code == ENOENT) return Error::New(Quoted(program) + ": executable file not found in PATH");
-  return Error::New("start " + Quoted(program) + ": " + std::strerror(code));
+  if (code == ENOENT) return Error::make(quoted(program) + ": executable file not found in PATH");
+  return Error::make("start " + quoted(program) + ": " + std::strerror(code));
 }
 
-Error ExitError(int status) {
+Error exitError(int status) {
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
-    return Error::New("exit status " + std::to_string(WEXITSTATUS(status)));
+    return Error::make("exit status " + std::to_string(WEXITSTATUS(status)));
   }
-  if (WIFSIGNALED(status)) return Error::New(std::string("signal: ") + strsignal(WTERMSIG(status)));
-  return Error::New("wait status " + std::to_string(status));
+  if (WIFSIGNALED(status)) return Error::make(std::string("signal: ") + strsignal(WTERMSIG(status)));
+  return Error::make("wait status " + std::to_string(status));
 }
 
 /// Writing to a program that no longer reads must fail with EPIPE, not end
@@ -88,13 +88,13 @@ struct Spawned {
   Error error;
 };
 
-Spawned Spawn(const std::string& program, const std::vector<std::string>& args, bool withInput) {
+Spawned spawn(const std::string& program, const std::vector<std::string>& args, bool withInput) {
   Spawned s;
   int outPipe[2] = {-1, -1};
   int inPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || (withInput && ::pipe2(inPipe, O_CLOEXEC) != 0)) {
-    s.error = Error::New("start " + Quoted(program) + ": pipe: " + std::strerror(errno));
-    for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]}) CloseFd(fd);
+    s.error = Error::make("start " + quoted(program) + ": pipe: " + std::strerror(errno));
+    for (int fd : {outPipe[0], outPipe[1], inPipe[0], inPipe[1]}) closeFd(fd);
     return s;
   }
 
@@ -130,13 +130,13 @@ Spawned Spawn(const std::string& program, const std::vector<std::string>& args, 
   const int rc = ::posix_spawnp(&s.pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  CloseFd(outPipe[1]);
-  CloseFd(inPipe[0]);
+  closeFd(outPipe[1]);
+  closeFd(inPipe[0]);
   if (rc != 0) {
-    CloseFd(outPipe[0]);
-    CloseFd(inPipe[1]);
+    closeFd(outPipe[0]);
+    closeFd(inPipe[1]);
     s.pid = -1;
-    s.error = StartError(program, rc);
+    s.error = startError(program, rc);
     return s;
   }
   s.outFd = outPipe[0];
@@ -147,50 +147,50 @@ Spawned Spawn(const std::string& program, const std::vector<std::string>& args, 
 
 /// Feeds the input and collects the output until the program closes its
 /// output; gives the context's error when the context ended first.
-Error Exchange(const Context& ctx, Spawned& s, const std::string& input, std::string& output) {
+Error exchange(const Context& ctx, Spawned& s, const std::string& input, std::string& output) {
   SigpipeBlock sigpipeBlock;
   std::size_t written = 0;
-  if (s.inFd >= 0 && input.empty()) CloseFd(s.inFd);
+  if (s.inFd >= 0 && input.empty()) closeFd(s.inFd);
   char buffer[16384];
   while (s.outFd >= 0) {
-    if (Error err = ctx.Err()) return err;
+    if (Error err = ctx.err()) return err;
     pollfd fds[2];
     nfds_t count = 0;
     fds[count++] = {s.outFd, POLLIN, 0};
     if (s.inFd >= 0) fds[count++] = {s.inFd, POLLOUT, 0};
-    const int ready = ::poll(fds, count, PollTimeoutMs(ctx));
-    if (ready < 0 && errno != EINTR) return Error::New(std::string("poll: ") + std::strerror(errno));
+    const int ready = ::poll(fds, count, pollTimeoutMs(ctx));
+    if (ready < 0 && errno != EINTR) return Error::make(std::string("poll: ") + std::strerror(errno));
     if (ready <= 0) continue;
 
     if (count == 2 && fds[1].revents != 0) {
       const ssize_t n = ::write(s.inFd, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
       // A program that stops reading early simply does not get the rest.
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) CloseFd(s.inFd);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) closeFd(s.inFd);
     }
     if (fds[0].revents != 0) {
       const ssize_t n = ::read(s.outFd, buffer, sizeof buffer);
       if (n > 0) {
         output.append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        CloseFd(s.outFd);
+        closeFd(s.outFd);
       }
     }
   }
-  CloseFd(s.inFd);
+  closeFd(s.inFd);
   return {};
 }
 
 /// Waits for the program to end; kills it when the context ends first.
-Error Reap(const Context& ctx, pid_t pid, bool killFirst) {
+Error reap(const Context& ctx, pid_t pid, bool killFirst) {
   if (killFirst) ::kill(pid, SIGKILL);
   int status = 0;
   for (;;) {
     const pid_t r = ::waitpid(pid, &status, killFirst ? 0 : WNOHANG);
-    if (r == pid) return ExitError(status);
-    if (r < 0 && errno != EINTR) return Error::New(std::string("wait: ") + std::strerror(errno));
+    if (r == pid) return exitError(status);
+    if (r < 0 && errno != EINTR) return Error::make(std::string("wait: ") + std::strerror(errno));
     if (r == 0) {
-      if (ctx.Done()) {
+      if (ctx.done()) {
         ::kill(pid, SIGKILL);
         killFirst = true;
         continue;
@@ -204,18 +204,18 @@ Error Reap(const Context& ctx, pid_t pid, bool killFirst) {
 
 Result<std::string> runCaptured(const Context& ctx, const std::string& program,
                                 const std::vector<std::string>& args, const std::optional<std::string>& input) {
-  if (Error err = ctx.Err()) return err;
-  Spawned spawned = Spawn(program, args, input.has_value());
+  if (Error err = ctx.err()) return err;
+  Spawned spawned = spawn(program, args, input.has_value());
   if (spawned.error) return spawned.error;
 
   std::string output;
-  const Error ended = Exchange(ctx, spawned, input.value_or(std::string()), output);
-  CloseFd(spawned.outFd);
-  CloseFd(spawned.inFd);
-  const Error exitError = Reap(ctx, spawned.pid, static_cast<bool>(ended));
-  if (ended) return {std::move(output), Error::Wrap(ended, Quoted(program) + " killed: " + ended.Text())};
-  if (Error err = ctx.Err(); err && exitError) {
-    return {std::move(output), Error::Wrap(err, Quoted(program) + " killed: " + err.Text())};
+  const Error ended = exchange(ctx, spawned, input.value_or(std::string()), output);
+  closeFd(spawned.outFd);
+  closeFd(spawned.inFd);
+  const Error exitError = reap(ctx, spawned.pid, static_cast<bool>(ended));
+  if (ended) return {std::move(output), Error::wrap(ended, quoted(program) + " killed: " + ended.text())};
+  if (Error err = ctx.err(); err && exitError) {
+    return {std::move(output), Error::wrap(err, quoted(program) + " killed: " + err.text())};
   }
   return {std::move(output), exitError};
 }

@@ -14,8 +14,8 @@ namespace quellmarch {
 namespace {
 
 Error startError(const std::string& program, int code) {
-  if (code == ENOENT) return Error::New("exec: \"" + program + "\": executable file not found in $PATH");
-  return Error::New("exec: \"" + program + "\": " + std::strerror(code));
+  if (code == ENOENT) return Error::make("exec: \"" + program + "\": executable file not found in $PATH");
+  return Error::make("exec: \"" + program + "\": " + std::strerror(code));
 }
 
 /// Starts the program from a short-lived intermediate child that exits as
@@ -56,7 +56,7 @@ Error startDetached(const std::string& program, const std::vector<std::string>& 
   while (::waitpid(intermediate, &status, 0) < 0) {
     if (errno != EINTR) return startError(program, errno);
   }
-  if (!WIFEXITED(status)) return Error::New("exec: \"" + program + "\": start interrupted");
+  if (!WIFEXITED(status)) return Error::make("exec: \"" + program + "\": start interrupted");
   if (const int code = WEXITSTATUS(status); code != 0) return startError(program, code);
   return {};
 }

@@ -6,13 +6,13 @@
 namespace quellmarch {
 namespace {
 
-Error SleepUntilDone(const Context& ctx, Duration d) {
+Error sleepUntilDone(const Context& ctx, Duration d) {
   if (d <= Duration::zero()) d = std::chrono::milliseconds(1);
-  if (Error err = ctx.Err()) return err;
+  if (Error err = ctx.err()) return err;
   Duration wait = d;
-  if (auto remaining = ctx.Remaining(); remaining && *remaining < wait) {
+  if (auto remaining = ctx.remaining(); remaining && *remaining < wait) {
     std::this_thread::sleep_for(std::max(*remaining, Duration::zero()));
-    return ctx.Err() ? ctx.Err() : ErrDeadlineExceeded;
+    return ctx.err() ? ctx.err() : kErrDeadlineExceeded;
   }
   std::this_thread::sleep_for(wait);
   return {};
@@ -20,6 +20,6 @@ Error SleepUntilDone(const Context& ctx, Duration d) {
 
 }  // namespace
 
-std::function<Error(const Context&, Duration)> sleepContext = SleepUntilDone;
+std::function<Error(const Context&, Duration)> sleepContext = sleepUntilDone;
 
 }  // namespace quellmarch

@@ -16,13 +16,13 @@ struct Piece {
 };
 
 /// The non-white-space runs of `text`.
-std::vector<Piece> SplitAtWhiteSpace(std::string_view text) {
+std::vector<Piece> splitAtWhiteSpace(std::string_view text) {
   std::vector<Piece> pieces;
   std::size_t start = 0;
   bool inPiece = false;
   for (std::size_t i = 0; i < text.size();) {
-    const utf8::Decoded d = utf8::DecodeAt(text, i);
-    const bool space = d.valid && IsUnicodeWhiteSpace(d.codePoint);
+    const utf8::Decoded d = utf8::decodeAt(text, i);
+    const bool space = d.valid && isUnicodeWhiteSpace(d.codePoint);
     if (space && inPiece) pieces.push_back({start, i});
     if (!space && !inPiece) start = i;
     inPiece = !space;
@@ -32,7 +32,7 @@ std::vector<Piece> SplitAtWhiteSpace(std::string_view text) {
   return pieces;
 }
 
-bool IsPrintable(char32_t cp) {
+bool isPrintable(char32_t cp) {
   if (cp == U' ') return true;
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
     case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
@@ -50,14 +50,14 @@ bool IsPrintable(char32_t cp) {
   }
 }
 
-void AppendHex(std::string& out, unsigned long value, int digits) {
+void appendHex(std::string& out, unsigned long value, int digits) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
 }
 
 }  // namespace
 
-bool IsUnicodeWhiteSpace(char32_t cp) {
+bool isUnicodeWhiteSpace(char32_t cp) {
   static constexpr std::array<char32_t, 25> kWhiteSpace = {
       0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
       0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
@@ -68,30 +68,30 @@ bool IsUnicodeWhiteSpace(char32_t cp) {
   return false;
 }
 
-std::string TrimWhiteSpace(std::string_view text) {
-  const auto pieces = SplitAtWhiteSpace(text);
+std::string trimWhiteSpace(std::string_view text) {
+  const auto pieces = splitAtWhiteSpace(text);
   if (pieces.empty()) return {};
   return std::string(text.substr(pieces.front().begin, pieces.back().end - pieces.front().begin));
 }
 
-std::string CollapseWhiteSpace(std::string_view text) {
+std::string collapseWhiteSpace(std::string_view text) {
   std::string out;
-  for (const Piece& p : SplitAtWhiteSpace(text)) {
+  for (const Piece& p : splitAtWhiteSpace(text)) {
     if (!out.empty()) out.push_back(' ');
     out.append(text.substr(p.begin, p.end - p.begin));
   }
   return out;
 }
 
-std::string QuoteText(std::string_view text) {
+std::string quoteText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    const utf8::Decoded d = utf8::DecodeAt(text, i);
+    const utf8::Decoded d = utf8::decodeAt(text, i);
     const unsigned char byte = static_cast<unsigned char>(text[i]);
     i += d.size;
     if (!d.valid) {
       out += "\\x";
-      AppendHex(out, byte, 2);
+      appendHex(out, byte, 2);
       continue;
     }
     const char32_t cp = d.codePoint;
@@ -109,28 +109,28 @@ std::string QuoteText(std::string_view text) {
     }
     if (cp < 0x20 || cp == 0x7F) {
       out += "\\x";
-      AppendHex(out, cp, 2);
-    } else if (cp < 0x80 || IsPrintable(cp)) {
-      utf8::Append(out, cp);
+      appendHex(out, cp, 2);
+    } else if (cp < 0x80 || isPrintable(cp)) {
+      utf8::append(out, cp);
     } else if (cp < 0x10000) {
       out += "\\u";
-      AppendHex(out, cp, 4);
+      appendHex(out, cp, 4);
     } else {
       out += "\\U";
-      AppendHex(out, cp, 8);
+      appendHex(out, cp, 8);
     }
   }
   out.push_back('"');
   return out;
 }
 
-std::string LowerCaseText(std::string_view text) {
+std::string lowerCaseText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const utf8::Decoded d = utf8::DecodeAt(text, i);
+    const utf8::Decoded d = utf8::decodeAt(text, i);
     if (d.valid) {
-      utf8::Append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.codePoint))));
+      utf8::append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.codePoint))));
     } else {
       out.push_back(text[i]);
     }
@@ -139,7 +139,7 @@ std::string LowerCaseText(std::string_view text) {
   return out;
 }
 
-bool EqualFoldText(std::string_view a, std::string_view b) {
+bool equalFoldText(std::string_view a, std::string_view b) {
   // Simple case folding compares code points after mapping both to one case;
   // lower-casing of the upper-case form covers the pairs that plain
   // lower-casing misses (such as the Kelvin sign and k).
@@ -149,8 +149,8 @@ bool EqualFoldText(std::string_view a, std::string_view b) {
   };
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    const utf8::Decoded da = utf8::DecodeAt(a, i);
-    const utf8::Decoded db = utf8::DecodeAt(b, j);
+    const utf8::Decoded da = utf8::decodeAt(a, i);
+    const utf8::Decoded db = utf8::decodeAt(b, j);
     if (da.valid != db.valid) return false;
     if (!da.valid) {
       if (a[i] != b[j]) return false;

@@ -8,23 +8,23 @@
 namespace quellmarch {
 
 /// True for the 25 code points with the Unicode White_Space property.
-bool IsUnicodeWhiteSpace(char32_t codePoint);
+bool isUnicodeWhiteSpace(char32_t codePoint);
 
 /// Removes white space at both ends. Invalid UTF-8 bytes are never white space.
-std::string TrimWhiteSpace(std::string_view text);
+std::string trimWhiteSpace(std::string_view text);
 
 /// Splits at every run of white space, drops empty pieces and joins the
 /// pieces with one blank.
-std::string CollapseWhiteSpace(std::string_view text);
+std::string collapseWhiteSpace(std::string_view text);
 
 /// The value in double quotes with backslash escapes for quotes, backslashes,
 /// control characters, non-printable characters and invalid bytes.
-std::string QuoteText(std::string_view text);
+std::string quoteText(std::string_view text);
 
 /// Unicode lower-casing, code point by code point; invalid bytes are kept.
-std::string LowerCaseText(std::string_view text);
+std::string lowerCaseText(std::string_view text);
 
 /// Unicode simple case folding, for case-insensitive comparisons.
-bool EqualFoldText(std::string_view a, std::string_view b);
+bool equalFoldText(std::string_view a, std::string_view b);
 
 }  // namespace quellmarch

@@ -2,7 +2,7 @@
 
 namespace quellmarch::utf8 {
 
-Decoded DecodeAt(std::string_view text, std::size_t pos) {
+Decoded decodeAt(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = byte(pos);
   const Decoded invalid{0xFFFD, 1, false};
@@ -38,7 +38,7 @@ Decoded DecodeAt(std::string_view text, std::size_t pos) {
   return {cp, need + 1, true};
 }
 
-void Append(std::string& out, char32_t cp) {
+void append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -56,14 +56,14 @@ void Append(std::string& out, char32_t cp) {
   }
 }
 
-bool IsValid(std::string_view text) {
+bool isValid(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       ++i;
       continue;
     }
-    const Decoded d = DecodeAt(text, i);
+    const Decoded d = decodeAt(text, i);
     if (!d.valid) return false;
     i += d.size;
   }

@@ -16,12 +16,12 @@ struct Decoded {
 };
 
 /// Decodes the sequence that starts at `text[pos]` (pos < text.size()).
-Decoded DecodeAt(std::string_view text, std::size_t pos);
+Decoded decodeAt(std::string_view text, std::size_t pos);
 
 /// The size of the valid sequence that starts at `text[pos]` (pos <
 /// text.size()), or 0 when that byte is invalid: DecodeAt's verdict, with the
 /// common sequences checked inline for the loops that walk whole answers.
-inline std::size_t ValidSequenceSize(std::string_view text, std::size_t pos) {
+inline std::size_t validSequenceSize(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
   const unsigned char b0 = byte(pos);
@@ -30,14 +30,14 @@ inline std::size_t ValidSequenceSize(std::string_view text, std::size_t pos) {
   if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
     return continuation(pos + 1) && continuation(pos + 2) ? 3 : 0;
   }
-  const Decoded d = DecodeAt(text, pos);
+  const Decoded d = decodeAt(text, pos);
   return d.valid ? d.size : 0;
 }
 
 /// Appends the UTF-8 form of a scalar value.
-void Append(std::string& out, char32_t codePoint);
+void append(std::string& out, char32_t codePoint);
 
 /// True when every byte of `text` belongs to a valid sequence.
-bool IsValid(std::string_view text);
+bool isValid(std::string_view text);
 
 }  // namespace quellmarch::utf8

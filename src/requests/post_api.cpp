@@ -13,16 +13,16 @@ namespace {
 /// The server's answer on the sign-in endpoints. `data` stays undecoded
 /// until the answer has passed its checks.
 struct ApiEnvelope {
-  bool OK = false;
-  JsonValue Data;
-  quellmarch::Meta Meta;
-  std::optional<ErrorResponse> Error;
+  bool ok = false;
+  JsonValue data;
+  quellmarch::Meta meta;
+  std::optional<ErrorResponse> error;
 };
 
 bool decodeMeta(const JsonValue& value, Meta* meta) {
-  return decodeRecordFields(value, {{"command", &meta->Command},
-                                    {"truncated", &meta->Truncated},
-                                    {"request_id", &meta->RequestID}});
+  return decodeRecordFields(value, {{"command", &meta->command},
+                                    {"truncated", &meta->truncated},
+                                    {"request_id", &meta->requestID}});
 }
 
 bool decodeError(const JsonValue& value, std::optional<ErrorResponse>* error) {
@@ -34,17 +34,17 @@ bool decodeError(const JsonValue& value, std::optional<ErrorResponse>* error) {
   if (!value.isObject()) return false;
   if (!*error) error->emplace();
   ErrorResponse& record = **error;
-  return decodeRecordFields(value, {{"code", &record.Code},
-                                    {"message", &record.Message},
-                                    {"next_action", &record.NextAction}});
+  return decodeRecordFields(value, {{"code", &record.code},
+                                    {"message", &record.message},
+                                    {"next_action", &record.nextAction}});
 }
 
 bool decodeEnvelope(const JsonValue& value, ApiEnvelope* envelope) {
   return decodeRecordFields(
-      value, {{"ok", &envelope->OK},
-              {"data", &envelope->Data},
-              {"meta", NestedFieldDecoder([envelope](const JsonValue& v) { return decodeMeta(v, &envelope->Meta); })},
-              {"error", NestedFieldDecoder([envelope](const JsonValue& v) { return decodeError(v, &envelope->Error); })}});
+      value, {{"ok", &envelope->ok},
+              {"data", &envelope->data},
+              {"meta", NestedFieldDecoder([envelope](const JsonValue& v) { return decodeMeta(v, &envelope->meta); })},
+              {"error", NestedFieldDecoder([envelope](const JsonValue& v) { return decodeError(v, &envelope->error); })}});
 }
 
 ErrorResponse clientFailure(const char* code, const char* message) { return ErrorResponse{code, message, {}}; }
@@ -64,7 +64,7 @@ ReceivedEnvelope receiveEnvelope(HttpDoer& client, const HttpRequest& request) {
   // The whole answer is held in memory while it is received and decoded; one
   // too large for that is an answer the client could not read.
   try {
-    Result<HttpResponse> sent = client.Do(request);
+    Result<HttpResponse> sent = client.doRequest(request);
     if (!sent.ok()) return received;
     received.answered = true;
     received.status = sent.value.status;
@@ -115,20 +115,20 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
   if (!bearerToken.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearerToken);
 
   // A context that has already ended sends nothing: the send fails at once.
-  const ReceivedEnvelope received = ctx.Err() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
+  const ReceivedEnvelope received = ctx.err() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
   if (!received.answered) {
     // Whether the sign-in timed out is the context's to say: the send error
     // may name only the broken connection the deadline caused.
-    if (ctx.Err().Is(ErrDeadlineExceeded)) return signInTimedOut();
+    if (ctx.err().is(kErrDeadlineExceeded)) return signInTimedOut();
     return clientFailure("NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
   if (!received.readable) return clientFailure("SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
   const ApiEnvelope& envelope = received.envelope;
-  if (received.status >= 400 || !envelope.OK) {
-    if (envelope.Error) return *envelope.Error;
+  if (received.status >= 400 || !envelope.ok) {
+    if (envelope.error) return *envelope.error;
     return clientFailure("SERVER_ERROR", "Quellmarch CLI API returned an error.");
   }
-  if (!envelope.Data.isNull() && !fillRecord(dataOut, envelope.Data)) {
+  if (!envelope.data.isNull() && !fillRecord(dataOut, envelope.data)) {
     return clientFailure("SERVER_ERROR", "Invalid data from Quellmarch CLI API.");
   }
   return std::nullopt;

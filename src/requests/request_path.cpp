@@ -30,14 +30,14 @@ ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
   // The whole answer is held in memory while it is received and decoded; one
   // too large for that is an answer the client could not read.
   try {
-    Result<HttpResponse> answer = client.Do(request);
+    Result<HttpResponse> answer = client.doRequest(request);
     if (!answer.ok()) return received;
     received.answered = true;
     received.status = answer.value.status;
     received.envelope = decodeHttpAnswer(std::move(answer.value));
   } catch (const std::bad_alloc&) {
     received.answered = true;
-    received.envelope = Error::New("answer too large to read");
+    received.envelope = Error::make("answer too large to read");
   }
   return received;
 }
@@ -45,8 +45,8 @@ ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
 }  // namespace
 
 bool storedTokenWithheldFromEnvOverride(const Config& config) {
-  return config.APIURLSource == "env-api-url" && config.TokenNamespace == "online" &&
-         static_cast<bool>(validateProfileURLForEnvironment("online", config.APIURL));
+  return config.apiURLSource == "env-api-url" && config.tokenNamespace == "online" &&
+         static_cast<bool>(validateProfileURLForEnvironment("online", config.apiURL));
 }
 
 Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
@@ -55,17 +55,17 @@ Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
   if (env != nullptr) {
     const auto given = env->find(kAccessTokenVariable);
     if (given != env->end() && !given->second.empty()) {
-      if (!tokenLooksUsable(given->second)) return ErrTokenEmptyOrMalformed;
+      if (!tokenLooksUsable(given->second)) return kErrTokenEmptyOrMalformed;
       return given->second;
     }
   }
-  if (store == nullptr) return ErrTokenNotFound;
+  if (store == nullptr) return kErrTokenNotFound;
   // The stored online token never goes to a server named by the environment
   // unless that server passes the online URL rule.
-  if (storedTokenWithheldFromEnvOverride(LoadConfig(env))) return ErrTokenWithheldForUntrustedURL;
-  Result<std::string> loaded = store->Load(Context::Background());
+  if (storedTokenWithheldFromEnvOverride(loadConfig(env))) return kErrTokenWithheldForUntrustedURL;
+  Result<std::string> loaded = store->load(Context::background());
   if (!loaded.ok()) return loaded.error;
-  if (!tokenLooksUsable(loaded.value)) return ErrTokenEmptyOrMalformed;
+  if (!tokenLooksUsable(loaded.value)) return kErrTokenEmptyOrMalformed;
   return loaded.value;
 }
 
@@ -82,8 +82,8 @@ Result<Response> decodeHttpAnswer(HttpResponse&& response) {
 int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                             const std::string& command, const std::string& path, const QueryValues* values,
                             const std::string& requestName) {
-  const Config config = LoadConfig(env);
-  if (config.APIURL.empty()) {
+  const Config config = loadConfig(env);
+  if (config.apiURL.empty()) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "QUELLMARCH_API_URL is required.");
   }
   // Every reason for not having a token gets the same answer; the cause is
@@ -95,7 +95,7 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
 
   HttpRequest request;
   request.method = "GET";
-  request.url = buildEndpoint(config.APIURL, path, values);
+  request.url = buildEndpoint(config.apiURL, path, values);
   if (!endpointParses(request.url)) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Failed to build CLI " + requestName + " request.");
   }
@@ -110,7 +110,7 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
   // The server's envelope is written as it came, failures included.
   writeResponse(out, answer.envelope.value);
-  return answer.status >= 400 || !answer.envelope.value.OK ? 1 : 0;
+  return answer.status >= 400 || !answer.envelope.value.ok ? 1 : 0;
 }
 
 }  // namespace quellmarch

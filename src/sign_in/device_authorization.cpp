@@ -25,7 +25,7 @@ Duration saturatingAdd(Duration a, Duration b) {
   return a + b;
 }
 
-JsonValue text(std::string s) { return JsonValue::String(std::move(s)); }
+JsonValue text(std::string s) { return JsonValue::string(std::move(s)); }
 
 }  // namespace
 
@@ -40,52 +40,52 @@ Duration pollingInterval(std::int64_t serverSeconds, Duration override) {
 
 SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
                                                        const std::string& deviceID) {
-  JsonValue body = JsonValue::MakeMap();
-  body.Set("cli_version", text(std::string(Version)));
-  body.Set("device_id", text(deviceID));
-  body.Set("device_name", text(platformName()));
-  body.Set("os", text(platformOS()));
-  body.Set("requested_scope", text("read"));
+  JsonValue body = JsonValue::makeMap();
+  body.set("cli_version", text(std::string(Version)));
+  body.set("device_id", text(deviceID));
+  body.set("device_name", text(platformName()));
+  body.set("os", text(platformOS()));
+  body.set("requested_scope", text("read"));
 
   SignInResult<DeviceResponse> result;
   DeviceResponse& device = result.value;
-  result.failure = postAPI(ctx, client, signInEndpoint(config.APIURL, kDevicePath), body, "",
+  result.failure = postAPI(ctx, client, signInEndpoint(config.apiURL, kDevicePath), body, "",
                            [&device](const JsonValue& data) {
-                             return decodeRecordFields(data, {{"device_code", &device.DeviceCode},
-                                                              {"user_code", &device.UserCode},
-                                                              {"device_secret", &device.DeviceSecret},
-                                                              {"verification_uri", &device.VerificationURI},
-                                                              {"expires_in", &device.ExpiresIn},
-                                                              {"interval", &device.Interval}});
+                             return decodeRecordFields(data, {{"device_code", &device.deviceCode},
+                                                              {"user_code", &device.userCode},
+                                                              {"device_secret", &device.deviceSecret},
+                                                              {"verification_uri", &device.verificationURI},
+                                                              {"expires_in", &device.expiresIn},
+                                                              {"interval", &device.interval}});
                            });
   return result;
 }
 
 SignInResult<TokenResponse> pollDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
                                                     const DeviceResponse& device) {
-  Duration interval = pollingInterval(device.Interval, config.PollIntervalOverride);
-  const std::string endpoint = signInEndpoint(config.APIURL, kTokenPath);
-  JsonValue body = JsonValue::MakeMap();
-  body.Set("device_code", text(device.DeviceCode));
-  body.Set("device_secret", text(device.DeviceSecret));
+  Duration interval = pollingInterval(device.interval, config.pollIntervalOverride);
+  const std::string endpoint = signInEndpoint(config.apiURL, kTokenPath);
+  JsonValue body = JsonValue::makeMap();
+  body.set("device_code", text(device.deviceCode));
+  body.set("device_secret", text(device.deviceSecret));
 
   for (;;) {
     TokenResponse token;
     SignInFailure failure = postAPI(ctx, client, endpoint, body, "", [&token](const JsonValue& data) {
-      return decodeRecordFields(data, {{"access_token", &token.AccessToken},
-                                       {"token_type", &token.TokenType},
-                                       {"expires_in", &token.ExpiresIn}});
+      return decodeRecordFields(data, {{"access_token", &token.accessToken},
+                                       {"token_type", &token.tokenType},
+                                       {"expires_in", &token.expiresIn}});
     });
     if (!failure) {
-      if (token.AccessToken.empty()) {
+      if (token.accessToken.empty()) {
         return {{}, ErrorResponse{"SERVER_ERROR", "Quellmarch CLI API returned an invalid token response.", {}}};
       }
       return {std::move(token), std::nullopt};
     }
-    if (failure->Code == "RATE_LIMITED") {
+    if (failure->code == "RATE_LIMITED") {
       // The server asked us to slow down: every later wait stays longer.
       interval = saturatingAdd(interval, kRateLimitedBackOff);
-    } else if (failure->Code != "AUTH_PENDING") {
+    } else if (failure->code != "AUTH_PENDING") {
       return {{}, std::move(failure)};
     }
     if (sleepContext(ctx, interval)) return {{}, signInTimedOut()};
@@ -96,7 +96,7 @@ SignInResult<bool> revokeAccessToken(const Context& ctx, const Config& config, H
                                      const std::string& accessToken) {
   SignInResult<bool> result;
   bool& revoked = result.value;
-  result.failure = postAPI(ctx, client, signInEndpoint(config.APIURL, kRevokePath), JsonValue::MakeMap(),
+  result.failure = postAPI(ctx, client, signInEndpoint(config.apiURL, kRevokePath), JsonValue::makeMap(),
                            accessToken, [&revoked](const JsonValue& data) {
                              return decodeRecordFields(data, {{"revoked", &revoked}});
                            });

@@ -15,19 +15,19 @@ namespace quellmarch {
 
 /// The data of the device request.
 struct DeviceResponse {
-  std::string DeviceCode;       ///< "device_code": sent back in every token request
-  std::string UserCode;         ///< "user_code": the code the user confirms
-  std::string DeviceSecret;     ///< "device_secret": sent back in every token request
-  std::string VerificationURI;  ///< "verification_uri": where the user approves
-  std::int64_t ExpiresIn = 0;   ///< "expires_in"
-  std::int64_t Interval = 0;    ///< "interval": seconds between token requests
+  std::string deviceCode;       ///< "device_code": sent back in every token request
+  std::string userCode;         ///< "user_code": the code the user confirms
+  std::string deviceSecret;     ///< "device_secret": sent back in every token request
+  std::string verificationURI;  ///< "verification_uri": where the user approves
+  std::int64_t expiresIn = 0;   ///< "expires_in"
+  std::int64_t interval = 0;    ///< "interval": seconds between token requests
 };
 
 /// The data of a token request.
 struct TokenResponse {
-  std::string AccessToken;     ///< "access_token"
-  std::string TokenType;       ///< "token_type"
-  std::int64_t ExpiresIn = 0;  ///< "expires_in"
+  std::string accessToken;     ///< "access_token"
+  std::string tokenType;       ///< "token_type"
+  std::int64_t expiresIn = 0;  ///< "expires_in"
 };
 
 /// The failure of a sign-in request; empty for success.

@@ -22,43 +22,43 @@ constexpr const char* kLogoutCommand = "quellmarch logout";
 Context signInDeadline(Duration timeout) {
   const TimePoint now = contextClock();
   const TimePoint deadline = timeout > TimePoint::max() - now ? TimePoint::max() : now + timeout;
-  return Context::WithDeadline(Context::Background(), deadline);
+  return Context::withDeadline(Context::background(), deadline);
 }
 
 JsonValue loginResult(const std::string& verificationURL, const std::string& userCode, std::int64_t expiresIn) {
-  JsonValue result = JsonValue::MakeRecord();
-  result.Set("authenticated", JsonValue::Bool(true));
-  result.Set("verification_url", JsonValue::String(verificationURL));
-  result.Set("user_code", JsonValue::String(userCode));
-  result.Set("expires_in", JsonValue::Integer(expiresIn));
+  JsonValue result = JsonValue::makeRecord();
+  result.set("authenticated", JsonValue::boolean(true));
+  result.set("verification_url", JsonValue::string(verificationURL));
+  result.set("user_code", JsonValue::string(userCode));
+  result.set("expires_in", JsonValue::integer(expiresIn));
   return result;
 }
 
 JsonValue logoutResult(bool revoked) {
-  JsonValue result = JsonValue::MakeRecord();
-  result.Set("authenticated", JsonValue::Bool(false));
-  result.Set("revoked", JsonValue::Bool(revoked));
-  result.Set("local_auth_cleared", JsonValue::Bool(true));
+  JsonValue result = JsonValue::makeRecord();
+  result.set("authenticated", JsonValue::boolean(false));
+  result.set("revoked", JsonValue::boolean(revoked));
+  result.set("local_auth_cleared", JsonValue::boolean(true));
   return result;
 }
 
 /// Shows the user where to approve the device and, when allowed, opens it.
 void showVerificationStep(Writer& out, const Config& config, const std::string& url, const std::string& userCode) {
-  out.Write("Open this URL to authorize Quellmarch CLI:\n" + url + "\n\nUser code: " + userCode + "\n");
-  if (config.OpenBrowser && !openBrowser(url)) {
-    out.Write("Browser opened. Waiting for approval...\n");
+  out.write("Open this URL to authorize Quellmarch CLI:\n" + url + "\n\nUser code: " + userCode + "\n");
+  if (config.openBrowser && !openBrowser(url)) {
+    out.write("Browser opened. Waiting for approval...\n");
     return;
   }
   // Why the browser could not be started is of no use to the user here.
-  out.Write("Waiting for approval...\n");
+  out.write("Waiting for approval...\n");
 }
 
 void writeLogoutAnswer(Writer& out, bool ok, JsonValue data, std::optional<ErrorResponse> error) {
   Response response;
-  response.OK = ok;
-  response.Data = std::move(data);
-  response.Meta.Command = kLogoutCommand;
-  response.Error = std::move(error);
+  response.ok = ok;
+  response.data = std::move(data);
+  response.meta.command = kLogoutCommand;
+  response.error = std::move(error);
   writeResponse(out, response);
 }
 
@@ -69,52 +69,52 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
     writeCommandError(out, kLoginCommand, code, message, jsonOutput);
     return 1;
   };
-  auto failWith = [&](const ErrorResponse& failure) { return fail(failure.Code, failure.Message); };
+  auto failWith = [&](const ErrorResponse& failure) { return fail(failure.code, failure.message); };
 
-  const Config config = LoadConfig(env);
-  if (config.APIURL.empty()) return fail("SERVER_ERROR", "QUELLMARCH_API_URL is required.");
+  const Config config = loadConfig(env);
+  if (config.apiURL.empty()) return fail("SERVER_ERROR", "QUELLMARCH_API_URL is required.");
   if (store == nullptr) return fail("SERVER_ERROR", "Secure token storage is unavailable.");
-  const Result<std::string> deviceID = ensureDeviceID(getenvFrom(env), config.TokenNamespace);
+  const Result<std::string> deviceID = ensureDeviceID(getenvFrom(env), config.tokenNamespace);
   if (!deviceID.ok()) return fail("SERVER_ERROR", "Failed to prepare CLI device identity.");
   // Read from the store itself: a token handed in through the environment
   // has no part in signing in. A store error just means there is none.
-  const Result<std::string> previous = store->Load(Context::Background());
+  const Result<std::string> previous = store->load(Context::background());
   const std::string previousToken = previous.ok() ? previous.value : std::string();
 
-  const Context signIn = signInDeadline(config.LoginTimeout);
+  const Context signIn = signInDeadline(config.loginTimeout);
   const SignInResult<DeviceResponse> device = createDeviceAuthorization(signIn, config, client, deviceID.value);
   if (device.failure) return failWith(*device.failure);
   const std::string verificationURL =
-      buildVerificationURL(config.APIURL, device.value.VerificationURI, device.value.UserCode);
+      buildVerificationURL(config.apiURL, device.value.verificationURI, device.value.userCode);
   // An agent runs the JSON form: it gets everything in the one final answer.
-  if (!jsonOutput) showVerificationStep(out, config, verificationURL, device.value.UserCode);
+  if (!jsonOutput) showVerificationStep(out, config, verificationURL, device.value.userCode);
 
   const SignInResult<TokenResponse> token = pollDeviceAuthorization(signIn, config, client, device.value);
   if (token.failure) return failWith(*token.failure);
-  const std::string& accessToken = token.value.AccessToken;
+  const std::string& accessToken = token.value.accessToken;
 
   // The previous token goes only to the server it was issued by: never to a
   // URL that came from the environment.
-  if (config.APIURLSource != "env-api-url" && tokenLooksUsable(previousToken) && previousToken != accessToken) {
+  if (config.apiURLSource != "env-api-url" && tokenLooksUsable(previousToken) && previousToken != accessToken) {
     (void)revokeAccessToken(signIn, config, client, previousToken);
   }
 
-  if (store->Save(Context::Background(), accessToken)) {
+  if (store->save(Context::background(), accessToken)) {
     return fail("SERVER_ERROR", "Failed to save CLI authentication securely.");
   }
-  const Result<std::string> saved = store->Load(Context::Background());
+  const Result<std::string> saved = store->load(Context::background());
   if (!saved.ok() || saved.value != accessToken) {
     return fail("SERVER_ERROR", "Failed to verify saved CLI authentication.");
   }
 
   if (!jsonOutput) {
-    out.Write("Login complete.\n");
+    out.write("Login complete.\n");
     return 0;
   }
   Response response;
-  response.OK = true;
-  response.Data = loginResult(verificationURL, device.value.UserCode, token.value.ExpiresIn);
-  response.Meta.Command = kLoginCommand;
+  response.ok = true;
+  response.data = loginResult(verificationURL, device.value.userCode, token.value.expiresIn);
+  response.meta.command = kLoginCommand;
   writeResponse(out, response);
   return 0;
 }
@@ -128,23 +128,23 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
     return 0;
   }
 
-  const Config config = LoadConfig(env);
+  const Config config = loadConfig(env);
   SignInResult<bool> revocation;
-  if (config.APIURL.empty()) {
+  if (config.apiURL.empty()) {
     revocation.failure = ErrorResponse{"SERVER_ERROR", "QUELLMARCH_API_URL is required.", {}};
   } else {
-    revocation = revokeAccessToken(Context::Background(), config, client, token.value);
+    revocation = revokeAccessToken(Context::background(), config, client, token.value);
   }
 
   // The local token goes whatever the server said.
-  if (store != nullptr && store->Delete(Context::Background())) {
+  if (store != nullptr && store->deleteToken(Context::background())) {
     writeLogoutAnswer(out, false, JsonValue(),
                       ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
     return 1;
   }
   if (revocation.failure) {
     writeLogoutAnswer(out, false, logoutResult(false),
-                      ErrorResponse{revocation.failure->Code,
+                      ErrorResponse{revocation.failure->code,
                                     "Remote revoke failed; local CLI authentication was cleared.", {}});
     return 1;
   }

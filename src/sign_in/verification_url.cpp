@@ -46,7 +46,7 @@ std::string buildVerificationURL(const std::string& apiURL, const std::string& v
   if (!parsed.ok()) return target;
   boost::urls::url url(parsed.value);
   // The scheme is written as the parser reads it: lower-cased.
-  if (url.has_scheme()) url.set_scheme(LowerCaseText(url.scheme()));
+  if (url.has_scheme()) url.set_scheme(lowerCaseText(url.scheme()));
 
   std::vector<std::pair<std::string, std::string>> members;
   // An empty query has no members. It is not walked either: this Boost.URL

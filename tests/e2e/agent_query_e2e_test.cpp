@@ -13,7 +13,7 @@ namespace {
 
 const std::string kToken = "qlm-e2e-token-7f3a";
 
-std::string Hex(const std::string& bytes) {
+std::string hex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   for (const unsigned char c : bytes) {
@@ -28,45 +28,45 @@ std::string Hex(const std::string& bytes) {
 class AgentQueryEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.Start());
-    env_ = CleanEnvironment(home_.path());
+    ASSERT_TRUE(server_.start());
+    env_ = cleanEnvironment(home_.path());
     env_["QUELLMARCH_ENV"] = "local";
-    env_["QUELLMARCH_CONFIG_FILE"] = home_.Write(
+    env_["QUELLMARCH_CONFIG_FILE"] = home_.write(
         "config.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n      \"url\": \"" +
                            server_.url() + "/\"\n    }\n  }\n}");
     env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/keychain.json";
-    SaveToken(kToken);
+    saveToken(kToken);
   }
 
-  void SaveToken(const std::string& token) {
-    const ProcessResult r = RunProgram(std::string(QUELLMARCH_STAND_INS_DIR) + "/security", {"-i"}, env_,
+  void saveToken(const std::string& token) {
+    const ProcessResult r = runProgram(std::string(QUELLMARCH_STAND_INS_DIR) + "/security", {"-i"}, env_,
                                        "add-generic-password -U -s \"Quellmarch CLI (local)\" -a \"access-token\" -X " +
-                                           Hex(token) + "\n");
+                                           hex(token) + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
 
   ProcessResult Run(const std::vector<std::string>& args, const std::optional<std::string>& stdinBytes = std::nullopt) {
-    const ProcessResult r = RunClient(args, env_, stdinBytes);
+    const ProcessResult r = runClient(args, env_, stdinBytes);
     EXPECT_EQ(r.err, "");
     return r;
   }
 
-  void Answer(const std::string& method, const std::string& path, int status, std::string body) {
+  void answer(const std::string& method, const std::string& path, int status, std::string body) {
     FakeAnswer answer;
     answer.status = status;
     answer.body = std::move(body);
-    server_.Answer(method, path, std::move(answer));
+    server_.answer(method, path, std::move(answer));
   }
 
   TempDir home_;
-  FakeApiServer server_{ScriptedOnly()};
+  FakeApiServer server_{scriptedOnly()};
   std::map<std::string, std::string> env_;
 };
 
 TEST_F(AgentQueryEndToEnd, EachPayloadSourceIsPostedInBase64) {
-  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[]}}");
-  const std::string textFile = home_.Write("q.sql", "\n  SELECT name FROM profiles\n");
-  const std::string b64File = home_.Write("q.b64", "U0VMRUNUIDE=\n");
+  answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[]}}");
+  const std::string textFile = home_.write("q.sql", "\n  SELECT name FROM profiles\n");
+  const std::string b64File = home_.write("q.b64", "U0VMRUNUIDE=\n");
   const struct {
     std::vector<std::string> middle;
     std::optional<std::string> stdinBytes;
@@ -84,19 +84,19 @@ TEST_F(AgentQueryEndToEnd, EachPayloadSourceIsPostedInBase64) {
     args.insert(args.end(), c.middle.begin(), c.middle.end());
     args.push_back("--json");
     args.push_back(kNSO);
-    const std::size_t before = server_.Requests().size();
+    const std::size_t before = server_.requests().size();
     const ProcessResult r = Run(args, c.stdinBytes);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
-    const std::vector<FakeRequest> requests = server_.Requests();
+    const std::vector<FakeRequest> requests = server_.requests();
     ASSERT_EQ(requests.size(), before + 1);
     const FakeRequest& sent = requests.back();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, "/api/cli/query/sql");
     EXPECT_EQ(sent.query, "");
     EXPECT_EQ(sent.body, c.body);
-    EXPECT_EQ(sent.Header("Content-Type"), "application/json");
-    EXPECT_EQ(sent.Header("Authorization"), "Bearer " + kToken);
+    EXPECT_EQ(sent.header("Content-Type"), "application/json");
+    EXPECT_EQ(sent.header("Authorization"), "Bearer " + kToken);
   }
 }
 
@@ -127,17 +127,17 @@ TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise
        "Deprecated Agent Query option. Use --no-sensitive-output.\n"},
       {{"schema", "describe", "--tables", "--json", kNSO}, std::nullopt, "Schema table names are required.\n"},
       {{"schema", "catalog", "--json"}, std::nullopt,
-       BadRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
       {{"query", "sql", "--sql-text-stdin", "--json"}, "SELECT 1",
-       BadRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
       {{"schema", "describe", "--tables", "t", "--json", "--agent-output-file", "f"}, std::nullopt,
-       BadRequestLine("quellmarch schema describe", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch schema describe", kAcknowledgementRefusal)},
       {{"schema", "catalog", "--json", "iwilldont", "--agent-output-file", "f"}, std::nullopt,
-       BadRequestLine("quellmarch schema catalog", "Invalid strict option.")},
+       badRequestLine("quellmarch schema catalog", "Invalid strict option.")},
       {{"schema", "catalog", "--json", "--iwilldont-print"}, std::nullopt,
-       BadRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
+       badRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
       {{"query", "sql", "--sql-text", "SELECT 1", kNSO}, std::nullopt,
-       BadRequestLine("quellmarch query sql", "SQL payload is required.")},
+       badRequestLine("quellmarch query sql", "SQL payload is required.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -145,13 +145,13 @@ TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, c.out);
   }
-  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(AgentQueryEndToEnd, SchemaCommandsPrintOnlyTheConfirmation) {
   const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[{\"name\":\"profiles\",\"columns\":[\"api_key\"]}]}}";
-  Answer("GET", "/api/cli/schema/catalog", 200, schema);
-  Answer("GET", "/api/cli/schema/tables", 200, schema);
+  answer("GET", "/api/cli/schema/catalog", 200, schema);
+  answer("GET", "/api/cli/schema/tables", 200, schema);
 
   ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
   EXPECT_EQ(r.exitCode, 0);
@@ -160,21 +160,21 @@ TEST_F(AgentQueryEndToEnd, SchemaCommandsPrintOnlyTheConfirmation) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
 
-  const std::vector<FakeRequest> requests = server_.Requests();
+  const std::vector<FakeRequest> requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].path, "/api/cli/schema/catalog");
   EXPECT_EQ(requests[0].query, "");
   EXPECT_EQ(requests[0].body, "");
-  EXPECT_EQ(requests[0].Header("Content-Type"), "");
+  EXPECT_EQ(requests[0].header("Content-Type"), "");
   EXPECT_EQ(requests[1].path, "/api/cli/schema/tables");
   EXPECT_EQ(requests[1].query, "names=profiles%2Copportunities");
-  EXPECT_EQ(requests[1].Header("Authorization"), "Bearer " + kToken);
-  EXPECT_EQ(requests[1].Header("Content-Type"), "");
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer " + kToken);
+  EXPECT_EQ(requests[1].header("Content-Type"), "");
 }
 
 TEST_F(AgentQueryEndToEnd, RowsAreFilteredFlattenedAndFollowedByMetadata) {
-  Answer("POST", "/api/cli/query/sql", 200,
+  answer("POST", "/api/cli/query/sql", 200,
          "{\"ok\":true,\"instructions\":\"x\",\"meta\":{\"command\":\"q\",\"request_id\":\"r1\"},"
          "\"data\":{\"row_count\":3,\"truncated\":false,\"has_more\":null,\"limit_source\":{\"max\":100},"
          "\"rows\":[{\"name\":\"Kim\\tMin\\r\\nJi\",\"api_key\":\"sk-1\",\"owner\":{\"id\":1},\"amount\":1000000},"
@@ -193,14 +193,14 @@ TEST_F(AgentQueryEndToEnd, RowsAreFilteredFlattenedAndFollowedByMetadata) {
 }
 
 TEST_F(AgentQueryEndToEnd, OnlySensitiveColumnsAndNoRows) {
-  Answer("POST", "/api/cli/query/sql", 200,
+  answer("POST", "/api/cli/query/sql", 200,
          "{\"ok\":true,\"data\":{\"rows\":[{\"password\":\"p\",\"session_cookie\":\"c\"},{\"raw_sql\":\"SELECT\"}],"
          "\"row_count\":2}}");
   ProcessResult r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=2 row_count=2\n");
 
-  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":null}");
+  answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":null}");
   r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
@@ -209,40 +209,40 @@ TEST_F(AgentQueryEndToEnd, OnlySensitiveColumnsAndNoRows) {
 TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
   std::string rows;
   for (int i = 1; i <= 10; ++i) rows += std::string(i > 1 ? "," : "") + "{\"id\":" + std::to_string(i) + "}";
-  const std::string answer = "{\"ok\":true,\"data\":{\"rows\":[" + rows +
-                             "],\"row_count\":10,\"has_more\":false},\"meta\":{\"request_id\":\"req-10\"}}\n";
-  Answer("POST", "/api/cli/query/sql", 200, answer);
-  const std::string file = home_.Write("answer.json", "an older and longer answer that must go away entirely");
+  const std::string raw = "{\"ok\":true,\"data\":{\"rows\":[" + rows +
+                          "],\"row_count\":10,\"has_more\":false},\"meta\":{\"request_id\":\"req-10\"}}\n";
+  answer("POST", "/api/cli/query/sql", 200, raw);
+  const std::string file = home_.write("answer.json", "an older and longer answer that must go away entirely");
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 
   ProcessResult r =
       Run({"query", "sql", "--agent-output-file", file, "--sql-text", "SELECT id", "--json", kNSO});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=10 has_more=false request_id=req-10\n");
-  EXPECT_EQ(home_.Read("answer.json"), answer);
-  EXPECT_EQ(PermissionBits(file), 0600u);
+  EXPECT_EQ(home_.read("answer.json"), raw);
+  EXPECT_EQ(permissionBits(file), 0600u);
 
   const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}";
-  Answer("GET", "/api/cli/schema/catalog", 200, schema);
+  answer("GET", "/api/cli/schema/catalog", 200, schema);
   const std::string fresh = home_.path() + "/schema.json";
   r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", fresh});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
-  EXPECT_EQ(home_.Read("schema.json"), schema);
-  EXPECT_EQ(PermissionBits(fresh), 0600u);
+  EXPECT_EQ(home_.read("schema.json"), schema);
+  EXPECT_EQ(permissionBits(fresh), 0600u);
 
-  const std::string blocker = home_.Write("plain", "x");
+  const std::string blocker = home_.write("plain", "x");
   r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/schema.json"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to write agent output file.\n");
 }
 
 TEST_F(AgentQueryEndToEnd, AnOutputFileThatIsALinkIsNeverWrittenThrough) {
-  Answer("GET", "/api/cli/schema/catalog", 200, "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}");
-  Answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[{\"id\":1}],\"row_count\":1}}");
+  answer("GET", "/api/cli/schema/catalog", 200, "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}");
+  answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[{\"id\":1}],\"row_count\":1}}");
   // Another user's link in a shared folder: one to a file of the victim,
   // one to a name the victim would later trust.
-  const std::string victim = home_.Write("victim.json", "private notes");
+  const std::string victim = home_.write("victim.json", "private notes");
   ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
   const std::string toVictim = home_.path() + "/out-victim.json";
   ASSERT_EQ(::symlink(victim.c_str(), toVictim.c_str()), 0);
@@ -259,8 +259,8 @@ TEST_F(AgentQueryEndToEnd, AnOutputFileThatIsALinkIsNeverWrittenThrough) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Failed to write agent output file.\n");
   }
-  EXPECT_EQ(home_.Read("victim.json"), "private notes");
-  EXPECT_EQ(PermissionBits(victim), 0644u);
+  EXPECT_EQ(home_.read("victim.json"), "private notes");
+  EXPECT_EQ(permissionBits(victim), 0644u);
   struct stat st {};
   EXPECT_NE(::lstat(planted.c_str(), &st), 0);
 }
@@ -283,7 +283,7 @@ TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    Answer("GET", "/api/cli/schema/catalog", c.status, c.body);
+    answer("GET", "/api/cli/schema/catalog", c.status, c.body);
     const ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, c.out);
@@ -294,20 +294,20 @@ TEST_F(AgentQueryEndToEnd, LocalFailuresAreOneLine) {
   // No token in the keychain.
   std::map<std::string, std::string> signedOut = env_;
   signedOut["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/empty-keychain.json";
-  ProcessResult r = RunClient({"schema", "catalog", "--json", kNSO}, signedOut);
+  ProcessResult r = runClient({"schema", "catalog", "--json", kNSO}, signedOut);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kStrictSignIn);
 
   // A URL given in the environment is used as is, also when it cannot be parsed.
   std::map<std::string, std::string> unparsable = env_;
   unparsable["QUELLMARCH_API_URL"] = "127.0.0.1:3000";
-  r = RunClient({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO}, unparsable);
+  r = runClient({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO}, unparsable);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to build CLI request.\n");
-  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_TRUE(server_.requests().empty());
 
   // Nothing listens any more.
-  server_.Stop();
+  server_.stop();
   r = Run({"schema", "catalog", "--json", kNSO});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to call Quellmarch CLI API.\n");

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = fs::path(QUELLMARCH_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_answer_envelope";
 const fs::path kChecker = fs::path(QUELLMARCH_SOURCE_DIR) / "tests" / "support" / "hardening_check_envelopes.py";
 
-std::string ReadFile(const fs::path& path) {
+std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -31,7 +31,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 /// python3 from the system directories, else from this process's PATH.
-std::string FindPython() {
+std::string findPython() {
   std::string dirs = "/usr/bin:/bin";
   if (const char* path = std::getenv("PATH")) dirs += std::string(":") + path;
   std::stringstream split(dirs);
@@ -44,13 +44,13 @@ std::string FindPython() {
 
 TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
   FakeApiServer server;
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
   TempDir home;
-  auto env = CleanEnvironment(home.path());
+  auto env = cleanEnvironment(home.path());
   env["QUELLMARCH_ENV"] = "local";
   env["QUELLMARCH_CONFIG_FILE"] =
-      home.Write("profile.json", "{\"profiles\":{\"local\":{\"url\":\"" + server.url() + "\"}}}");
-  env["QUELLMARCH_TEST_KEYCHAIN"] = home.Write(
+      home.write("profile.json", "{\"profiles\":{\"local\":{\"url\":\"" + server.url() + "\"}}}");
+  env["QUELLMARCH_TEST_KEYCHAIN"] = home.write(
       "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-replay-1"}])j");
 
   std::vector<fs::path> entries;
@@ -59,8 +59,8 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
   ASSERT_FALSE(entries.empty()) << kCorpus;
 
   const auto runMe = [&](const std::string& answer, const std::string& what) {
-    server.Answer("GET", "/api/cli/me", Reply(200, answer));
-    const ProcessResult r = RunClient({"me", "--json"}, env);
+    server.answer("GET", "/api/cli/me", reply(200, answer));
+    const ProcessResult r = runClient({"me", "--json"}, env);
     EXPECT_EQ(r.err, "") << what;
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << what << ": status " << r.exitCode;
     return r.out;
@@ -69,7 +69,7 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
   std::string printed;
   for (const fs::path& entry : entries) {
     const std::string name = entry.filename().string();
-    const std::string line = runMe(ReadFile(entry), name);
+    const std::string line = runMe(readFile(entry), name);
     ASSERT_FALSE(line.empty()) << name;
     EXPECT_EQ(line.find('\n'), line.size() - 1) << name << ": " << line;
     EXPECT_EQ(runMe(line, name + " served back"), line) << name;
@@ -81,14 +81,14 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
                 "{\"ok\":true,\"instructions\":\"i\",\"data\":{\"n\":1},\"meta\":{\"command\":\"c\","
                 "\"truncated\":true,\"request_id\":\"r\"},\"error\":null}\n");
     } else if (name == "html") {
-      EXPECT_EQ(line, FailureLine("quellmarch me", "SERVER_ERROR", "Invalid response from Quellmarch CLI API."));
+      EXPECT_EQ(line, failureLine("quellmarch me", "SERVER_ERROR", "Invalid response from Quellmarch CLI API."));
     }
   }
 
-  const std::string python = FindPython();
+  const std::string python = findPython();
   ASSERT_FALSE(python.empty()) << "python3 is needed to check the lines";
-  const std::string linesFile = home.Write("lines.jsonl", printed);
-  const ProcessResult check = RunProgram(python, {kChecker.string(), linesFile}, {{"PATH", "/usr/bin:/bin"}});
+  const std::string linesFile = home.write("lines.jsonl", printed);
+  const ProcessResult check = runProgram(python, {kChecker.string(), linesFile}, {{"PATH", "/usr/bin:/bin"}});
   EXPECT_EQ(check.out, "");
   EXPECT_EQ(check.err, "");
   EXPECT_EQ(check.exitCode, 0);

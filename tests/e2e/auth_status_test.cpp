@@ -36,30 +36,30 @@ TEST(AuthStatusEndToEnd, ReadsTheKeychainItemOfTheNamespace) {
   };
   for (const auto& c : cases) {
     TempDir home;
-    auto env = CleanEnvironment(home.path());
+    auto env = cleanEnvironment(home.path());
     env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
     env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home.path() + "/keychain.log";
-    if (c.keychain) home.Write("keychain.json", c.keychain);
+    if (c.keychain) home.write("keychain.json", c.keychain);
     if (c.deny) env["QUELLMARCH_TEST_KEYCHAIN_DENY"] = "1";
 
-    const ProcessResult r = RunClient({"auth", "status", "--json"}, env);
+    const ProcessResult r = runClient({"auth", "status", "--json"}, env);
     EXPECT_EQ(r.exitCode, 0) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
-    EXPECT_EQ(r.out, AuthStatusLine(c.data)) << c.name;
+    EXPECT_EQ(r.out, authStatusLine(c.data)) << c.name;
     // One read, with the item named on the command line and nothing secret.
-    EXPECT_EQ(home.Read("keychain.log"), kOnlineLoadCall) << c.name;
+    EXPECT_EQ(home.read("keychain.log"), kOnlineLoadCall) << c.name;
     EXPECT_EQ(r.out.find("tok-e2e"), std::string::npos) << c.name;
   }
 }
 
 TEST(AuthStatusEndToEnd, WithoutAKeychainToolNoTokenIsFound) {
   TempDir home;
-  auto env = CleanEnvironment(home.path());
+  auto env = cleanEnvironment(home.path());
   env["PATH"] = "/usr/bin:/bin";
-  const ProcessResult r = RunClient({"auth", "status", "--json"}, env);
+  const ProcessResult r = runClient({"auth", "status", "--json"}, env);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, AuthStatusLine(R"({"authenticated":false,"environment":"online",)"
+  EXPECT_EQ(r.out, authStatusLine(R"({"authenticated":false,"environment":"online",)"
                                   R"("token_namespace":"online","reason":"TOKEN_NOT_FOUND"})"));
 }
 

@@ -22,13 +22,13 @@ class BusinessRequests : public ::testing::Test {
     FakeApiOptions options;
     options.acceptedToken = kToken;
     server_ = std::make_unique<FakeApiServer>(options);
-    ASSERT_TRUE(server_->Start());
-    env_ = CleanEnvironment(home_.path());
+    ASSERT_TRUE(server_->start());
+    env_ = cleanEnvironment(home_.path());
     env_["QUELLMARCH_ENV"] = "local";
     env_["QUELLMARCH_CONFIG_FILE"] =
-        home_.Write("config.json", "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"" +
+        home_.write("config.json", "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"" +
                                        server_->url() + "\"}}}");
-    env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.Write(
+    env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.write(
         "keychain.json",
         std::string("[{\"service\":\"Quellmarch CLI (local)\",\"account\":\"access-token\",\"password\":\"") + kToken +
             "\"}]");
@@ -89,11 +89,11 @@ TEST_F(BusinessRequests, EachCommandReachesItsEndpointWithItsQuery) {
   };
   std::size_t seen = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(Joined(c.words));
-    const ProcessResult r = RunClient(c.words, env_);
+    SCOPED_TRACE(joined(c.words));
+    const ProcessResult r = runClient(c.words, env_);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.err, "");
-    const std::vector<FakeRequest> requests = server_->Requests();
+    const std::vector<FakeRequest> requests = server_->requests();
     ASSERT_EQ(requests.size(), seen + 1);
     const FakeRequest& request = requests.back();
     EXPECT_EQ(request.method, "GET");
@@ -105,17 +105,17 @@ TEST_F(BusinessRequests, EachCommandReachesItsEndpointWithItsQuery) {
 
 TEST_F(BusinessRequests, RefusalsSendNothingAndRunNoKeychainTool) {
   env_["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home_.path() + "/keychain.log";
-  const ProcessResult r = RunClient({"performance", "team", "--period", " \t", "--json"}, env_);
+  const ProcessResult r = runClient({"performance", "team", "--period", " \t", "--json"}, env_);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, BadRequestLine("quellmarch performance team", "Performance period is required."));
-  EXPECT_TRUE(server_->Requests().empty());
-  EXPECT_EQ(home_.Read("keychain.log"), "");
+  EXPECT_EQ(r.out, badRequestLine("quellmarch performance team", "Performance period is required."));
+  EXPECT_TRUE(server_->requests().empty());
+  EXPECT_EQ(home_.read("keychain.log"), "");
 
   // The same command with a period does read the keychain and ask the server.
-  EXPECT_EQ(RunClient({"performance", "team", "--period", "Q3", "--json"}, env_).exitCode, 0);
-  EXPECT_NE(home_.Read("keychain.log"), "");
-  ASSERT_EQ(server_->Requests().size(), 1u);
-  EXPECT_EQ(server_->Requests()[0].query, "period=Q3&scope=team");
+  EXPECT_EQ(runClient({"performance", "team", "--period", "Q3", "--json"}, env_).exitCode, 0);
+  EXPECT_NE(home_.read("keychain.log"), "");
+  ASSERT_EQ(server_->requests().size(), 1u);
+  EXPECT_EQ(server_->requests()[0].query, "period=Q3&scope=team");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct Change {
 TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
   constexpr int kRounds = 30;
   TempDir home;
-  const auto env = CleanEnvironment(home.path());
+  const auto env = cleanEnvironment(home.path());
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Every other round starts without the file or its folders, so the runs
@@ -34,11 +34,11 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
     const std::string localURL = "http://127.0.0.1:" + std::to_string(3000 + round) + "/";
     const std::string onlineURL = "https://quellmarch.example/r" + std::to_string(round);
     const Change changes[] = {
-        {{"config", "use", active}, SuccessLine("quellmarch config use", "{\"environment\":\"" + active + "\"}")},
+        {{"config", "use", active}, successLine("quellmarch config use", "{\"environment\":\"" + active + "\"}")},
         {{"config", "set-url", "local", localURL},
-         SuccessLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"" + localURL + "\"}")},
+         successLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"" + localURL + "\"}")},
         {{"config", "set-url", "online", onlineURL},
-         SuccessLine("quellmarch config set-url", "{\"environment\":\"online\",\"url\":\"" + onlineURL + "\"}")},
+         successLine("quellmarch config set-url", "{\"environment\":\"online\",\"url\":\"" + onlineURL + "\"}")},
     };
     std::vector<StartedProcess> runs;
     for (const Change& c : changes) runs.push_back(startClient(c.args, env));
@@ -48,7 +48,7 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.exitCode, 0);
     }
-    EXPECT_EQ(home.Read(".config/quellmarch/config.json"),
+    EXPECT_EQ(home.read(".config/quellmarch/config.json"),
               "{\n  \"active_environment\": \"" + active + "\",\n  \"profiles\": {\n    \"local\": {\n"
               "      \"url\": \"" + localURL + "\"\n    },\n    \"online\": {\n"
               "      \"url\": \"" + onlineURL + "\"\n    }\n  }\n}");
@@ -57,18 +57,18 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
 
 TEST(ConfigConcurrencyEndToEnd, AProfileThatIsALinkStaysOne) {
   TempDir home;
-  const auto env = CleanEnvironment(home.path());
+  const auto env = cleanEnvironment(home.path());
   // Kept with the user's dotfiles and linked into place.
-  const std::string target = home.Write("dotfiles/quellmarch.json", "{\"active_environment\":\"online\"}");
+  const std::string target = home.write("dotfiles/quellmarch.json", "{\"active_environment\":\"online\"}");
   std::filesystem::create_directories(home.path() + "/.config/quellmarch");
   const std::string link = home.path() + "/.config/quellmarch/config.json";
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  const ProcessResult r = RunClient({"config", "set-url", "local", "http://127.0.0.1:4010"}, env);
+  const ProcessResult r = runClient({"config", "set-url", "local", "http://127.0.0.1:4010"}, env);
   EXPECT_EQ(r.out,
-            SuccessLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010\"}"));
+            successLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010\"}"));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(home.Read("dotfiles/quellmarch.json"),
+  EXPECT_EQ(home.read("dotfiles/quellmarch.json"),
             "{\n  \"active_environment\": \"online\",\n  \"profiles\": {\n    \"local\": {\n"
             "      \"url\": \"http://127.0.0.1:4010\"\n    }\n  }\n}");
 }

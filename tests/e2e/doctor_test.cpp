@@ -28,14 +28,14 @@ const std::string kReadCall =
     R"j({"args":["find-generic-password","-s","Quellmarch CLI (local)","-a","access-token","-w"]})j" "\n";
 
 /// Every "{URL}" in `text` replaced by `url`.
-std::string WithURL(std::string text, const std::string& url) {
+std::string withURL(std::string text, const std::string& url) {
   for (std::size_t at = text.find("{URL}"); at != std::string::npos; at = text.find("{URL}", at + url.size())) {
     text.replace(at, 5, url);
   }
   return text;
 }
 
-FakeAnswer Reply(int status, std::string body, std::string contentType = "application/json") {
+FakeAnswer reply(int status, std::string body, std::string contentType = "application/json") {
   FakeAnswer answer;
   answer.status = status;
   answer.body = std::move(body);
@@ -44,7 +44,7 @@ FakeAnswer Reply(int status, std::string body, std::string contentType = "applic
 }
 
 /// The "data" member of a doctor envelope.
-std::string DataOf(const std::string& line) {
+std::string dataOf(const std::string& line) {
   const std::size_t begin = line.find(R"("data":)");
   const std::size_t end = line.rfind(R"(,"meta":{"command":"quellmarch doctor","truncated":false},"error":null})");
   if (begin == std::string::npos || end == std::string::npos) return "<not a doctor envelope: " + line + ">";
@@ -53,103 +53,103 @@ std::string DataOf(const std::string& line) {
 
 class DoctorEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Start()); }
+  void SetUp() override { ASSERT_TRUE(server_.start()); }
 
   /// The client's environment: the local profile holding `profileURL`, and a
   /// keychain with `storedToken` as the local item (none when empty).
-  std::map<std::string, std::string> Environment(const std::string& profileURL, const std::string& storedToken) {
-    auto env = CleanEnvironment(home.path());
+  std::map<std::string, std::string> environment(const std::string& profileURL, const std::string& storedToken) {
+    auto env = cleanEnvironment(home_.path());
     env["QUELLMARCH_ENV"] = "local";
-    env["QUELLMARCH_CONFIG_FILE"] = home.Write(
+    env["QUELLMARCH_CONFIG_FILE"] = home_.write(
         "profile.json", R"({"active_environment":"local","profiles":{"local":{"url":")" + profileURL + R"("}}})");
-    env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
-    env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home.path() + "/keychain.log";
-    home.Write("keychain.json",
+    env["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/keychain.json";
+    env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home_.path() + "/keychain.log";
+    home_.write("keychain.json",
                storedToken.empty() ? "[]"
                                    : R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" +
                                          storedToken + R"("}])");
-    home.Write("keychain.log", "");
+    home_.write("keychain.log", "");
     return env;
   }
 
   /// Runs `doctor --json`: exit 0, nothing on stderr, one envelope line.
-  std::string RunDoctorJson(const std::map<std::string, std::string>& env) {
-    const ProcessResult r = RunClient({"doctor", "--json"}, env);
+  std::string runDoctorJson(const std::map<std::string, std::string>& env) {
+    const ProcessResult r = runClient({"doctor", "--json"}, env);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(std::string(R"({"ok":true,"instructions":")") + kDefaultInstructions + "\"", 0), 0u);
     EXPECT_EQ(r.out.find(kToken), std::string::npos) << "the token was printed";
-    return DataOf(r.out);
+    return dataOf(r.out);
   }
 
   /// "METHOD path Authorization" of every request the stand-in received.
-  std::vector<std::string> Received() const {
+  std::vector<std::string> received() const {
     std::vector<std::string> seen;
-    for (const FakeRequest& request : server.Requests()) {
-      seen.push_back(request.method + " " + request.path + " " + request.Header("Authorization"));
+    for (const FakeRequest& request : server_.requests()) {
+      seen.push_back(request.method + " " + request.path + " " + request.header("Authorization"));
     }
     return seen;
   }
 
   /// The URL of a port nothing listens on; it stays taken while the test runs.
-  std::string SilentURL() {
-    EXPECT_TRUE(closed.Start());
-    closed.Stop();
-    return closed.url();
+  std::string silentURL() {
+    EXPECT_TRUE(closed_.start());
+    closed_.stop();
+    return closed_.url();
   }
 
-  TempDir home;
-  FakeApiServer server;
-  FakeApiServer closed;
+  TempDir home_;
+  FakeApiServer server_;
+  FakeApiServer closed_;
 };
 
 TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {
-  const auto env = Environment(server.url(), kToken);
-  const std::string expectedData = WithURL(
+  const auto env = environment(server_.url(), kToken);
+  const std::string expectedData = withURL(
       R"({"version":"0.2.17","latest_version":"0.2.17","update_available":false,"update_recommended":false,)"
       R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local","api_url":"{URL}",)"
       R"("api_url_source":"env-profile","token_namespace":"local","auth_store":"keychain",)"
       R"("keychain_item_exists":true,"keychain_readable":true,"env_token_present":false,"network_reachable":true,)"
       R"("credential_store_hint":")" + std::string(kLocalHint) + R"(","authenticated":true,"next_action":")" +
           kReadyNextAction + R"("})",
-      server.url());
+      server_.url());
   // update_command, auth_failure_code and reason are left out when empty.
-  EXPECT_EQ(RunDoctorJson(env), expectedData);
+  EXPECT_EQ(runDoctorJson(env), expectedData);
 
-  const ProcessResult text = RunClient({"doctor"}, env);
+  const ProcessResult text = runClient({"doctor"}, env);
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.out,
-            WithURL("Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: local\napi_url: {URL}\n"
+            withURL("Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: local\napi_url: {URL}\n"
                     "api_url_source: env-profile\ntoken_namespace: local\n"
                     "credential_store_hint: macOS Keychain service \"Quellmarch CLI (local)\" account "
                     "\"access-token\"; Windows Credential Manager target \"Quellmarch CLI:local\". Do not run "
                     "commands that print the token.\nauthenticated: true\nreason: \nnext_action: " +
                         std::string(kReadyNextAction) + "\n",
-                    server.url()));
+                    server_.url()));
   // Two runs, each: probe, manifest, token check with the stored token.
   const std::string bearer = std::string("Bearer ") + kToken;
   const std::vector<std::string> oneRun = {"HEAD / ", "GET /downloads/cli/manifest.json ",
                                            "GET /api/cli/me " + bearer};
   std::vector<std::string> twoRuns = oneRun;
   twoRuns.insert(twoRuns.end(), oneRun.begin(), oneRun.end());
-  EXPECT_EQ(Received(), twoRuns);
+  EXPECT_EQ(received(), twoRuns);
 }
 
 TEST_F(DoctorEndToEnd, NonHttpSchemeIsConfigInvalidWithoutAnyRequest) {
-  auto env = Environment(server.url(), kToken);
-  env["QUELLMARCH_API_URL"] = "ftp://127.0.0.1:" + std::to_string(server.port());
-  const std::string data = RunDoctorJson(env);
+  auto env = environment(server_.url(), kToken);
+  env["QUELLMARCH_API_URL"] = "ftp://127.0.0.1:" + std::to_string(server_.port());
+  const std::string data = runDoctorJson(env);
   EXPECT_EQ(data,
-            WithURL(R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
+            withURL(R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
                     R"("update_check_status":"skipped","environment":"local","api_url":"{URL}",)"
                     R"("api_url_source":"env-api-url","token_namespace":"local","auth_store":"keychain",)"
                     R"("keychain_item_exists":true,"keychain_readable":true,"env_token_present":false,)"
                     R"("network_reachable":false,"credential_store_hint":")" + std::string(kLocalHint) +
                         R"(","authenticated":false,"auth_failure_code":"CONFIG_INVALID","reason":"CONFIG_INVALID",)"
                         R"("next_action":")" + kSignInGuidance + R"("})",
-                    "ftp://127.0.0.1:" + std::to_string(server.port())));
-  EXPECT_TRUE(Received().empty());
+                    "ftp://127.0.0.1:" + std::to_string(server_.port())));
+  EXPECT_TRUE(received().empty());
 }
 
 TEST_F(DoctorEndToEnd, SilentServer) {
@@ -164,35 +164,35 @@ TEST_F(DoctorEndToEnd, SilentServer) {
       {"no keychain item", "", "TOKEN_NOT_FOUND", kProbeCall},
       {"usable token", kToken, "NETWORK_UNREACHABLE", kProbeCall + kReadCall + kReadCall},
   };
-  const std::string silent = SilentURL();
+  const std::string silent = silentURL();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string data = RunDoctorJson(Environment(silent, c.storedToken));
+    const std::string data = runDoctorJson(environment(silent, c.storedToken));
     EXPECT_NE(data.find(R"("update_check_status":"skipped","environment")"), std::string::npos) << data;
     EXPECT_NE(data.find(R"("network_reachable":false,)"), std::string::npos) << data;
     EXPECT_NE(data.find(R"("authenticated":false,"auth_failure_code":")" + c.code + R"(","reason":")" + c.code +
                         R"(","next_action":")" + kSignInGuidance + R"("})"),
               std::string::npos)
         << data;
-    EXPECT_EQ(home.Read("keychain.log"), c.keychainLog);
+    EXPECT_EQ(home_.read("keychain.log"), c.keychainLog);
   }
 }
 
 // A URL from QUELLMARCH_API_URL is probed and asked for the manifest, but
 // never sent the token: the local verdict stands.
 TEST_F(DoctorEndToEnd, UserURLGetsNoTokenCheck) {
-  auto env = Environment("http://127.0.0.1:1", kToken);  // the profile's URL plays no part
-  env["QUELLMARCH_API_URL"] = server.url() + "/";
-  const std::string data = RunDoctorJson(env);
-  EXPECT_NE(data.find(WithURL(R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json",)"
+  auto env = environment("http://127.0.0.1:1", kToken);  // the profile's URL plays no part
+  env["QUELLMARCH_API_URL"] = server_.url() + "/";
+  const std::string data = runDoctorJson(env);
+  EXPECT_NE(data.find(withURL(R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json",)"
                               R"("environment":"local","api_url":"{URL}/","api_url_source":"env-api-url",)",
-                              server.url())),
+                              server_.url())),
             std::string::npos)
       << data;
   EXPECT_NE(data.find(R"("authenticated":true,"next_action":")" + std::string(kReadyNextAction) + "\"}"),
             std::string::npos)
       << data;
-  EXPECT_EQ(Received(), (std::vector<std::string>{"HEAD / ", "GET /downloads/cli/manifest.json "}));
+  EXPECT_EQ(received(), (std::vector<std::string>{"HEAD / ", "GET /downloads/cli/manifest.json "}));
 }
 
 TEST_F(DoctorEndToEnd, TokenCheckAnswers) {
@@ -219,8 +219,8 @@ TEST_F(DoctorEndToEnd, TokenCheckAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.Answer("GET", "/api/cli/me", Reply(c.status, c.body, c.contentType));
-    const std::string data = RunDoctorJson(Environment(server.url(), kToken));
+    server_.answer("GET", "/api/cli/me", reply(c.status, c.body, c.contentType));
+    const std::string data = runDoctorJson(environment(server_.url(), kToken));
     EXPECT_NE(data.find(R"("network_reachable":true,)"), std::string::npos) << data;
     EXPECT_TRUE(data.ends_with(c.verdict)) << data;
   }
@@ -241,9 +241,9 @@ TEST_F(DoctorEndToEnd, KeychainToolRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.storedToken);
-    const std::string data = RunDoctorJson(Environment(server.url(), c.storedToken));
+    const std::string data = runDoctorJson(environment(server_.url(), c.storedToken));
     EXPECT_NE(data.find(R"("auth_store":"keychain",)" + c.keychainFlags), std::string::npos) << data;
-    EXPECT_EQ(home.Read("keychain.log"), c.keychainLog);
+    EXPECT_EQ(home_.read("keychain.log"), c.keychainLog);
   }
 }
 
@@ -287,36 +287,36 @@ TEST_F(DoctorEndToEnd, ManifestAnswersAgainstThisVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server.Answer("GET", "/downloads/cli/manifest.json", Reply(c.status, c.body));
-    const std::string data = RunDoctorJson(Environment(server.url(), kToken));
-    EXPECT_EQ(data.rfind(WithURL(c.updateFields, server.url()), 0), 0u) << data;
+    server_.answer("GET", "/downloads/cli/manifest.json", reply(c.status, c.body));
+    const std::string data = runDoctorJson(environment(server_.url(), kToken));
+    EXPECT_EQ(data.rfind(withURL(c.updateFields, server_.url()), 0), 0u) << data;
     const std::string action = c.recommended ? kUpdateNextAction : kReadyNextAction;
     EXPECT_TRUE(data.ends_with(R"("next_action":")" + action + "\"}")) << data;
   }
 }
 
 TEST_F(DoctorEndToEnd, TrailingSlashesAreRemovedFromEveryRequest) {
-  const std::string data = RunDoctorJson(Environment(server.url() + "///", kToken));
-  EXPECT_NE(data.find(WithURL(R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local",)"
+  const std::string data = runDoctorJson(environment(server_.url() + "///", kToken));
+  EXPECT_NE(data.find(withURL(R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local",)"
                               R"("api_url":"{URL}///",)",
-                              server.url())),
+                              server_.url())),
             std::string::npos)
       << data;
-  EXPECT_EQ(Received(), (std::vector<std::string>{"HEAD / ", "GET /downloads/cli/manifest.json ",
+  EXPECT_EQ(received(), (std::vector<std::string>{"HEAD / ", "GET /downloads/cli/manifest.json ",
                                                   std::string("GET /api/cli/me Bearer ") + kToken}));
 }
 
 TEST_F(DoctorEndToEnd, KeychainDeniedNextAction) {
-  auto env = Environment(server.url(), kToken);
+  auto env = environment(server_.url(), kToken);
   env["QUELLMARCH_TEST_KEYCHAIN_DENY"] = "1";
-  std::string data = RunDoctorJson(env);
+  std::string data = runDoctorJson(env);
   EXPECT_TRUE(data.ends_with(R"("authenticated":false,"auth_failure_code":"KEYCHAIN_ACCESS_DENIED",)"
                              R"("reason":"KEYCHAIN_ACCESS_DENIED","next_action":")" +
                              std::string(kKeychainDeniedNextAction) + "\"}"))
       << data;
   // An update recommendation wins over every other next action.
-  server.Answer("GET", "/downloads/cli/manifest.json", Reply(200, R"({"cli_version":"1.0.0"})"));
-  data = RunDoctorJson(env);
+  server_.answer("GET", "/downloads/cli/manifest.json", reply(200, R"({"cli_version":"1.0.0"})"));
+  data = runDoctorJson(env);
   EXPECT_TRUE(data.ends_with(R"("next_action":")" + std::string(kUpdateNextAction) + "\"}")) << data;
 }
 

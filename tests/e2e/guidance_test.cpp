@@ -18,13 +18,13 @@ TEST(GuidanceCommands, PrintExactBytesAndExitZero) {
   };
   const Case cases[] = {
       {{"update"}, kExpectedUpdateText},
-      {{"update", "--json"}, SuccessLine("quellmarch update", kExpectedUpdateData)},
-      {{"agent", "guide", "--json"}, SuccessLine("quellmarch agent guide", kExpectedAgentGuideData)},
+      {{"update", "--json"}, successLine("quellmarch update", kExpectedUpdateData)},
+      {{"agent", "guide", "--json"}, successLine("quellmarch agent guide", kExpectedAgentGuideData)},
   };
   TempDir home;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    const ProcessResult r = RunClient(c.args, CleanEnvironment(home.path()));
+    const ProcessResult r = runClient(c.args, cleanEnvironment(home.path()));
     EXPECT_EQ(r.out, c.expected);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);

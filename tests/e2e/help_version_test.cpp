@@ -8,14 +8,14 @@ namespace {
 
 TEST(HelpAndVersion, VersionLineAndEnvelope) {
   TempDir home;
-  const auto env = CleanEnvironment(home.path());
+  const auto env = cleanEnvironment(home.path());
   for (const char* word : {"version", "--version"}) {
-    const ProcessResult r = RunClient({word}, env);
+    const ProcessResult r = runClient({word}, env);
     EXPECT_EQ(r.out, "0.2.17\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 0);
   }
-  const ProcessResult r = RunClient({"version", "--json"}, env);
+  const ProcessResult r = runClient({"version", "--json"}, env);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("{\"ok\":true,\"instructions\":\"Agents: this compatibility fallback", 0), 0u);
@@ -27,7 +27,7 @@ TEST(HelpAndVersion, VersionLineAndEnvelope) {
 TEST(HelpAndVersion, HelpIsExactly116LinesWithProductionAddresses) {
   TempDir home;
   for (const char* word : {"help", "--help"}) {
-    const ProcessResult r = RunClient({word}, CleanEnvironment(home.path()));
+    const ProcessResult r = runClient({word}, cleanEnvironment(home.path()));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 116);
     EXPECT_EQ(r.out.rfind("Quellmarch CLI\n\nUsage:\n  quellmarch <command>\n", 0), 0u);
@@ -47,7 +47,7 @@ TEST(HelpAndVersion, HelpIsExactly116LinesWithProductionAddresses) {
 
 TEST(HelpAndVersion, AuthHelpIsExact) {
   TempDir home;
-  const ProcessResult r = RunClient({"auth", "--help"}, CleanEnvironment(home.path()));
+  const ProcessResult r = runClient({"auth", "--help"}, cleanEnvironment(home.path()));
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
             "Quellmarch CLI Auth\n\nUsage:\n  quellmarch auth <command>\n\nCommands:\n  login\n  logout\n"

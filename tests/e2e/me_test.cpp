@@ -15,7 +15,7 @@
 namespace quellmarch::test {
 namespace {
 
-std::string ProfileFor(const std::string& url) {
+std::string profileFor(const std::string& url) {
   return "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n      \"url\": \"" + url +
          "\"\n    }\n  }\n}";
 }
@@ -33,7 +33,7 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
   const std::vector<Case> cases = {
       {"signed in",
        "tok-e2e-me",
-       Reply(200,
+       reply(200,
              R"({"data":{"user":{"name":"김민지","id":"usr_1001"},"score":1.50},)"
              R"("ok":true,"meta":{"request_id":"req_9","command":"quellmarch me","extra":1},"unknown":[1]} trailing)"),
        true,
@@ -42,7 +42,7 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
        0},
       {"server refuses the token",
        "tok-e2e-me",
-       Reply(401, R"({"ok":false,"data":null,"meta":{"command":"quellmarch me","truncated":false},)"
+       reply(401, R"({"ok":false,"data":null,"meta":{"command":"quellmarch me","truncated":false},)"
                   R"("error":{"code":"AUTH_REQUIRED","message":"Authentication is required."}})"),
        true,
        false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
@@ -51,21 +51,21 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
        1},
       {"HTML from a proxy",
        "tok-e2e-me",
-       Reply(502, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}}),
+       reply(502, "<html><body>Bad Gateway</body></html>", {{"Content-Type", "text/html"}}),
        true,
        false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
        R"("error":{"code":"SERVER_ERROR","message":"Invalid response from Quellmarch CLI API."}})",
        1},
       {"answer in a coding the client did not offer",
        "tok-e2e-me",
-       Reply(200, kZstdBody, {{"Content-Encoding", "zstd"}}),
+       reply(200, kZstdBody, {{"Content-Encoding", "zstd"}}),
        true,
        false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
        R"("error":{"code":"SERVER_ERROR","message":"Invalid response from Quellmarch CLI API."}})",
        1},
       {"no stored token",
        std::nullopt,
-       Reply(200, R"({"ok":true})"),
+       reply(200, R"({"ok":true})"),
        false,
        false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},)"
        R"("error":{"code":"AUTH_REQUIRED","message":"Authentication is required.","next_action":")" +
@@ -82,31 +82,31 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeApiServer server;
-    ASSERT_TRUE(server.Start());
-    if (c.answer) server.Answer("GET", "/api/cli/me", *c.answer);
+    ASSERT_TRUE(server.start());
+    if (c.answer) server.answer("GET", "/api/cli/me", *c.answer);
     TempDir home;
-    auto env = CleanEnvironment(home.path());
+    auto env = cleanEnvironment(home.path());
     env["QUELLMARCH_ENV"] = "local";
-    env["QUELLMARCH_CONFIG_FILE"] = home.Write("profile.json", ProfileFor(server.url()));
+    env["QUELLMARCH_CONFIG_FILE"] = home.write("profile.json", profileFor(server.url()));
     env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
     if (c.storedToken) {
-      home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" +
+      home.write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" +
                                       *c.storedToken + "\"}]");
     }
-    if (!c.answer) server.Stop();
+    if (!c.answer) server.stop();
 
-    const ProcessResult r = RunClient({"me", "--json"}, env);
+    const ProcessResult r = runClient({"me", "--json"}, env);
 
-    EXPECT_EQ(r.out, AnswerLine(c.ok, c.rest));
+    EXPECT_EQ(r.out, answerLine(c.ok, c.rest));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, c.exitCode);
-    const std::vector<FakeRequest> seen = server.Requests();
+    const std::vector<FakeRequest> seen = server.requests();
     if (c.requestSent) {
       ASSERT_EQ(seen.size(), 1u);
       EXPECT_EQ(seen[0].method, "GET");
       EXPECT_EQ(seen[0].path, "/api/cli/me");
       EXPECT_EQ(seen[0].query, "");
-      EXPECT_EQ(seen[0].HeaderValues("Authorization"), std::vector<std::string>{"Bearer " + *c.storedToken});
+      EXPECT_EQ(seen[0].headerValues("Authorization"), std::vector<std::string>{"Bearer " + *c.storedToken});
     } else {
       EXPECT_TRUE(seen.empty());
     }
@@ -115,7 +115,7 @@ TEST(MeEndToEnd, WritesTheServersEnvelopeOrTheLocalFailure) {
 
 TEST(MeEndToEnd, TheTokenGoesOnlyToAnHttpOrHttpsUrl) {
   FakeApiServer server;
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
   const std::string port = std::to_string(server.port());
   const struct {
     std::string apiURL;
@@ -128,44 +128,44 @@ TEST(MeEndToEnd, TheTokenGoesOnlyToAnHttpOrHttpsUrl) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.apiURL);
     TempDir home;
-    auto env = CleanEnvironment(home.path());
+    auto env = cleanEnvironment(home.path());
     env["QUELLMARCH_ENV"] = "local";
     env["QUELLMARCH_API_URL"] = c.apiURL;
-    env["QUELLMARCH_TEST_KEYCHAIN"] = home.Write(
+    env["QUELLMARCH_TEST_KEYCHAIN"] = home.write(
         "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-e2e-me"}])j");
 
-    const ProcessResult r = RunClient({"me", "--json"}, env);
+    const ProcessResult r = runClient({"me", "--json"}, env);
 
     EXPECT_EQ(r.out,
-              AnswerLine(false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},"error":)" +
+              answerLine(false, R"("data":null,"meta":{"command":"quellmarch me","truncated":false},"error":)" +
                                     c.error + "}"));
     EXPECT_EQ(r.exitCode, 1);
   }
-  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(server.requests().empty());
 }
 
 TEST(MeEndToEnd, SampleApiAnswersTheStoredToken) {
   FakeApiOptions options;
   options.acceptedToken = "tok-sample";
   FakeApiServer server(options);
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
   TempDir home;
-  auto env = CleanEnvironment(home.path());
+  auto env = cleanEnvironment(home.path());
   env["QUELLMARCH_ENV"] = "local";
-  env["QUELLMARCH_CONFIG_FILE"] = home.Write("profile.json", ProfileFor(server.url()));
+  env["QUELLMARCH_CONFIG_FILE"] = home.write("profile.json", profileFor(server.url()));
   env["QUELLMARCH_TEST_KEYCHAIN"] =
-      home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-sample"}])j");
+      home.write("keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-sample"}])j");
 
-  const ProcessResult r = RunClient({"me", "--json"}, env);
+  const ProcessResult r = runClient({"me", "--json"}, env);
 
   EXPECT_EQ(r.out,
-            AnswerLine(true,
+            answerLine(true,
                        R"("data":{"organization":{"id":"org_10","name":"Seoul Sales"},"scopes":["read"],)"
                        R"("user":{"email":"minji.kim@example.com","id":"usr_1001","name":"김민지","role":"manager"}},)"
                        R"("meta":{"command":"quellmarch me","truncated":false},"error":null})"));
   EXPECT_EQ(r.exitCode, 0);
-  ASSERT_FALSE(server.Requests().empty());
-  EXPECT_EQ(server.Requests().back().path, "/api/cli/me");
+  ASSERT_FALSE(server.requests().empty());
+  EXPECT_EQ(server.requests().back().path, "/api/cli/me");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class OutOfMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!kMemoryCapUsable) GTEST_SKIP() << "a sanitizer build cannot run under an address-space cap";
-    env_ = CleanEnvironment(home_.path());
+    env_ = cleanEnvironment(home_.path());
   }
 
   TempDir home_;
@@ -35,14 +35,14 @@ class OutOfMemory : public ::testing::Test {
 TEST_F(OutOfMemory, AProfileThatNeverEndsIsNotReadWhole) {
   // Start-up reads the profile before any command runs.
   env_["QUELLMARCH_CONFIG_FILE"] = "/dev/zero";
-  const ProcessResult r = RunClientWithMemoryCap({"version"}, env_, kCap);
+  const ProcessResult r = runClientWithMemoryCap({"version"}, env_, kCap);
   EXPECT_EQ(r.out, "0.2.17\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 
   // It reads as an unreadable profile does.
-  const ProcessResult use = RunClientWithMemoryCap({"config", "use", "online"}, env_, kCap);
-  EXPECT_EQ(use.out, FailureLine("quellmarch config use", "SERVER_ERROR", "read /dev/zero: file too large"));
+  const ProcessResult use = runClientWithMemoryCap({"config", "use", "online"}, env_, kCap);
+  EXPECT_EQ(use.out, failureLine("quellmarch config use", "SERVER_ERROR", "read /dev/zero: file too large"));
   EXPECT_EQ(use.exitCode, 1);
 }
 
@@ -54,7 +54,7 @@ TEST_F(OutOfMemory, AnSqlFileThatNeverEndsCouldNotBeRead) {
       {"--sql-b64-file", "Failed to read SQL payload file.\n"},
   };
   for (const auto& c : cases) {
-    const ProcessResult r = RunClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNSO}, env_,
+    const ProcessResult r = runClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNSO}, env_,
                                                    kCap);
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");
@@ -68,19 +68,19 @@ TEST_F(OutOfMemory, AnAnswerTooLargeForMemoryIsNeverReportedAsSuccess) {
   options.acceptedToken = kToken;
   options.largeLeadsBytes = 64 * kMiB;
   FakeApiServer server(options);
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
   env_["QUELLMARCH_ENV"] = "local";
-  env_["QUELLMARCH_CONFIG_FILE"] = home_.Write(
+  env_["QUELLMARCH_CONFIG_FILE"] = home_.write(
       "config.json", "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"" + server.url() + "\"}}}");
-  env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.Write(
+  env_["QUELLMARCH_TEST_KEYCHAIN"] = home_.write(
       "keychain.json",
       std::string("[{\"service\":\"Quellmarch CLI (local)\",\"account\":\"access-token\",\"password\":\"") + kToken +
           "\"}]");
   const std::string invalid =
-      FailureLine("quellmarch leads list", "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+      failureLine("quellmarch leads list", "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
 
   // Too little room to receive the answer: it could not be read.
-  const ProcessResult tight = RunClientWithMemoryCap({"leads", "list", "--json"}, env_, 48 * kMiB);
+  const ProcessResult tight = runClientWithMemoryCap({"leads", "list", "--json"}, env_, 48 * kMiB);
   EXPECT_EQ(tight.out, invalid);
   EXPECT_EQ(tight.err, "");
   EXPECT_EQ(tight.exitCode, 1);
@@ -88,7 +88,7 @@ TEST_F(OutOfMemory, AnAnswerTooLargeForMemoryIsNeverReportedAsSuccess) {
   // Room to receive the answer but not for it and its envelope line together.
   // Whether the decoding or the writing runs out depends on how much the
   // reader needs; either way the run fails and nothing but the failure shows.
-  const ProcessResult roomier = RunClientWithMemoryCap({"leads", "list", "--json"}, env_, kCap);
+  const ProcessResult roomier = runClientWithMemoryCap({"leads", "list", "--json"}, env_, kCap);
   EXPECT_TRUE(roomier.out.empty() || roomier.out == invalid) << roomier.out.substr(0, 200);
   EXPECT_EQ(roomier.err, "");
   EXPECT_EQ(roomier.exitCode, 1);

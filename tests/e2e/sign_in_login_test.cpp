@@ -18,7 +18,7 @@ const char* const kFirstToken = "qm_local_1_a8f3c2";
 const char* const kSecondToken = "qm_local_2_a8f3c2";
 
 /// Answers the token polls in turn from `answers`, the last one for ever after.
-FakeHandler InTurn(std::vector<FakeAnswer> answers) {
+FakeHandler inTurn(std::vector<FakeAnswer> answers) {
   auto next = std::make_shared<std::atomic<std::size_t>>(0);
   return [answers = std::move(answers), next](const FakeRequest&) {
     const std::size_t i = next->fetch_add(1);
@@ -27,19 +27,19 @@ FakeHandler InTurn(std::vector<FakeAnswer> answers) {
 }
 
 /// "qlmx_" and 18 random bytes in unpadded URL-safe base64.
-bool LooksGenerated(const std::string& id) {
+bool looksGenerated(const std::string& id) {
   if (id.size() != 29 || id.rfind("qlmx_", 0) != 0) return false;
   return std::all_of(id.begin() + 5, id.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
 }
 
-void ExpectNoTokenIn(const SignInWorld& world, const ProcessResult& r, const std::string& token) {
+void expectNoTokenIn(const SignInWorld& world, const ProcessResult& r, const std::string& token) {
   EXPECT_EQ(r.out.find(token), std::string::npos) << "token on stdout";
   EXPECT_EQ(r.err, "");
   // The keychain tool gets it only on standard input, hex-encoded, and the
   // opener never sees it.
-  EXPECT_EQ(world.home.Read("keychain.log").find(token), std::string::npos) << "token in the keychain tool's log";
-  EXPECT_EQ(world.home.Read("opener.log").find(token), std::string::npos) << "token handed to the opener";
+  EXPECT_EQ(world.home.read("keychain.log").find(token), std::string::npos) << "token in the keychain tool's log";
+  EXPECT_EQ(world.home.read("opener.log").find(token), std::string::npos) << "token handed to the opener";
 }
 
 TEST(LoginEndToEnd, BothFormsSignInKeepTheDeviceIdentityAndRevokeTheReplacedToken) {
@@ -48,67 +48,67 @@ TEST(LoginEndToEnd, BothFormsSignInKeepTheDeviceIdentityAndRevokeTheReplacedToke
   const std::string url = world.server.url();
 
   // The JSON form: one answer line, and the URL only inside it.
-  const ProcessResult first = world.Run({"login", "--json"});
+  const ProcessResult first = world.run({"login", "--json"});
   EXPECT_EQ(first.exitCode, 0);
-  EXPECT_EQ(first.out, AnswerLine(true, R"("data":{"authenticated":true,"verification_url":")" + url +
+  EXPECT_EQ(first.out, answerLine(true, R"("data":{"authenticated":true,"verification_url":")" + url +
                                             R"(/cli/device?user_code=QMRK-1001","user_code":"QMRK-1001",)"
                                             R"("expires_in":2592000},"meta":{"command":"quellmarch login",)"
                                             R"("truncated":false},"error":null})"));
-  EXPECT_EQ(world.StoredToken(), kFirstToken);
-  const std::string deviceID = LocalDeviceID(world.home.Read("profile.json"));
-  EXPECT_TRUE(LooksGenerated(deviceID)) << deviceID;
-  ExpectNoTokenIn(world, first, kFirstToken);
+  EXPECT_EQ(world.storedToken(), kFirstToken);
+  const std::string deviceID = localDeviceID(world.home.read("profile.json"));
+  EXPECT_TRUE(looksGenerated(deviceID)) << deviceID;
+  expectNoTokenIn(world, first, kFirstToken);
 
   // The text form: the lines, the opener, and the same device identity.
-  const ProcessResult second = world.Run({"login"});
+  const ProcessResult second = world.run({"login"});
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(second.out, "Open this URL to authorize Quellmarch CLI:\n" + url +
                             "/cli/device?user_code=QMRK-1002\n\nUser code: QMRK-1002\n"
                             "Browser opened. Waiting for approval...\nLogin complete.\n");
   // Only the text form started the opener, with the URL as its one argument.
-  EXPECT_EQ(world.OpenerLog(1), "1\t" + url + "/cli/device?user_code=QMRK-1002\n");
-  EXPECT_EQ(world.StoredToken(), kSecondToken);
-  EXPECT_EQ(LocalDeviceID(world.home.Read("profile.json")), deviceID);
-  ExpectNoTokenIn(world, second, kSecondToken);
+  EXPECT_EQ(world.openerLog(1), "1\t" + url + "/cli/device?user_code=QMRK-1002\n");
+  EXPECT_EQ(world.storedToken(), kSecondToken);
+  EXPECT_EQ(localDeviceID(world.home.read("profile.json")), deviceID);
+  expectNoTokenIn(world, second, kSecondToken);
 
-  const std::vector<FakeRequest> devices = world.RequestsTo("/api/cli/auth/device");
+  const std::vector<FakeRequest> devices = world.requestsTo("/api/cli/auth/device");
   ASSERT_EQ(devices.size(), 2u);
   for (const FakeRequest& device : devices) {
     EXPECT_EQ(device.method, "POST");
     EXPECT_EQ(device.body, R"({"cli_version":"0.2.17","device_id":")" + deviceID + "\"," + kPlatformMembers +
                                R"(,"requested_scope":"read"})");
-    EXPECT_EQ(device.Header("Content-Type"), "application/json");
-    EXPECT_TRUE(device.HeaderValues("Authorization").empty());
+    EXPECT_EQ(device.header("Content-Type"), "application/json");
+    EXPECT_TRUE(device.headerValues("Authorization").empty());
   }
-  const std::vector<FakeRequest> polls = world.RequestsTo("/api/cli/auth/token");
+  const std::vector<FakeRequest> polls = world.requestsTo("/api/cli/auth/token");
   ASSERT_EQ(polls.size(), 2u);
   EXPECT_EQ(polls[0].body, R"({"device_code":"dev_1","device_secret":"sec_1"})");
   EXPECT_EQ(polls[1].body, R"({"device_code":"dev_2","device_secret":"sec_2"})");
-  EXPECT_TRUE(polls[1].HeaderValues("Authorization").empty());
+  EXPECT_TRUE(polls[1].headerValues("Authorization").empty());
   // The second sign-in revoked the token it replaced, and only that one.
-  const std::vector<FakeRequest> revokes = world.RequestsTo("/api/cli/auth/revoke");
+  const std::vector<FakeRequest> revokes = world.requestsTo("/api/cli/auth/revoke");
   ASSERT_EQ(revokes.size(), 1u);
   EXPECT_EQ(revokes[0].body, "{}");
-  EXPECT_EQ(revokes[0].HeaderValues("Authorization"), std::vector<std::string>{std::string("Bearer ") + kFirstToken});
+  EXPECT_EQ(revokes[0].headerValues("Authorization"), std::vector<std::string>{std::string("Bearer ") + kFirstToken});
 }
 
 TEST(LoginEndToEnd, PollsThroughPendingAndRateLimitedAnswers) {
   SignInWorld world;
   world.env["QUELLMARCH_POLL_INTERVAL_SECONDS"] = "1";
-  world.server.Handle(
+  world.server.handle(
       "POST", "/api/cli/auth/token",
-      InTurn({Reply(400, R"({"ok":false,"error":{"code":"AUTH_PENDING","message":"Authorization is pending."}})"),
-              Reply(429, R"({"ok":false,"error":{"code":"RATE_LIMITED","message":"Slow down."}})"),
-              Reply(200, R"({"ok":true,"data":{"access_token":"tok-after-waiting","expires_in":60}})")}));
+      inTurn({reply(400, R"({"ok":false,"error":{"code":"AUTH_PENDING","message":"Authorization is pending."}})"),
+              reply(429, R"({"ok":false,"error":{"code":"RATE_LIMITED","message":"Slow down."}})"),
+              reply(200, R"({"ok":true,"data":{"access_token":"tok-after-waiting","expires_in":60}})")}));
 
-  const ProcessResult r = world.Run({"login", "--json"});
+  const ProcessResult r = world.run({"login", "--json"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, AnswerLine(true, R"("data":{"authenticated":true,"verification_url":")" + world.server.url() +
+  EXPECT_EQ(r.out, answerLine(true, R"("data":{"authenticated":true,"verification_url":")" + world.server.url() +
                                         R"(/cli/device?user_code=QMRK-1001","user_code":"QMRK-1001",)"
                                         R"("expires_in":60},"meta":{"command":"quellmarch login",)"
                                         R"("truncated":false},"error":null})"));
-  EXPECT_EQ(world.RequestsTo("/api/cli/auth/token").size(), 3u);
-  EXPECT_EQ(world.StoredToken(), "tok-after-waiting");
+  EXPECT_EQ(world.requestsTo("/api/cli/auth/token").size(), 3u);
+  EXPECT_EQ(world.storedToken(), "tok-after-waiting");
 }
 
 TEST(LoginEndToEnd, FailuresLeaveTheStoredTokenAlone) {
@@ -120,28 +120,28 @@ TEST(LoginEndToEnd, FailuresLeaveTheStoredTokenAlone) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"device request refused", "/api/cli/auth/device", Reply(503, "<html>Maintenance</html>", {{"Content-Type", "text/html"}}),
+      {"device request refused", "/api/cli/auth/device", reply(503, "<html>Maintenance</html>", {{"Content-Type", "text/html"}}),
        "SERVER_ERROR", "Invalid response from Quellmarch CLI API."},
       {"user denied", "/api/cli/auth/token",
-       Reply(403, R"({"ok":false,"error":{"code":"AUTH_DENIED","message":"Device authorization was denied.",)"
+       reply(403, R"({"ok":false,"error":{"code":"AUTH_DENIED","message":"Device authorization was denied.",)"
                   R"("next_action":"Ask the user."}})"),
        "AUTH_DENIED", "Device authorization was denied."},
       {"empty access token", "/api/cli/auth/token",
-       Reply(200, R"({"ok":true,"data":{"access_token":"","token_type":"Bearer","expires_in":60}})"), "SERVER_ERROR",
+       reply(200, R"({"ok":true,"data":{"access_token":"","token_type":"Bearer","expires_in":60}})"), "SERVER_ERROR",
        "Quellmarch CLI API returned an invalid token response."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SignInWorld world;
-    world.StoreToken("tok-previous");
-    world.server.Answer("POST", c.path, c.answer);
+    world.storeToken("tok-previous");
+    world.server.answer("POST", c.path, c.answer);
 
-    const ProcessResult r = world.Run({"login", "--json"});
+    const ProcessResult r = world.run({"login", "--json"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, LoginFailureLine(c.code, c.message));
-    EXPECT_EQ(world.StoredToken(), "tok-previous");
-    EXPECT_TRUE(world.RequestsTo("/api/cli/auth/revoke").empty());
-    EXPECT_EQ(world.home.Read("keychain.log").find(R"("-i")"), std::string::npos) << "a save was attempted";
+    EXPECT_EQ(r.out, loginFailureLine(c.code, c.message));
+    EXPECT_EQ(world.storedToken(), "tok-previous");
+    EXPECT_TRUE(world.requestsTo("/api/cli/auth/revoke").empty());
+    EXPECT_EQ(world.home.read("keychain.log").find(R"("-i")"), std::string::npos) << "a save was attempted";
   }
 }
 
@@ -150,11 +150,11 @@ TEST(LoginEndToEnd, TimesOut) {
     SCOPED_TRACE("a timeout of 0 sends nothing, but the device identity is already kept");
     SignInWorld world;
     world.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "0";
-    const ProcessResult r = world.Run({"login", "--json"});
+    const ProcessResult r = world.run({"login", "--json"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
-    EXPECT_TRUE(world.server.Requests().empty());
-    EXPECT_FALSE(LocalDeviceID(world.home.Read("profile.json")).empty());
+    EXPECT_EQ(r.out, loginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
+    EXPECT_TRUE(world.server.requests().empty());
+    EXPECT_FALSE(localDeviceID(world.home.read("profile.json")).empty());
   }
   {
     SCOPED_TRACE("the deadline passes while waiting for approval");
@@ -166,24 +166,24 @@ TEST(LoginEndToEnd, TimesOut) {
     // the unit tests' business, on a clock they move by hand.
     world.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "4";
     world.env["QUELLMARCH_OPEN_BROWSER"] = "0";
-    const ProcessResult r = world.Run({"login"});
+    const ProcessResult r = world.run({"login"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Open this URL to authorize Quellmarch CLI:\n" + world.server.url() +
                          "/cli/device?user_code=QMRK-1001\n\nUser code: QMRK-1001\n"
                          "Waiting for approval...\nError: CLI authorization timed out.\n");
-    EXPECT_EQ(world.StoredToken(), "<none>");
+    EXPECT_EQ(world.storedToken(), "<none>");
   }
 }
 
 TEST(LoginEndToEnd, RevokesNothingForAServerNamedInTheEnvironment) {
   SignInWorld world;
-  world.StoreToken("tok-previous");
+  world.storeToken("tok-previous");
   world.env["QUELLMARCH_API_URL"] = world.server.url();
 
-  const ProcessResult r = world.Run({"login", "--json"});
+  const ProcessResult r = world.run({"login", "--json"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(world.RequestsTo("/api/cli/auth/revoke").empty());
-  EXPECT_EQ(world.StoredToken(), kFirstToken);
+  EXPECT_TRUE(world.requestsTo("/api/cli/auth/revoke").empty());
+  EXPECT_EQ(world.storedToken(), kFirstToken);
 }
 
 TEST(LoginEndToEnd, ReportsATokenThatCouldNotBeKept) {
@@ -201,36 +201,36 @@ TEST(LoginEndToEnd, ReportsATokenThatCouldNotBeKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SignInWorld world;
-    world.FailKeychainCommand(c.failingCommand, c.onlyAfterSave);
-    const ProcessResult r = world.Run({"login"});
+    world.failKeychainCommand(c.failingCommand, c.onlyAfterSave);
+    const ProcessResult r = world.run({"login"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Open this URL to authorize Quellmarch CLI:\n" + world.server.url() +
                          "/cli/device?user_code=QMRK-1001\n\nUser code: QMRK-1001\n"
                          "Browser opened. Waiting for approval...\nError: " +
                          c.message + "\n");
-    ExpectNoTokenIn(world, r, kFirstToken);
+    expectNoTokenIn(world, r, kFirstToken);
   }
 }
 
 TEST(LoginEndToEnd, OpensNoServerURLOfAnotherScheme) {
   SignInWorld world;
-  world.server.Answer("POST", "/api/cli/auth/device",
-                      Reply(200, R"({"ok":true,"data":{"device_code":"dev_1","device_secret":"sec_1",)"
+  world.server.answer("POST", "/api/cli/auth/device",
+                      reply(200, R"({"ok":true,"data":{"device_code":"dev_1","device_secret":"sec_1",)"
                                  R"("user_code":"QMRK-1001","verification_uri":"file:///etc/passwd","interval":1}})"));
-  world.server.Answer("POST", "/api/cli/auth/token",
-                      Reply(200, R"({"ok":true,"data":{"access_token":"tok-file-case","expires_in":60}})"));
+  world.server.answer("POST", "/api/cli/auth/token",
+                      reply(200, R"({"ok":true,"data":{"access_token":"tok-file-case","expires_in":60}})"));
 
-  const ProcessResult r = world.Run({"login"});
+  const ProcessResult r = world.run({"login"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
             "Open this URL to authorize Quellmarch CLI:\nfile:///etc/passwd?user_code=QMRK-1001\n\n"
             "User code: QMRK-1001\nWaiting for approval...\nLogin complete.\n");
   // A later web address is opened, so an opener run for the first would show up before it.
-  world.server.Answer("POST", "/api/cli/auth/device",
-                      Reply(200, R"({"ok":true,"data":{"device_code":"dev_1","device_secret":"sec_1",)"
+  world.server.answer("POST", "/api/cli/auth/device",
+                      reply(200, R"({"ok":true,"data":{"device_code":"dev_1","device_secret":"sec_1",)"
                                  R"("user_code":"QMRK-1001","verification_uri":"/cli/device","interval":1}})"));
-  EXPECT_EQ(world.Run({"login"}).exitCode, 0);
-  EXPECT_EQ(world.OpenerLog(1), "1\t" + world.server.url() + "/cli/device?user_code=QMRK-1001\n");
+  EXPECT_EQ(world.run({"login"}).exitCode, 0);
+  EXPECT_EQ(world.openerLog(1), "1\t" + world.server.url() + "/cli/device?user_code=QMRK-1001\n");
 }
 
 }  // namespace

@@ -52,42 +52,42 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
     for (const std::vector<std::string>& words : {std::vector<std::string>{"logout"}, {"logout", "--json"}}) {
       SCOPED_TRACE(c.name + (words.size() == 2 ? " (--json)" : ""));
       SignInWorld world;
-      if (!c.storedToken.empty()) world.StoreToken(c.storedToken);
+      if (!c.storedToken.empty()) world.storeToken(c.storedToken);
       if (c.setUp == "revoked-before") {
         // The stand-in refuses a token it has already revoked.
-        world.server.Handle("POST", "/api/cli/auth/revoke", [](const FakeRequest&) {
-          return Reply(401, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token revoked.",)"
+        world.server.handle("POST", "/api/cli/auth/revoke", [](const FakeRequest&) {
+          return reply(401, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token revoked.",)"
                             R"("next_action":"Sign in again."}})");
         });
       }
-      if (c.setUp == "delete-fails") world.FailKeychainCommand("delete-generic-password", false);
+      if (c.setUp == "delete-fails") world.failKeychainCommand("delete-generic-password", false);
       if (c.setUp == "withheld") {
         world.env["QUELLMARCH_ENV"] = "online";
         world.env["QUELLMARCH_API_URL"] = world.server.url();
-        world.home.Write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
+        world.home.write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
                                           R"j("password":"tok-e2e-logout"}])j");
       }
-      if (c.setUp == "server-stopped") world.server.Stop();
+      if (c.setUp == "server-stopped") world.server.stop();
 
-      const ProcessResult r = world.Run(words);
-      EXPECT_EQ(r.out, AnswerLine(c.ok, c.rest));
+      const ProcessResult r = world.run(words);
+      EXPECT_EQ(r.out, answerLine(c.ok, c.rest));
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.exitCode, c.exitCode);
-      const std::vector<FakeRequest> revokes = world.RequestsTo("/api/cli/auth/revoke");
+      const std::vector<FakeRequest> revokes = world.requestsTo("/api/cli/auth/revoke");
       if (c.revokeSent) {
         ASSERT_EQ(revokes.size(), 1u);
         EXPECT_EQ(revokes[0].body, "{}");
-        EXPECT_EQ(revokes[0].Header("Content-Type"), "application/json");
-        EXPECT_EQ(revokes[0].HeaderValues("Authorization"), std::vector<std::string>{"Bearer tok-e2e-logout"});
+        EXPECT_EQ(revokes[0].header("Content-Type"), "application/json");
+        EXPECT_EQ(revokes[0].headerValues("Authorization"), std::vector<std::string>{"Bearer tok-e2e-logout"});
       } else {
         EXPECT_TRUE(revokes.empty());
       }
       if (c.setUp == "withheld") {
-        EXPECT_EQ(world.home.Read("keychain.log"), "") << "the store was run for a withheld token";
+        EXPECT_EQ(world.home.read("keychain.log"), "") << "the store was run for a withheld token";
       } else {
-        EXPECT_EQ(world.StoredToken(), c.tokenLeft);
+        EXPECT_EQ(world.storedToken(), c.tokenLeft);
       }
-      EXPECT_EQ(world.home.Read("keychain.log").find("tok-e2e-logout"), std::string::npos);
+      EXPECT_EQ(world.home.read("keychain.log").find("tok-e2e-logout"), std::string::npos);
     }
   }
 }

@@ -23,14 +23,14 @@
 namespace quellmarch::test {
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(),
                     [&](unsigned char x, unsigned char y) { return lower(x) == lower(y); });
 }
 
-int HexDigit(char c) {
+int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -38,13 +38,13 @@ int HexDigit(char c) {
 }
 
 // Form decoding: "+" is a blank, "%XX" a byte; a broken escape stays as sent.
-std::string FormDecode(std::string_view text) {
+std::string formDecode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
       i += 2;
     } else {
       out += text[i];
@@ -54,11 +54,11 @@ std::string FormDecode(std::string_view text) {
 }
 
 // httplib files the peer's and its own address among the request headers.
-bool IsServerNote(std::string_view name) {
+bool isServerNote(std::string_view name) {
   return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
-int PortOf(const sockaddr_storage& address) {
+int portOf(const sockaddr_storage& address) {
   if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
   if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
   return -1;
@@ -67,7 +67,7 @@ int PortOf(const sockaddr_storage& address) {
 // The server's end of the loopback connection from `clientPort`; -1 when
 // none is open. httplib does not hand its socket to a handler, but the
 // client's port tells the connection apart from every other one.
-int ServerSocketOf(int serverPort, int clientPort) {
+int serverSocketOf(int serverPort, int clientPort) {
   for (int fd = 0; fd < 4096; ++fd) {
     sockaddr_storage local{};
     sockaddr_storage peer{};
@@ -77,7 +77,7 @@ int ServerSocketOf(int serverPort, int clientPort) {
         getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
       continue;
     }
-    if (PortOf(local) == serverPort && PortOf(peer) == clientPort) return fd;
+    if (portOf(local) == serverPort && portOf(peer) == clientPort) return fd;
   }
   return -1;
 }
@@ -86,7 +86,7 @@ int ServerSocketOf(int serverPort, int clientPort) {
 constexpr std::size_t kServerThreads = 16;
 
 /// A TCP socket bound to host:port that does not listen, or -1.
-int BindWithoutListening(const std::string& host, int port) {
+int bindWithoutListening(const std::string& host, int port) {
   sockaddr_storage address{};
   socklen_t length = 0;
   auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
@@ -116,29 +116,29 @@ int BindWithoutListening(const std::string& host, int port) {
 
 }  // namespace
 
-std::string FakeRequest::Header(std::string_view name) const {
+std::string FakeRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (EqualsIgnoringAsciiCase(key, name)) return value;
+    if (equalsIgnoringAsciiCase(key, name)) return value;
   }
   return {};
 }
 
-std::vector<std::string> FakeRequest::HeaderValues(std::string_view name) const {
+std::vector<std::string> FakeRequest::headerValues(std::string_view name) const {
   std::vector<std::string> values;
   for (const auto& [key, value] : headers) {
-    if (EqualsIgnoringAsciiCase(key, name)) values.push_back(value);
+    if (equalsIgnoringAsciiCase(key, name)) values.push_back(value);
   }
   return values;
 }
 
-std::optional<std::string> FakeRequest::QueryValue(std::string_view key) const {
+std::optional<std::string> FakeRequest::queryValue(std::string_view key) const {
   std::string_view rest = query;
   while (!rest.empty()) {
     const auto amp = rest.find('&');
     const std::string_view pair = rest.substr(0, amp);
     const auto eq = pair.find('=');
-    if (FormDecode(pair.substr(0, eq)) == key) {
-      return eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+    if (formDecode(pair.substr(0, eq)) == key) {
+      return eq == std::string_view::npos ? std::string() : formDecode(pair.substr(eq + 1));
     }
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
@@ -147,19 +147,19 @@ std::optional<std::string> FakeRequest::QueryValue(std::string_view key) const {
 }
 
 struct FakeApiServer::Impl {
-  explicit Impl(FakeApiOptions opts) : options(opts), sample(std::move(opts)), server(MakeServer(options)) {}
+  explicit Impl(FakeApiOptions opts) : options(opts), sample(std::move(opts)), server(makeServer(options)) {}
 
-  static std::unique_ptr<httplib::Server> MakeServer(const FakeApiOptions& options) {
+  static std::unique_ptr<httplib::Server> makeServer(const FakeApiOptions& options) {
     if (!options.selfSignedTls) return std::make_unique<httplib::Server>();
-    const SelfSignedCertificate made = MakeSelfSignedCertificate();
+    const SelfSignedCertificate made = makeSelfSignedCertificate();
     // The server takes its own references to both.
     return std::make_unique<httplib::SSLServer>(made.certificate.get(), made.key.get());
   }
 
-  void Serve(const httplib::Request& raw, httplib::Response& res);
-  FakeAnswer Unscripted(const FakeRequest& request);
-  void WaitUntilStopped(std::chrono::milliseconds atMost);
-  void WaitUntilAcknowledged(int clientPort);
+  void serve(const httplib::Request& raw, httplib::Response& res);
+  FakeAnswer unscripted(const FakeRequest& request);
+  void waitUntilStopped(std::chrono::milliseconds atMost);
+  void waitUntilAcknowledged(int clientPort);
 
   FakeApiOptions options;
   SampleApi sample;
@@ -179,19 +179,19 @@ struct FakeApiServer::Impl {
   std::vector<FakeRequest> requests;
 };
 
-FakeAnswer FakeApiServer::Impl::Unscripted(const FakeRequest& request) {
-  if (options.sampleApi) return sample.Answer(request);
-  return Reply(404, FailureEnvelope("", "NOT_FOUND", "No scripted answer."));
+FakeAnswer FakeApiServer::Impl::unscripted(const FakeRequest& request) {
+  if (options.sampleApi) return sample.answer(request);
+  return reply(404, failureEnvelope("", "NOT_FOUND", "No scripted answer."));
 }
 
-void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& res) {
+void FakeApiServer::Impl::serve(const httplib::Request& raw, httplib::Response& res) {
   FakeRequest request;
   request.method = raw.method;
   const auto question = raw.target.find('?');
   request.path = raw.target.substr(0, question);
   if (question != std::string::npos) request.query = raw.target.substr(question + 1);
   for (const auto& [name, value] : raw.headers) {
-    if (!IsServerNote(name)) request.headers.emplace_back(name, value);
+    if (!isServerNote(name)) request.headers.emplace_back(name, value);
   }
   request.body = raw.body;
 
@@ -201,14 +201,14 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
     requests.push_back(request);
     if (auto script = scripts.find({request.method, request.path}); script != scripts.end()) handler = script->second;
   }
-  FakeAnswer answer = handler ? handler(request) : Unscripted(request);
+  FakeAnswer answer = handler ? handler(request) : unscripted(request);
 
-  if (answer.delay.count() > 0) WaitUntilStopped(answer.delay);
+  if (answer.delay.count() > 0) waitUntilStopped(answer.delay);
 
   res.status = answer.status;
   std::string contentType = "application/json";
   for (const auto& [name, value] : answer.headers) {
-    if (EqualsIgnoringAsciiCase(name, "Content-Type")) {
+    if (equalsIgnoringAsciiCase(name, "Content-Type")) {
       contentType = value;
     } else {
       res.set_header(name, value);
@@ -231,10 +231,10 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
                                std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                              if (offset >= cut) {
                                if (stall && onStalled) {
-                                 WaitUntilAcknowledged(clientPort);
+                                 waitUntilAcknowledged(clientPort);
                                  onStalled();
                                }
-                               if (stall) WaitUntilStopped(std::chrono::hours(1));
+                               if (stall) waitUntilStopped(std::chrono::hours(1));
                                // Giving up makes httplib close the connection
                                // with the announced length not reached.
                                return false;
@@ -244,8 +244,8 @@ void FakeApiServer::Impl::Serve(const httplib::Request& raw, httplib::Response& 
 }
 
 // Bytes the client's end has acknowledged have been queued for it to read.
-void FakeApiServer::Impl::WaitUntilAcknowledged(int clientPort) {
-  const int fd = ServerSocketOf(port, clientPort);
+void FakeApiServer::Impl::waitUntilAcknowledged(int clientPort) {
+  const int fd = serverSocketOf(port, clientPort);
   if (fd < 0) return;
   for (;;) {
     int unacknowledged = 0;
@@ -255,12 +255,12 @@ void FakeApiServer::Impl::WaitUntilAcknowledged(int clientPort) {
   }
 }
 
-void FakeApiServer::Impl::WaitUntilStopped(std::chrono::milliseconds atMost) {
+void FakeApiServer::Impl::waitUntilStopped(std::chrono::milliseconds atMost) {
   std::unique_lock<std::mutex> lock(mutex);
   stopping.wait_for(lock, atMost, [&] { return stopped; });
 }
 
-FakeAnswer Reply(int status, std::string body, FakeHeaders headers) {
+FakeAnswer reply(int status, std::string body, FakeHeaders headers) {
   FakeAnswer answer;
   answer.status = status;
   answer.body = std::move(body);
@@ -271,11 +271,11 @@ FakeAnswer Reply(int status, std::string body, FakeHeaders headers) {
 FakeApiServer::FakeApiServer(FakeApiOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 FakeApiServer::~FakeApiServer() {
-  Stop();
+  stop();
   if (impl_->reservedPortFd >= 0) ::close(impl_->reservedPortFd);
 }
 
-bool FakeApiServer::Start() {
+bool FakeApiServer::start() {
   Impl& impl = *impl_;
   if (impl.thread.joinable()) return true;
   if (!impl.server->is_valid()) return false;
@@ -283,7 +283,7 @@ bool FakeApiServer::Start() {
   // httplib notices a stop only between connections, so an idle kept
   // connection would hold Stop() for the whole keep-alive time.
   impl.server->set_keep_alive_max_count(1);
-  const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.Serve(req, res); };
+  const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.serve(req, res); };
   impl.server->Get(".*", serve);  // HEAD comes here too
   impl.server->Post(".*", serve);
   impl.server->Put(".*", serve);
@@ -306,7 +306,7 @@ bool FakeApiServer::Start() {
   // machine the thread may be slow to start, never wrong.
   while (!impl.server->is_running()) {
     if (impl.listenEnded) {
-      Stop();
+      stop();
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -314,7 +314,7 @@ bool FakeApiServer::Start() {
   return true;
 }
 
-void FakeApiServer::Stop() {
+void FakeApiServer::stop() {
   Impl& impl = *impl_;
   {
     std::lock_guard<std::mutex> lock(impl.mutex);
@@ -327,7 +327,7 @@ void FakeApiServer::Stop() {
     // Tests stop the stand-in to see how the client meets a closed port.
     // Released, the port could be handed to a server of a test running
     // beside this one, which would then answer; kept, it refuses.
-    if (impl.port > 0 && impl.reservedPortFd < 0) impl.reservedPortFd = BindWithoutListening(impl.options.host, impl.port);
+    if (impl.port > 0 && impl.reservedPortFd < 0) impl.reservedPortFd = bindWithoutListening(impl.options.host, impl.port);
   }
 }
 
@@ -338,16 +338,16 @@ std::string FakeApiServer::url() const {
          std::to_string(impl_->port);
 }
 
-void FakeApiServer::Answer(const std::string& method, const std::string& path, FakeAnswer answer) {
-  Handle(method, path, [answer = std::move(answer)](const FakeRequest&) { return answer; });
+void FakeApiServer::answer(const std::string& method, const std::string& path, FakeAnswer answer) {
+  handle(method, path, [answer = std::move(answer)](const FakeRequest&) { return answer; });
 }
 
-void FakeApiServer::Handle(const std::string& method, const std::string& path, FakeHandler handler) {
+void FakeApiServer::handle(const std::string& method, const std::string& path, FakeHandler handler) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->scripts[{method, path}] = std::move(handler);
 }
 
-std::vector<FakeRequest> FakeApiServer::Requests() const {
+std::vector<FakeRequest> FakeApiServer::requests() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->requests;
 }

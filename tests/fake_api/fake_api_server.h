@@ -39,12 +39,12 @@ struct FakeRequest {
   std::string body;
 
   /// The value of the first header named `name` (any letter case); "" when absent.
-  std::string Header(std::string_view name) const;
+  std::string header(std::string_view name) const;
   /// Every value of the headers named `name` (any letter case), in arrival order.
-  std::vector<std::string> HeaderValues(std::string_view name) const;
+  std::vector<std::string> headerValues(std::string_view name) const;
   /// The first value of query key `key`, percent-decoded with "+" read as a
   /// blank; nullopt when the key is absent.
-  std::optional<std::string> QueryValue(std::string_view key) const;
+  std::optional<std::string> queryValue(std::string_view key) const;
 };
 
 /// An answer the stand-in sends.
@@ -69,7 +69,7 @@ struct FakeAnswer {
 
 /// An answer with `status`, `body` and extra `headers`; set `delay` or
 /// `closeAfterBodyBytes` on the result when needed.
-FakeAnswer Reply(int status, std::string body, FakeHeaders headers = {});
+FakeAnswer reply(int status, std::string body, FakeHeaders headers = {});
 
 using FakeHandler = std::function<FakeAnswer(const FakeRequest&)>;
 
@@ -95,7 +95,7 @@ struct FakeApiOptions {
 
 /// The options of a stand-in that answers only what a test scripts: the
 /// sample API is off, so any other request gets 404.
-inline FakeApiOptions ScriptedOnly() {
+inline FakeApiOptions scriptedOnly() {
   FakeApiOptions options;
   options.sampleApi = false;
   return options;
@@ -109,11 +109,11 @@ class FakeApiServer {
   FakeApiServer& operator=(const FakeApiServer&) = delete;
 
   /// Binds and starts answering in a background thread; false when binding failed.
-  bool Start();
+  bool start();
   /// Stops answering and waits for the background thread; safe to call twice.
   /// The port stays taken, refusing connections, until the stand-in is
   /// destroyed, so a client sent there never reaches another test's server.
-  void Stop();
+  void stop();
 
   int port() const;
   /// "http://127.0.0.1:PORT" ("https://..." with `selfSignedTls`)
@@ -121,13 +121,13 @@ class FakeApiServer {
 
   /// Answers every `method` request on `path` (query aside) with `answer`;
   /// replaces an earlier script for the same pair.
-  void Answer(const std::string& method, const std::string& path, FakeAnswer answer);
+  void answer(const std::string& method, const std::string& path, FakeAnswer answer);
   /// Answers every `method` request on `path` with what `handler` gives. The
   /// handler runs on a server thread.
-  void Handle(const std::string& method, const std::string& path, FakeHandler handler);
+  void handle(const std::string& method, const std::string& path, FakeHandler handler);
 
   /// Every request received so far, in arrival order.
-  std::vector<FakeRequest> Requests() const;
+  std::vector<FakeRequest> requests() const;
 
  private:
   struct Impl;

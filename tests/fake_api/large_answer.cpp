@@ -5,7 +5,7 @@
 
 namespace quellmarch::test {
 
-std::string GenerateLeadsEnvelope(std::size_t minBytes) {
+std::string generateLeadsEnvelope(std::size_t minBytes) {
   static constexpr std::array<std::string_view, 4> kStages = {"new", "contacted", "qualified", "lost"};
   static constexpr std::array<std::string_view, 4> kCompanies = {"한빛 물산", "Acme \\\"Global\\\" Ltd",
                                                                   "Nordlicht GmbH", "Blue\\tRiver Co."};

@@ -9,6 +9,6 @@ namespace quellmarch::test {
 /// A leads-list success envelope of at least `minBytes` bytes: varied lead
 /// records (texts with Hangul and escapes, integers, fractions, nulls,
 /// nested objects) repeated with fresh identifiers.
-std::string GenerateLeadsEnvelope(std::size_t minBytes);
+std::string generateLeadsEnvelope(std::size_t minBytes);
 
 }  // namespace quellmarch::test

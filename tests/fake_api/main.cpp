@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: quellmarch_fake_api [--port N] [--token TOKEN] [--pending-polls N] [--large-leads-mb N]\n";
 
-bool ParseNumber(const char* text, long maximum, long& out) {
+bool parseNumber(const char* text, long maximum, long& out) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || value < 0 || value > maximum) return false;
@@ -42,11 +42,11 @@ int main(int argc, char** argv) {
     long number = 0;
     if (flag == "--token") {
       options.acceptedToken = value;
-    } else if (flag == "--port" && ParseNumber(value, 65535, number)) {
+    } else if (flag == "--port" && parseNumber(value, 65535, number)) {
       options.port = static_cast<int>(number);
-    } else if (flag == "--pending-polls" && ParseNumber(value, 1000, number)) {
+    } else if (flag == "--pending-polls" && parseNumber(value, 1000, number)) {
       options.pendingPolls = static_cast<int>(number);
-    } else if (flag == "--large-leads-mb" && ParseNumber(value, 4096, number)) {
+    } else if (flag == "--large-leads-mb" && parseNumber(value, 4096, number)) {
       options.largeLeadsBytes = static_cast<std::size_t>(number) << 20;
     } else {
       std::fputs(kUsage.data(), stderr);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   quellmarch::test::FakeApiServer server(options);
-  if (!server.Start()) {
+  if (!server.start()) {
     std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
     return 1;
   }
@@ -71,6 +71,6 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
-  server.Stop();
+  server.stop();
   return 0;
 }

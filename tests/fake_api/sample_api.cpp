@@ -162,20 +162,20 @@ constexpr std::string_view kQueryRows =
     R"({"id":"opp_302","name":"한빛 물산 신규 계약","stage":"proposal","amount":48000000,"closing_date":"2026-06-10","api_key":"ak_hidden_2"},)"
     R"({"id":"opp_303","name":"Nordlicht\tpilot","stage":"negotiation","amount":9000000.5,"closing_date":null,"owner_password_hash":"x"}])";
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view part) {
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
   return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                     [](char a, char b) { return AsciiLower(a) == AsciiLower(b); }) != text.end();
+                     [](char a, char b) { return asciiLower(a) == asciiLower(b); }) != text.end();
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ContainsIgnoringAsciiCase(a, b);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && containsIgnoringAsciiCase(a, b);
 }
 
 // A count from the query: `fallback` when absent or not a positive number,
 // at most `maximum`.
-int CountOf(const std::optional<std::string>& text, int fallback, int maximum) {
+int countOf(const std::optional<std::string>& text, int fallback, int maximum) {
   if (!text || text->empty() || text->size() > 6) return fallback;
   int value = 0;
   for (char c : *text) {
@@ -185,10 +185,10 @@ int CountOf(const std::optional<std::string>& text, int fallback, int maximum) {
   return value < 1 ? fallback : std::min(value, maximum);
 }
 
-FakeAnswer Json(int status, std::string body) { return Reply(status, std::move(body)); }
+FakeAnswer json(int status, std::string body) { return reply(status, std::move(body)); }
 
-std::string ListData(std::string_view member, const std::vector<std::string_view>& records, int limit) {
-  std::string data = "{" + JsonQuoted(member) + ":[";
+std::string listData(std::string_view member, const std::vector<std::string_view>& records, int limit) {
+  std::string data = "{" + jsonQuoted(member) + ":[";
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (i > 0) data += ',';
     data += records[i];
@@ -197,31 +197,31 @@ std::string ListData(std::string_view member, const std::vector<std::string_view
   return data;
 }
 
-FakeAnswer ListAnswer(const SampleList& list, const FakeRequest& request, std::string_view command,
+FakeAnswer listAnswer(const SampleList& list, const FakeRequest& request, std::string_view command,
                       const std::vector<SampleRecord>& records) {
-  const int limit = CountOf(request.QueryValue("limit"), list.defaultLimit, list.maxLimit);
-  const auto query = request.QueryValue("query");
+  const int limit = countOf(request.queryValue("limit"), list.defaultLimit, list.maxLimit);
+  const auto query = request.queryValue("query");
   std::vector<std::string_view> matched;
   for (const SampleRecord& record : records) {
-    if (query && !ContainsIgnoringAsciiCase(record.searchText, *query)) continue;
+    if (query && !containsIgnoringAsciiCase(record.searchText, *query)) continue;
     const bool filteredOut = std::any_of(list.filterKeys.begin(), list.filterKeys.end(), [&](std::string_view key) {
-      const auto wanted = request.QueryValue(key);
+      const auto wanted = request.queryValue(key);
       if (!wanted) return false;
       const auto field = std::find_if(record.fields.begin(), record.fields.end(),
                                       [&](const auto& f) { return f.first == key; });
-      return field == record.fields.end() || !EqualsIgnoringAsciiCase(field->second, *wanted);
+      return field == record.fields.end() || !equalsIgnoringAsciiCase(field->second, *wanted);
     });
     if (!filteredOut) matched.push_back(record.json);
   }
   const bool truncated = matched.size() > static_cast<std::size_t>(limit);
   if (truncated) matched.resize(static_cast<std::size_t>(limit));
-  return Json(200, SuccessEnvelope(command, ListData(list.member, matched, limit), truncated));
+  return json(200, successEnvelope(command, listData(list.member, matched, limit), truncated));
 }
 
 // The string value of `name` in a compact JSON object; enough for the
 // bodies the client sends.
-std::optional<std::string> StringMember(std::string_view body, std::string_view name) {
-  const std::string key = JsonQuoted(name);
+std::optional<std::string> stringMember(std::string_view body, std::string_view name) {
+  const std::string key = jsonQuoted(name);
   auto at = body.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   at = body.find_first_not_of(" \t\r\n", at + key.size());
@@ -236,7 +236,7 @@ std::optional<std::string> StringMember(std::string_view body, std::string_view 
   return value;
 }
 
-std::optional<std::string> DecodeBase64(std::string_view text) {
+std::optional<std::string> decodeBase64(std::string_view text) {
   std::string out;
   unsigned buffer = 0;
   int bits = 0;
@@ -259,27 +259,27 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
   return out;
 }
 
-bool IsReadOnlySql(std::string_view sql) {
+bool isReadOnlySql(std::string_view sql) {
   const auto start = sql.find_first_not_of(" \t\r\n(");
   if (start == std::string_view::npos) return false;
   const std::string_view rest = sql.substr(start);
   auto startsWithWord = [&](std::string_view word) {
-    return rest.size() >= word.size() && EqualsIgnoringAsciiCase(rest.substr(0, word.size()), word) &&
+    return rest.size() >= word.size() && equalsIgnoringAsciiCase(rest.substr(0, word.size()), word) &&
            (rest.size() == word.size() || rest[word.size()] == ' ' || rest[word.size()] == '\n' ||
             rest[word.size()] == '\t' || rest[word.size()] == '\r');
   };
   return (startsWithWord("select") || startsWithWord("with")) && sql.find(';') == std::string_view::npos;
 }
 
-FakeAnswer AuthRequired(std::string_view command) {
-  return Json(401, FailureEnvelope(command, "AUTH_REQUIRED", "Authentication is required."));
+FakeAnswer authRequired(std::string_view command) {
+  return json(401, failureEnvelope(command, "AUTH_REQUIRED", "Authentication is required."));
 }
 
-FakeAnswer NotFound() { return Json(404, FailureEnvelope("", "NOT_FOUND", "Unknown endpoint.")); }
+FakeAnswer notFound() { return json(404, failureEnvelope("", "NOT_FOUND", "Unknown endpoint.")); }
 
 // "quellmarch org members" for "/api/cli/org/members": a plausible meta
 // command for reads without one of their own.
-std::string CommandForPath(std::string_view path) {
+std::string commandForPath(std::string_view path) {
   std::string command = "quellmarch";
   std::string_view rest = path.substr(std::string_view("/api/cli/").size());
   while (!rest.empty()) {
@@ -294,51 +294,51 @@ std::string CommandForPath(std::string_view path) {
 
 }  // namespace
 
-std::string JsonQuoted(std::string_view text) {
+std::string jsonQuoted(std::string_view text) {
   std::string out;
-  AppendJsonString(out, text);
+  appendJsonString(out, text);
   return out;
 }
 
-std::string SuccessEnvelope(std::string_view command, std::string_view data, bool truncated,
+std::string successEnvelope(std::string_view command, std::string_view data, bool truncated,
                             std::string_view requestId) {
   std::string out = R"({"ok":true,"data":)";
   out += data;
-  out += R"(,"meta":{"command":)" + JsonQuoted(command) + ",\"truncated\":" + (truncated ? "true" : "false");
-  if (!requestId.empty()) out += ",\"request_id\":" + JsonQuoted(requestId);
+  out += R"(,"meta":{"command":)" + jsonQuoted(command) + ",\"truncated\":" + (truncated ? "true" : "false");
+  if (!requestId.empty()) out += ",\"request_id\":" + jsonQuoted(requestId);
   out += "}}";
   return out;
 }
 
-std::string FailureEnvelope(std::string_view command, std::string_view code, std::string_view message) {
-  return R"({"ok":false,"data":null,"meta":{"command":)" + JsonQuoted(command) +
-         R"(,"truncated":false},"error":{"code":)" + JsonQuoted(code) + ",\"message\":" + JsonQuoted(message) + "}}";
+std::string failureEnvelope(std::string_view command, std::string_view code, std::string_view message) {
+  return R"({"ok":false,"data":null,"meta":{"command":)" + jsonQuoted(command) +
+         R"(,"truncated":false},"error":{"code":)" + jsonQuoted(code) + ",\"message\":" + jsonQuoted(message) + "}}";
 }
 
 SampleApi::SampleApi(FakeApiOptions options) : options_(std::move(options)) {}
 
-FakeAnswer SampleApi::Answer(const FakeRequest& request) {
+FakeAnswer SampleApi::answer(const FakeRequest& request) {
   const bool read = request.method == "GET" || request.method == "HEAD";
   if (read && request.path == "/") {
-    FakeAnswer answer = Json(200, "Quellmarch CLI API stand-in\n");
+    FakeAnswer answer = json(200, "Quellmarch CLI API stand-in\n");
     answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
     return answer;
   }
   if (read && request.path == "/downloads/cli/manifest.json") {
-    return Json(200, R"({"cli_version":)" + JsonQuoted(options_.manifestVersion) +
+    return json(200, R"({"cli_version":)" + jsonQuoted(options_.manifestVersion) +
                          R"(,"released_at":"2026-03-01","notes_url":"https://quellmarch.example/releases"})");
   }
   if (read && request.path == "/cli/device") {
-    FakeAnswer answer = Json(200, "<!doctype html><title>Quellmarch</title><p>Device approved. You may close this page.</p>\n");
+    FakeAnswer answer = json(200, "<!doctype html><title>Quellmarch</title><p>Device approved. You may close this page.</p>\n");
     answer.headers = {{"Content-Type", "text/html; charset=utf-8"}};
     return answer;
   }
-  if (request.path.starts_with("/api/cli/auth/")) return SignIn(request);
-  if (request.path.starts_with("/api/cli/")) return Data(request);
-  return NotFound();
+  if (request.path.starts_with("/api/cli/auth/")) return signIn(request);
+  if (request.path.starts_with("/api/cli/")) return data(request);
+  return notFound();
 }
 
-bool SampleApi::TokenAccepted(const std::string& authorization) {
+bool SampleApi::tokenAccepted(const std::string& authorization) {
   constexpr std::string_view kScheme = "Bearer ";
   if (!authorization.starts_with(kScheme) || authorization.size() == kScheme.size()) return false;
   const std::string token = authorization.substr(kScheme.size());
@@ -347,13 +347,13 @@ bool SampleApi::TokenAccepted(const std::string& authorization) {
   return revoked_.count(token) == 0;
 }
 
-std::string SampleApi::NextRequestId() {
+std::string SampleApi::nextRequestId() {
   std::lock_guard<std::mutex> lock(mutex_);
   return "req_" + std::to_string(++requests_);
 }
 
-FakeAnswer SampleApi::SignIn(const FakeRequest& request) {
-  if (request.method != "POST") return NotFound();
+FakeAnswer SampleApi::signIn(const FakeRequest& request) {
+  if (request.method != "POST") return notFound();
   if (request.path == "/api/cli/auth/device") {
     int number;
     {
@@ -362,138 +362,138 @@ FakeAnswer SampleApi::SignIn(const FakeRequest& request) {
       pollsByDevice_["dev_" + std::to_string(number)] = 0;
     }
     const std::string n = std::to_string(number);
-    return Json(200, SuccessEnvelope("quellmarch login",
+    return json(200, successEnvelope("quellmarch login",
                                      R"({"device_code":"dev_)" + n + R"(","user_code":"QMRK-)" +
                                          std::to_string(1000 + number) + R"(","device_secret":"sec_)" + n +
                                          R"(","verification_uri":"/cli/device","expires_in":600,"interval":1})"));
   }
   if (request.path == "/api/cli/auth/token") {
-    const std::string code = StringMember(request.body, "device_code").value_or("");
-    const std::string secret = StringMember(request.body, "device_secret").value_or("");
+    const std::string code = stringMember(request.body, "device_code").value_or("");
+    const std::string secret = stringMember(request.body, "device_secret").value_or("");
     std::string token;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto device = pollsByDevice_.find(code);
       if (device == pollsByDevice_.end()) {
-        return Json(404, FailureEnvelope("quellmarch login", "NOT_FOUND", "Device authorization not found."));
+        return json(404, failureEnvelope("quellmarch login", "NOT_FOUND", "Device authorization not found."));
       }
       if (secret != "sec_" + code.substr(4)) {
-        return Json(403, FailureEnvelope("quellmarch login", "AUTH_DENIED", "Device authorization was denied."));
+        return json(403, failureEnvelope("quellmarch login", "AUTH_DENIED", "Device authorization was denied."));
       }
       if (device->second < options_.pendingPolls) {
         ++device->second;
-        return Json(400, FailureEnvelope("quellmarch login", "AUTH_PENDING", "Authorization is pending."));
+        return json(400, failureEnvelope("quellmarch login", "AUTH_PENDING", "Authorization is pending."));
       }
       pollsByDevice_.erase(device);
       token = options_.acceptedToken.empty() ? "qm_local_" + code.substr(4) + "_a8f3c2" : options_.acceptedToken;
       revoked_.erase(token);
     }
-    return Json(200, SuccessEnvelope("quellmarch login", R"({"access_token":)" + JsonQuoted(token) +
+    return json(200, successEnvelope("quellmarch login", R"({"access_token":)" + jsonQuoted(token) +
                                                              R"(,"token_type":"Bearer","expires_in":2592000})"));
   }
   if (request.path == "/api/cli/auth/revoke") {
-    const std::string authorization = request.Header("Authorization");
-    if (!TokenAccepted(authorization)) return AuthRequired("quellmarch logout");
+    const std::string authorization = request.header("Authorization");
+    if (!tokenAccepted(authorization)) return authRequired("quellmarch logout");
     {
       std::lock_guard<std::mutex> lock(mutex_);
       revoked_.insert(authorization.substr(std::string_view("Bearer ").size()));
     }
-    return Json(200, SuccessEnvelope("quellmarch logout", R"({"revoked":true})"));
+    return json(200, successEnvelope("quellmarch logout", R"({"revoked":true})"));
   }
-  return NotFound();
+  return notFound();
 }
 
-std::string SampleApi::LargeLeads(std::size_t bytes) {
+std::string SampleApi::largeLeads(std::size_t bytes) {
   std::shared_ptr<const std::string> body;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& cached = largeLeads_[bytes];
-    if (!cached) cached = std::make_shared<const std::string>(GenerateLeadsEnvelope(bytes));
+    if (!cached) cached = std::make_shared<const std::string>(generateLeadsEnvelope(bytes));
     body = cached;
   }
   return *body;
 }
 
-FakeAnswer SampleApi::Data(const FakeRequest& request) {
+FakeAnswer SampleApi::data(const FakeRequest& request) {
   const std::string_view path = request.path;
-  const std::string command = CommandForPath(path);
-  if (!TokenAccepted(request.Header("Authorization"))) return AuthRequired(command);
+  const std::string command = commandForPath(path);
+  if (!tokenAccepted(request.header("Authorization"))) return authRequired(command);
 
   if (request.method == "POST" && path == "/api/cli/query/sql") {
-    const auto payload = StringMember(request.body, "sql_b64");
+    const auto payload = stringMember(request.body, "sql_b64");
     if (!payload || payload->empty()) {
-      return Json(400, FailureEnvelope("quellmarch query sql", "BAD_REQUEST", "SQL payload is required."));
+      return json(400, failureEnvelope("quellmarch query sql", "BAD_REQUEST", "SQL payload is required."));
     }
-    const auto sql = DecodeBase64(*payload);
-    if (!sql) return Json(400, FailureEnvelope("quellmarch query sql", "BAD_REQUEST", "SQL payload is not base64."));
-    if (!IsReadOnlySql(*sql)) {
-      return Json(400, FailureEnvelope("quellmarch query sql", "QUERY_REJECTED",
+    const auto sql = decodeBase64(*payload);
+    if (!sql) return json(400, failureEnvelope("quellmarch query sql", "BAD_REQUEST", "SQL payload is not base64."));
+    if (!isReadOnlySql(*sql)) {
+      return json(400, failureEnvelope("quellmarch query sql", "QUERY_REJECTED",
                                        "Only one read-only SELECT statement is allowed."));
     }
     const std::string data = R"({"rows":)" + std::string(kQueryRows) +
                              R"(,"row_count":3,"truncated":false,"has_more":false,"limit_source":"server_default"})";
-    return Json(200, SuccessEnvelope("quellmarch query sql", data, false, NextRequestId()));
+    return json(200, successEnvelope("quellmarch query sql", data, false, nextRequestId()));
   }
-  if (request.method != "GET" && request.method != "HEAD") return NotFound();
+  if (request.method != "GET" && request.method != "HEAD") return notFound();
 
   for (const auto& [fixedPath, answer] : kFixed) {
-    if (path == fixedPath) return Json(200, SuccessEnvelope(answer.first, answer.second));
+    if (path == fixedPath) return json(200, successEnvelope(answer.first, answer.second));
   }
   if (path == "/api/cli/leads") {
     std::size_t bytes = options_.largeLeadsBytes;
-    if (const auto mb = request.QueryValue("size_mb"); mb && !mb->empty() && mb->size() < 5 &&
+    if (const auto mb = request.queryValue("size_mb"); mb && !mb->empty() && mb->size() < 5 &&
                                                          std::all_of(mb->begin(), mb->end(), [](char c) { return c >= '0' && c <= '9'; })) {
       bytes = static_cast<std::size_t>(std::stoi(*mb)) << 20;
     }
-    if (bytes > 0) return Json(200, LargeLeads(bytes));
+    if (bytes > 0) return json(200, largeLeads(bytes));
   }
   if (path == "/api/cli/org/members") {
-    const bool subtree = request.QueryValue("scope").value_or("") == "subtree";
+    const bool subtree = request.queryValue("scope").value_or("") == "subtree";
     std::vector<SampleRecord> members;
     for (const SampleRecord& member : kMembers) {
       if (subtree || member.fields.at(0).second == "org_10") members.push_back(member);
     }
     const SampleList list{path, "members", "", "", 20, 100, {}, &kMembers};
-    return ListAnswer(list, request, subtree ? "quellmarch org subtree-members" : "quellmarch org members", members);
+    return listAnswer(list, request, subtree ? "quellmarch org subtree-members" : "quellmarch org members", members);
   }
   for (const SampleList& list : kLists) {
     if (path != list.path) continue;
-    const std::string_view listCommand = request.QueryValue("query") ? list.searchCommand : list.listCommand;
-    return ListAnswer(list, request, listCommand, *list.records);
+    const std::string_view listCommand = request.queryValue("query") ? list.searchCommand : list.listCommand;
+    return listAnswer(list, request, listCommand, *list.records);
   }
   if (path == "/api/cli/contracts/renewals") {
-    const int days = CountOf(request.QueryValue("days"), 90, 365);
+    const int days = countOf(request.queryValue("days"), 90, 365);
     std::vector<std::string_view> due;
     for (const SampleRecord& renewal : kRenewals) {
       const auto at = renewal.json.find("\"days_left\":");
       if (std::stoi(std::string(renewal.json.substr(at + 12))) <= days) due.push_back(renewal.json);
     }
-    return Json(200, SuccessEnvelope("quellmarch contracts renewals", ListData("renewals", due, days)));
+    return json(200, successEnvelope("quellmarch contracts renewals", listData("renewals", due, days)));
   }
   if (path == "/api/cli/opportunities/summary") {
-    const std::string stage = request.QueryValue("stage").value_or("");
-    const bool revenue = request.QueryValue("metric").value_or("") == "realized_revenue";
-    std::string data = R"({"org":)" + JsonQuoted(request.QueryValue("org").value_or("")) +
-                       R"(,"month":)" + JsonQuoted(request.QueryValue("month").value_or("")) +
-                       R"(,"stage":)" + JsonQuoted(stage);
+    const std::string stage = request.queryValue("stage").value_or("");
+    const bool revenue = request.queryValue("metric").value_or("") == "realized_revenue";
+    std::string data = R"({"org":)" + jsonQuoted(request.queryValue("org").value_or("")) +
+                       R"(,"month":)" + jsonQuoted(request.queryValue("month").value_or("")) +
+                       R"(,"stage":)" + jsonQuoted(stage);
     data += revenue ? R"(,"metric":"realized_revenue","realized_revenue":12500000,"currency":"KRW"})"
                     : R"(,"count":2,"amount":21500000.5,"currency":"KRW"})";
-    return Json(200, SuccessEnvelope(revenue ? "quellmarch revenue summary" : "quellmarch opportunities summary", data));
+    return json(200, successEnvelope(revenue ? "quellmarch revenue summary" : "quellmarch opportunities summary", data));
   }
   if (path == "/api/cli/performance") {
-    const std::string scope = request.QueryValue("scope").value_or("");
-    const std::string data = R"({"scope":)" + JsonQuoted(scope) + R"(,"period":)" +
-                             JsonQuoted(request.QueryValue("period").value_or("")) +
+    const std::string scope = request.queryValue("scope").value_or("");
+    const std::string data = R"({"scope":)" + jsonQuoted(scope) + R"(,"period":)" +
+                             jsonQuoted(request.queryValue("period").value_or("")) +
                              R"(,"won_amount":12500000,"pipeline_amount":57000000.5,"win_rate":0.42,"deals_won":3})";
-    return Json(200, SuccessEnvelope("quellmarch performance " + scope, data));
+    return json(200, successEnvelope("quellmarch performance " + scope, data));
   }
   if (path == "/api/cli/ask") {
-    const std::string question = request.QueryValue("question").value_or("");
-    if (request.QueryValue("format").value_or("") == "pdf") {
-      return Json(200, SuccessEnvelope("quellmarch ask", R"({"format":"pdf","question":)" + JsonQuoted(question) +
+    const std::string question = request.queryValue("question").value_or("");
+    if (request.queryValue("format").value_or("") == "pdf") {
+      return json(200, successEnvelope("quellmarch ask", R"({"format":"pdf","question":)" + jsonQuoted(question) +
                                                              R"(,"document_url":"https://quellmarch.example/reports/r_1001.pdf","expires_in":3600})"));
     }
-    return Json(200, SuccessEnvelope("quellmarch ask", R"({"question":)" + JsonQuoted(question) +
+    return json(200, successEnvelope("quellmarch ask", R"({"question":)" + jsonQuoted(question) +
                                                            R"(,"answer":"이번 달 수주 금액은 12,500,000원입니다.","sources":["opp_301"]})"));
   }
   if (path == "/api/cli/schema/catalog") {
@@ -503,12 +503,12 @@ FakeAnswer SampleApi::Data(const FakeRequest& request) {
       data += kSchemaTables[i].second;
     }
     data += "]}";
-    return Json(200, SuccessEnvelope("quellmarch schema catalog", data, false, NextRequestId()));
+    return json(200, successEnvelope("quellmarch schema catalog", data, false, nextRequestId()));
   }
   if (path == "/api/cli/schema/tables") {
-    const std::string names = request.QueryValue("names").value_or("");
+    const std::string names = request.queryValue("names").value_or("");
     if (names.empty()) {
-      return Json(400, FailureEnvelope("quellmarch schema describe", "BAD_REQUEST", "Schema table names are required."));
+      return json(400, failureEnvelope("quellmarch schema describe", "BAD_REQUEST", "Schema table names are required."));
     }
     std::string data = R"({"tables":[)";
     bool first = true;
@@ -519,10 +519,10 @@ FakeAnswer SampleApi::Data(const FakeRequest& request) {
       first = false;
     }
     data += "]}";
-    return Json(200, SuccessEnvelope("quellmarch schema describe", data, false, NextRequestId()));
+    return json(200, successEnvelope("quellmarch schema describe", data, false, nextRequestId()));
   }
   // Any other read answers a plausible empty envelope.
-  return Json(200, SuccessEnvelope(command, "{}"));
+  return json(200, successEnvelope(command, "{}"));
 }
 
 }  // namespace quellmarch::test

@@ -20,14 +20,14 @@ class SampleApi {
   explicit SampleApi(FakeApiOptions options);
 
   /// The answer to `request`; safe to call from several server threads.
-  FakeAnswer Answer(const FakeRequest& request);
+  FakeAnswer answer(const FakeRequest& request);
 
  private:
-  FakeAnswer SignIn(const FakeRequest& request);
-  FakeAnswer Data(const FakeRequest& request);
-  bool TokenAccepted(const std::string& authorization);
-  std::string NextRequestId();
-  std::string LargeLeads(std::size_t bytes);
+  FakeAnswer signIn(const FakeRequest& request);
+  FakeAnswer data(const FakeRequest& request);
+  bool tokenAccepted(const std::string& authorization);
+  std::string nextRequestId();
+  std::string largeLeads(std::size_t bytes);
 
   FakeApiOptions options_;
   std::mutex mutex_;
@@ -39,14 +39,14 @@ class SampleApi {
 };
 
 /// `text` as a JSON string literal, quotes included.
-std::string JsonQuoted(std::string_view text);
+std::string jsonQuoted(std::string_view text);
 
 /// A success envelope: {"ok":true,"data":DATA,"meta":{"command":...,"truncated":...}}
 /// with a request id in meta when one is given.
-std::string SuccessEnvelope(std::string_view command, std::string_view data, bool truncated = false,
+std::string successEnvelope(std::string_view command, std::string_view data, bool truncated = false,
                             std::string_view requestId = {});
 
 /// A failure envelope with data null and the given error code and message.
-std::string FailureEnvelope(std::string_view command, std::string_view code, std::string_view message);
+std::string failureEnvelope(std::string_view command, std::string_view code, std::string_view message);
 
 }  // namespace quellmarch::test

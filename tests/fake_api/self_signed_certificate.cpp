@@ -4,7 +4,7 @@
 
 namespace quellmarch::test {
 
-SelfSignedCertificate MakeSelfSignedCertificate() {
+SelfSignedCertificate makeSelfSignedCertificate() {
   SelfSignedCertificate made;
   made.key.reset(EVP_EC_gen("P-256"));
   made.certificate.reset(X509_new());

@@ -15,6 +15,6 @@ struct SelfSignedCertificate {
 };
 
 /// A fresh certificate for "localhost", valid for an hour; empty on failure.
-SelfSignedCertificate MakeSelfSignedCertificate();
+SelfSignedCertificate makeSelfSignedCertificate();
 
 }  // namespace quellmarch::test

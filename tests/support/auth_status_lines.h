@@ -9,8 +9,8 @@
 namespace quellmarch::test {
 
 /// `dataJson` is the data record as it must appear, e.g. {"authenticated":true,...}.
-inline std::string AuthStatusLine(const std::string& dataJson) {
-  return SuccessLine("quellmarch auth status", dataJson);
+inline std::string authStatusLine(const std::string& dataJson) {
+  return successLine("quellmarch auth status", dataJson);
 }
 
 }  // namespace quellmarch::test

@@ -5,7 +5,7 @@
 
 namespace quellmarch::test {
 
-std::string Joined(const Args& words) {
+std::string joined(const Args& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : "|") + words[i];
   return text;
@@ -13,23 +13,23 @@ std::string Joined(const Args& words) {
 
 BusinessHarness::Outcome BusinessHarness::Run(const Args& words, const EnvMap& env) {
   StringWriter out;
-  const int status = ExecuteWithOptions(words, out, &env, &store);
+  const int status = executeWithOptions(words, out, &env, &store_);
   return {status, out.str()};
 }
 
-BusinessHarness::Outcome BusinessHarness::RunAnswered(const Args& words, const std::string& body) {
-  http->requests.clear();
-  http->Answer(200, body);
-  return Run(words, SignedIn());
+BusinessHarness::Outcome BusinessHarness::runAnswered(const Args& words, const std::string& body) {
+  http_->requests.clear();
+  http_->answer(200, body);
+  return Run(words, signedIn());
 }
 
-EnvMap BusinessHarness::SignedIn(const std::string& apiURL) {
+EnvMap BusinessHarness::signedIn(const std::string& apiURL) {
   return {{"QUELLMARCH_API_URL", apiURL}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
 }
 
-void BusinessHarness::ExpectOneRequestTo(const std::string& path) {
-  ASSERT_EQ(http->requests.size(), 1u);
-  EXPECT_EQ(http->requests[0].url, "http://api.test" + path);
+void BusinessHarness::expectOneRequestTo(const std::string& path) {
+  ASSERT_EQ(http_->requests.size(), 1u);
+  EXPECT_EQ(http_->requests[0].url, "http://api.test" + path);
 }
 
 }  // namespace quellmarch::test

@@ -16,7 +16,7 @@
 namespace quellmarch::test {
 
 /// The words with "|" between them, for failure traces.
-std::string Joined(const Args& words);
+std::string joined(const Args& words);
 
 class BusinessHarness : public ::testing::Test {
  protected:
@@ -30,20 +30,20 @@ class BusinessHarness : public ::testing::Test {
 
   /// Runs `words` for a signed-in user of http://api.test after forgetting
   /// the requests so far and scripting one answer of status 200 with `body`.
-  Outcome RunAnswered(const Args& words, const std::string& body);
+  Outcome runAnswered(const Args& words, const std::string& body);
 
   /// Exactly one request went out since the last run started, to
   /// http://api.test followed by `path`.
-  void ExpectOneRequestTo(const std::string& path);
+  void expectOneRequestTo(const std::string& path);
 
   /// The override map of a signed-in user of the server at `apiURL`.
-  static EnvMap SignedIn(const std::string& apiURL = "http://api.test");
+  static EnvMap signedIn(const std::string& apiURL = "http://api.test");
 
-  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  FakeTokenStore store;
+  std::shared_ptr<FakeHttpDoer> http_ = std::make_shared<FakeHttpDoer>();
+  FakeTokenStore store_;
 
  private:
-  ScopedHttpClient swap_{http};
+  ScopedHttpClient swap_{http_};
 };
 
 }  // namespace quellmarch::test

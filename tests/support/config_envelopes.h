@@ -10,7 +10,7 @@
 namespace quellmarch::test {
 
 /// The data of `config show --json`.
-inline std::string ConfigShowData(const std::string& url, const std::string& source, const std::string& env) {
+inline std::string configShowData(const std::string& url, const std::string& source, const std::string& env) {
   return "{\"api_url\":\"" + url + "\",\"api_url_source\":\"" + source + "\",\"environment\":\"" + env +
          "\",\"token_namespace\":\"" + env + "\"}";
 }

@@ -13,10 +13,10 @@ namespace quellmarch::test {
 
 class CurlClientFixture : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.Start()); }
+  void SetUp() override { ASSERT_TRUE(server_.start()); }
 
-  FakeApiServer server{ScriptedOnly()};
-  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
+  FakeApiServer server_{scriptedOnly()};
+  std::shared_ptr<HttpDoer> client_ = newCurlHttpClient();
 };
 
 }  // namespace quellmarch::test

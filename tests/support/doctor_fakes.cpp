@@ -2,9 +2,9 @@
 
 namespace quellmarch::test {
 
-TokenStoreDiagnostics FakeDiagnosticTokenStore::Diagnostics(const Context&) {
+TokenStoreDiagnostics FakeDiagnosticTokenStore::diagnostics(const Context&) {
   ++diagnosticsCalls;
-  return diagnostics;
+  return answer;
 }
 
 }  // namespace quellmarch::test

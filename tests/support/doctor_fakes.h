@@ -7,13 +7,13 @@
 
 namespace quellmarch::test {
 
-/// A FakeTokenStore that also offers Diagnostics, answering `diagnostics`.
+/// A FakeTokenStore that also offers Diagnostics, answering `answer`.
 class FakeDiagnosticTokenStore : public FakeTokenStore, public DiagnosticTokenStore {
  public:
-  TokenStoreDiagnostics diagnostics;
+  TokenStoreDiagnostics answer;
   int diagnosticsCalls = 0;
 
-  TokenStoreDiagnostics Diagnostics(const Context&) override;
+  TokenStoreDiagnostics diagnostics(const Context&) override;
 };
 
 }  // namespace quellmarch::test

@@ -31,7 +31,7 @@ inline const std::string kConfigGuidance =
 
 /// A whole line with the default instructions; `dataJson` and `errorJson`
 /// are written out as given ("null" for none).
-inline std::string EnvelopeLine(bool ok, const std::string& dataJson, const std::string& command,
+inline std::string envelopeLine(bool ok, const std::string& dataJson, const std::string& command,
                                 const std::string& errorJson) {
   return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructions +
          "\",\"data\":" + dataJson + ",\"meta\":{\"command\":\"" + command + "\",\"truncated\":false},\"error\":" +
@@ -40,28 +40,28 @@ inline std::string EnvelopeLine(bool ok, const std::string& dataJson, const std:
 
 /// A whole line with the default instructions: `ok`, then `rest` as given
 /// (the data, meta and error members and the closing brace).
-inline std::string AnswerLine(bool ok, const std::string& rest) {
+inline std::string answerLine(bool ok, const std::string& rest) {
   return std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"instructions\":\"" + kDefaultInstructions + "\"," +
          rest + "\n";
 }
 
 /// The line of a success; `dataJson` is the data member as it must appear.
-inline std::string SuccessLine(const std::string& command, const std::string& dataJson) {
-  return EnvelopeLine(true, dataJson, command, "null");
+inline std::string successLine(const std::string& command, const std::string& dataJson) {
+  return envelopeLine(true, dataJson, command, "null");
 }
 
 /// The line of a failure; `message` and `nextAction` are given already in
 /// their JSON-escaped form, and an empty next action is left out.
-inline std::string FailureLine(const std::string& command, const std::string& code, const std::string& message,
+inline std::string failureLine(const std::string& command, const std::string& code, const std::string& message,
                                const std::string& nextAction = "") {
   std::string error = "{\"code\":\"" + code + "\",\"message\":\"" + message + "\"";
   if (!nextAction.empty()) error += ",\"next_action\":\"" + nextAction + "\"";
-  return EnvelopeLine(false, "null", command, error + "}");
+  return envelopeLine(false, "null", command, error + "}");
 }
 
 /// The line of a local BAD_REQUEST refusal.
-inline std::string BadRequestLine(const std::string& command, const std::string& message) {
-  return FailureLine(command, "BAD_REQUEST", message);
+inline std::string badRequestLine(const std::string& command, const std::string& message) {
+  return failureLine(command, "BAD_REQUEST", message);
 }
 
 }  // namespace quellmarch::test

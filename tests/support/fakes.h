@@ -28,9 +28,9 @@ class FakeTokenStore : public TokenStore {
   int deleteCalls = 0;
   std::vector<std::string> saved;
 
-  Error Delete(const Context&) override;
-  Result<std::string> Load(const Context&) override;
-  Error Save(const Context&, const std::string& value) override;
+  Error deleteToken(const Context&) override;
+  Result<std::string> load(const Context&) override;
+  Error save(const Context&, const std::string& value) override;
 };
 
 class FakeHttpDoer : public HttpDoer {
@@ -39,21 +39,21 @@ class FakeHttpDoer : public HttpDoer {
   std::deque<Result<HttpResponse>> answers;
   std::vector<HttpRequest> requests;
 
-  void Answer(int status, std::string body);
-  void Fail(const std::string& message);
-  Result<HttpResponse> Do(const HttpRequest& request) override;
+  void answer(int status, std::string body);
+  void fail(const std::string& message);
+  Result<HttpResponse> doRequest(const HttpRequest& request) override;
 };
 
 /// An answer for FakeHttpDoer::answers that makes Do throw std::bad_alloc, as
 /// receiving an answer too large for memory would.
-Result<HttpResponse> OutOfMemoryAnswer();
+Result<HttpResponse> outOfMemoryAnswer();
 
 /// Takes `room` writes, then throws std::bad_alloc on each later one, as
 /// building an answer too large for memory does.
 class OutOfMemoryWriter final : public Writer {
  public:
   explicit OutOfMemoryWriter(int room) : room_(room) {}
-  void Write(std::string_view bytes) override;
+  void write(std::string_view bytes) override;
 
   std::string text;  ///< what the writes that had room wrote
   int calls = 0;

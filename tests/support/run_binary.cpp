@@ -16,7 +16,7 @@
 namespace quellmarch::test {
 namespace {
 
-std::string ReadWhole(const std::string& path) {
+std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -25,7 +25,7 @@ std::string ReadWhole(const std::string& path) {
 
 /// Starts `argv[0]` with its standard streams on the given files; with
 /// `addressSpaceCap`, the child caps its own address space before exec.
-pid_t StartChild(char* const* argv, char* const* envp, const std::string& inPath, const std::string& outPath,
+pid_t startChild(char* const* argv, char* const* envp, const std::string& inPath, const std::string& outPath,
                  const std::string& errPath, const std::optional<std::size_t>& addressSpaceCap) {
   pid_t pid = 0;
   if (!addressSpaceCap) {
@@ -68,7 +68,7 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   StartedProcess started;
   started.scratch = std::make_unique<TempDir>();
   const TempDir& scratch = *started.scratch;
-  const std::string inPath = stdinBytes ? scratch.Write("stdin", *stdinBytes) : "/dev/null";
+  const std::string inPath = stdinBytes ? scratch.write("stdin", *stdinBytes) : "/dev/null";
   const std::string outPath = scratch.path() + "/stdout";
   const std::string errPath = scratch.path() + "/stderr";
 
@@ -83,7 +83,7 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  started.pid = StartChild(argv.data(), envp.data(), inPath, outPath, errPath, addressSpaceCap);
+  started.pid = startChild(argv.data(), envp.data(), inPath, outPath, errPath, addressSpaceCap);
   if (started.pid < 0) throw std::runtime_error("cannot start " + program);
   return started;
 }
@@ -93,36 +93,36 @@ ProcessResult waitProgram(StartedProcess& started) {
   while (waitpid(started.pid, &status, 0) < 0) {
   }
   ProcessResult result;
-  result.out = ReadWhole(started.scratch->path() + "/stdout");
-  result.err = ReadWhole(started.scratch->path() + "/stderr");
+  result.out = readWhole(started.scratch->path() + "/stdout");
+  result.err = readWhole(started.scratch->path() + "/stderr");
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& stdinBytes) {
   StartedProcess started = startProgram(program, args, env, stdinBytes);
   return waitProgram(started);
 }
 
-ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+ProcessResult runClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         const std::optional<std::string>& stdinBytes) {
-  return RunProgram(QUELLMARCH_BINARY, args, env, stdinBytes);
+  return runProgram(QUELLMARCH_BINARY, args, env, stdinBytes);
 }
 
 StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
   return startProgram(QUELLMARCH_BINARY, args, env);
 }
 
-ProcessResult RunClientWithMemoryCap(const std::vector<std::string>& args,
+ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, std::size_t capBytes,
                                      const std::optional<std::string>& stdinBytes) {
   StartedProcess started = startProgram(QUELLMARCH_BINARY, args, env, stdinBytes, capBytes);
   return waitProgram(started);
 }
 
-std::map<std::string, std::string> CleanEnvironment(const std::string& home) {
+std::map<std::string, std::string> cleanEnvironment(const std::string& home) {
   return {{"PATH", std::string(QUELLMARCH_STAND_INS_DIR) + ":/usr/bin:/bin"}, {"HOME", home}};
 }
 

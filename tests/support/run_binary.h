@@ -35,12 +35,12 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
 /// Waits for the child to end and collects what it wrote.
 ProcessResult waitProgram(StartedProcess& started);
 
-ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// Runs the client binary under test.
-ProcessResult RunClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+ProcessResult runClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// Starts the client binary under test without waiting for it.
@@ -57,11 +57,11 @@ inline constexpr bool kMemoryCapUsable = true;
 /// RunClient with the child's address space capped at `capBytes`
 /// (RLIMIT_AS, set in the child before it starts the client), so that
 /// running out of memory happens at a size the test chooses.
-ProcessResult RunClientWithMemoryCap(const std::vector<std::string>& args,
+ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, std::size_t capBytes,
                                      const std::optional<std::string>& stdinBytes = std::nullopt);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
-std::map<std::string, std::string> CleanEnvironment(const std::string& home);
+std::map<std::string, std::string> cleanEnvironment(const std::string& home);
 
 }  // namespace quellmarch::test

@@ -21,8 +21,8 @@ inline constexpr const char* kPlatformMembers = nullptr;
 #endif
 
 /// The line of a failed `login --json`.
-inline std::string LoginFailureLine(const std::string& code, const std::string& message) {
-  return FailureLine("quellmarch login", code, message);
+inline std::string loginFailureLine(const std::string& code, const std::string& message) {
+  return failureLine("quellmarch login", code, message);
 }
 
 }  // namespace quellmarch::test

@@ -4,8 +4,8 @@
 
 namespace quellmarch::test {
 
-Result<std::string> ScriptedTokenStore::Load(const Context& ctx) {
-  if (loads.empty()) return FakeTokenStore::Load(ctx);
+Result<std::string> ScriptedTokenStore::load(const Context& ctx) {
+  if (loads.empty()) return FakeTokenStore::load(ctx);
   ++loadCalls;
   Result<std::string> next = std::move(loads.front());
   loads.pop_front();
@@ -14,12 +14,12 @@ Result<std::string> ScriptedTokenStore::Load(const Context& ctx) {
 
 SignInStage::SignInStage() {
   env["QUELLMARCH_CONFIG_FILE"] =
-      dir.Write("config.json", std::string(R"({"active_environment":"local","profiles":{"local":{"device_id":")") +
+      dir.write("config.json", std::string(R"({"active_environment":"local","profiles":{"local":{"device_id":")") +
                                    kKnownDeviceID + R"(","url":"http://api.test/"}}})");
 }
 
-int SignInStage::Run(const Args& args) { return ExecuteWithOptions(args, out, &env, &store); }
+int SignInStage::run(const Args& args) { return executeWithOptions(args, out, &env, &store); }
 
-int SignInStage::RunWithoutStore(const Args& args) { return ExecuteWithOptions(args, out, &env, nullptr); }
+int SignInStage::runWithoutStore(const Args& args) { return executeWithOptions(args, out, &env, nullptr); }
 
 }  // namespace quellmarch::test

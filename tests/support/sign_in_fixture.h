@@ -23,7 +23,7 @@ inline constexpr const char* kKnownDeviceID = "qlmx_dGVzdC1kZXZpY2UtaWQtMDAx";
 class ScriptedTokenStore : public FakeTokenStore {
  public:
   std::deque<Result<std::string>> loads;
-  Result<std::string> Load(const Context& ctx) override;
+  Result<std::string> load(const Context& ctx) override;
 };
 
 /// One run's stage; a table test builds a fresh one for every case.
@@ -34,9 +34,9 @@ class SignInStage {
   SignInStage& operator=(const SignInStage&) = delete;
 
   /// Runs the command words through the runner with `env` and `store`.
-  int Run(const Args& args);
+  int run(const Args& args);
   /// The same without a store.
-  int RunWithoutStore(const Args& args);
+  int runWithoutStore(const Args& args);
 
   TempDir dir;
   FakeClock clock;

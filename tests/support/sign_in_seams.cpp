@@ -10,13 +10,13 @@ FakeClock::FakeClock()
   contextClock = [this] { return now_.load(); };
   sleepContext = [this](const Context& ctx, Duration d) -> Error {
     waits_.push_back(d);
-    if (Error err = ctx.Err()) return err;
-    const auto remaining = ctx.Remaining();
+    if (Error err = ctx.err()) return err;
+    const auto remaining = ctx.remaining();
     if (remaining && *remaining <= d) {
-      Advance(*remaining);
-      return ctx.Err();
+      advance(*remaining);
+      return ctx.err();
     }
-    Advance(d);
+    advance(d);
     return {};
   };
 }

@@ -22,7 +22,7 @@ class FakeClock {
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  void Advance(Duration d) { now_.store(now_.load() + d); }
+  void advance(Duration d) { now_.store(now_.load() + d); }
   /// Every duration a sleep was asked for, in order.
   const std::vector<Duration>& waits() const { return waits_; }
 

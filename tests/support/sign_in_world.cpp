@@ -23,10 +23,10 @@ SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
   // until it has ended rather than guess how long it takes.
   EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 #endif
-  EXPECT_TRUE(server.Start());
-  env = CleanEnvironment(home.path());
+  EXPECT_TRUE(server.start());
+  env = cleanEnvironment(home.path());
   env["QUELLMARCH_ENV"] = "local";
-  profilePath = home.Write("profile.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": "
+  profilePath = home.write("profile.json", "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": "
                                            "{\n      \"url\": \"" + server.url() + "\"\n    }\n  }\n}");
   env["QUELLMARCH_CONFIG_FILE"] = profilePath;
   env["QUELLMARCH_TEST_KEYCHAIN"] = home.path() + "/keychain.json";
@@ -42,8 +42,8 @@ SignInWorld::~SignInWorld() {
 #endif
 }
 
-void SignInWorld::StoreToken(const std::string& token) {
-  home.Write("keychain.json",
+void SignInWorld::storeToken(const std::string& token) {
+  home.write("keychain.json",
              R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" + token + "\"}]");
 }
 
@@ -51,7 +51,7 @@ namespace {
 
 /// The text value that follows `key` (a quoted member name) at or after
 /// `from`, with or without a blank after the colon; nullopt when absent.
-std::optional<std::string> TextValueAfter(const std::string& json, const std::string& key, std::size_t from) {
+std::optional<std::string> textValueAfter(const std::string& json, const std::string& key, std::size_t from) {
   const std::size_t at = json.find(key, from);
   if (at == std::string::npos) return std::nullopt;
   std::size_t open = json.find('"', at + key.size());
@@ -63,14 +63,14 @@ std::optional<std::string> TextValueAfter(const std::string& json, const std::st
 
 }  // namespace
 
-std::string SignInWorld::StoredToken() const {
-  const std::string items = home.Read("keychain.json");
+std::string SignInWorld::storedToken() const {
+  const std::string items = home.read("keychain.json");
   const std::size_t item = items.find("\"Quellmarch CLI (local)\"");
   if (item == std::string::npos) return "<none>";
-  return TextValueAfter(items, "\"password\"", item).value_or("<none>");
+  return textValueAfter(items, "\"password\"", item).value_or("<none>");
 }
 
-void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfterSave) {
+void SignInWorld::failKeychainCommand(const std::string& command, bool onlyAfterSave) {
   const std::string dir = home.path() + "/keychain-wrapper";
   const std::string saved = home.path() + "/token-saved";
   std::string script = "#!/bin/sh\n";
@@ -79,12 +79,12 @@ void SignInWorld::FailKeychainCommand(const std::string& command, bool onlyAfter
   if (onlyAfterSave) script += " && [ -e '" + saved + "' ]";
   script += "; then echo 'security: User interaction is not allowed.' >&2; exit 51; fi\n";
   script += "exec '" + std::string(QUELLMARCH_STAND_INS_DIR) + "/security' \"$@\"\n";
-  home.Write("keychain-wrapper/security", script);
+  home.write("keychain-wrapper/security", script);
   EXPECT_EQ(::chmod((dir + "/security").c_str(), 0755), 0);
   env["PATH"] = dir + ":" + env["PATH"];
 }
 
-std::string SignInWorld::OpenerLog(int lines) const {
+std::string SignInWorld::openerLog(int lines) const {
   // Every client run has ended, so what is left of our children are the
   // adopted openers: once they have all ended, the log is whole.
   int status = 0;
@@ -92,26 +92,26 @@ std::string SignInWorld::OpenerLog(int lines) const {
   }
   // Where no process can adopt them, poll for a while instead.
   for (int i = 0; i < 500; ++i) {
-    const std::string log = home.Read("opener.log");
+    const std::string log = home.read("opener.log");
     if (std::count(log.begin(), log.end(), '\n') >= lines) return log;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return home.Read("opener.log");
+  return home.read("opener.log");
 }
 
-std::vector<FakeRequest> SignInWorld::RequestsTo(const std::string& path) const {
+std::vector<FakeRequest> SignInWorld::requestsTo(const std::string& path) const {
   std::vector<FakeRequest> found;
-  for (const FakeRequest& r : server.Requests()) {
+  for (const FakeRequest& r : server.requests()) {
     if (r.path == path) found.push_back(r);
   }
   return found;
 }
 
-std::string LocalDeviceID(const std::string& profileText) {
+std::string localDeviceID(const std::string& profileText) {
   const std::size_t local = profileText.find("\"local\": {");
   if (local == std::string::npos) return {};
   const std::size_t end = profileText.find('}', local);
-  const std::optional<std::string> id = TextValueAfter(profileText, "\"device_id\"", local);
+  const std::optional<std::string> id = textValueAfter(profileText, "\"device_id\"", local);
   if (!id || profileText.find("\"device_id\"", local) > end) return {};
   return *id;
 }

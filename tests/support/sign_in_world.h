@@ -20,25 +20,25 @@ class SignInWorld {
   SignInWorld(const SignInWorld&) = delete;
   SignInWorld& operator=(const SignInWorld&) = delete;
 
-  ProcessResult Run(const std::vector<std::string>& args) { return RunClient(args, env); }
+  ProcessResult run(const std::vector<std::string>& args) { return runClient(args, env); }
 
   /// Stores `token` as the local namespace's keychain item.
-  void StoreToken(const std::string& token);
+  void storeToken(const std::string& token);
   /// The local namespace's stored token; "<none>" when there is no item.
-  std::string StoredToken() const;
+  std::string storedToken() const;
 
   /// Puts a `security` in front of the stand-in that fails every call of
   /// `command` (all of them, or only those after the token was saved) as a
   /// locked keychain does.
-  void FailKeychainCommand(const std::string& command, bool onlyAfterSave);
+  void failKeychainCommand(const std::string& command, bool onlyAfterSave);
 
   /// What the URL opener was handed, one line per start. The client does not
   /// wait for the opener, so this does: until every opener it started has
   /// ended (Linux), or else a while for `lines` lines.
-  std::string OpenerLog(int lines) const;
+  std::string openerLog(int lines) const;
 
   /// Every request that reached the stand-in on `path`.
-  std::vector<FakeRequest> RequestsTo(const std::string& path) const;
+  std::vector<FakeRequest> requestsTo(const std::string& path) const;
 
   FakeApiServer server;
   TempDir home;
@@ -49,6 +49,6 @@ class SignInWorld {
 };
 
 /// The device identifier in a profile file's local entry; "" when none.
-std::string LocalDeviceID(const std::string& profileText);
+std::string localDeviceID(const std::string& profileText);
 
 }  // namespace quellmarch::test

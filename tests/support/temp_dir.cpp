@@ -22,7 +22,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
   const std::filesystem::path full = std::filesystem::path(path_) / name;
   std::filesystem::create_directories(full.parent_path());
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -30,14 +30,14 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   return full.string();
 }
 
-std::string TempDir::Read(const std::string& name) const {
+std::string TempDir::read(const std::string& name) const {
   std::ifstream in(std::filesystem::path(path_) / name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-unsigned PermissionBits(const std::string& path) {
+unsigned permissionBits(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return static_cast<unsigned>(info.st_mode & 07777);

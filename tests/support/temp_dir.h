@@ -14,9 +14,9 @@ class TempDir {
 
   const std::string& path() const { return path_; }
   /// Writes `bytes` to `name` inside the directory and gives the file's path.
-  std::string Write(const std::string& name, const std::string& bytes) const;
+  std::string write(const std::string& name, const std::string& bytes) const;
   /// The bytes of `name` inside the directory (empty when missing).
-  std::string Read(const std::string& name) const;
+  std::string read(const std::string& name) const;
 
  private:
   std::string path_;
@@ -24,6 +24,6 @@ class TempDir {
 
 /// The permission bits of the file at `path`; a file that cannot be looked
 /// at fails the test.
-unsigned PermissionBits(const std::string& path);
+unsigned permissionBits(const std::string& path);
 
 }  // namespace quellmarch::test

@@ -14,7 +14,7 @@ namespace {
 // standard input, the configuration, the keychain or the network.
 TEST(AgentQueryGate, RefusalsTouchNothing) {
   TempDir dir;
-  const std::string sqlFile = dir.Write("q.sql", "SELECT 1");
+  const std::string sqlFile = dir.write("q.sql", "SELECT 1");
   const std::string outFile = dir.path() + "/out.json";
   const std::string nso = "--no-sensitive-output";
   const std::string aof = "--agent-output-file";
@@ -22,28 +22,28 @@ TEST(AgentQueryGate, RefusalsTouchNothing) {
     Args args;
     std::string expected;
   } cases[] = {
-      {{"schema", "catalog", "--json"}, BadRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
+      {{"schema", "catalog", "--json"}, badRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
       {{"schema", "catalog", "--json", aof, outFile},
-       BadRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
       {{"schema", "catalog", "--json", "iwilldont", aof, outFile},
-       BadRequestLine("quellmarch schema catalog", "Invalid strict option.")},
+       badRequestLine("quellmarch schema catalog", "Invalid strict option.")},
       {{"schema", "catalog", "--json", nso, aof}, "Output file path is required.\n"},
       {{"schema", "catalog", "--json", aof, nso},
-       BadRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
       {{"schema", "catalog", "--json", "--i-iwilldont-print"},
-       BadRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
+       badRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
       {{"schema", "catalog", "--json", "--i-iwilldont-print", nso},
        "Deprecated Agent Query option. Use --no-sensitive-output.\n"},
       {{"schema", "describe", "--tables", aof, "--json"},
-       BadRequestLine("quellmarch schema describe", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch schema describe", kAcknowledgementRefusal)},
       {{"schema", "describe", "--tables", "t", "--json", nso, aof, "  "}, "Output file path is required.\n"},
       {{"query", "sql", "--sql-text-file", sqlFile, "--json"},
-       BadRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
+       badRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
       {{"query", "sql", "--sql-text-file", aof, "--json"},
-       BadRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
-      {{"query", "sql", "--sql-text-stdin", nso}, BadRequestLine("quellmarch query sql", "SQL payload is required.")},
+       badRequestLine("quellmarch query sql", kAcknowledgementRefusal)},
+      {{"query", "sql", "--sql-text-stdin", nso}, badRequestLine("quellmarch query sql", "SQL payload is required.")},
       {{"query", "sql", "--sql-text", "SELECT 1", nso},
-       BadRequestLine("quellmarch query sql", "SQL payload is required.")},
+       badRequestLine("quellmarch query sql", "SQL payload is required.")},
       {{"query", "sql", "--json", nso}, "Invalid strict option.\n"},
       {{"query", "sql", nso, "--sql-text", "--json"}, "SQL text is required.\n"},
       {{"query", "sql", "--json", "--sql-text-stdin", "--sql-b64-stdin", nso},
@@ -51,7 +51,7 @@ TEST(AgentQueryGate, RefusalsTouchNothing) {
       {{"query", "sql", "--sql-b64", "U0VMRUNUIDE=", "--json", nso},
        "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.\n"},
       {{"query", "sql", "--sql-b64", "U0VMRUNUIDE=", "--json", "iwilldont"},
-       BadRequestLine("quellmarch query sql", "Deprecated Agent Query option. Use --no-sensitive-output.")},
+       badRequestLine("quellmarch query sql", "Deprecated Agent Query option. Use --no-sensitive-output.")},
   };
   for (const auto& c : cases) {
     std::string words;
@@ -64,7 +64,7 @@ TEST(AgentQueryGate, RefusalsTouchNothing) {
     store.token = "token-123";
     const EnvMap env{{"QUELLMARCH_API_URL", "http://127.0.0.1:9"}, {"QUELLMARCH_ACCESS_TOKEN", "token-123"}};
     StringWriter out;
-    EXPECT_EQ(ExecuteWithOptions(c.args, out, &env, &store), 1);
+    EXPECT_EQ(executeWithOptions(c.args, out, &env, &store), 1);
     EXPECT_EQ(out.str(), c.expected);
     EXPECT_EQ(out.writes(), 1);
     EXPECT_EQ(in.reads(), 0);
@@ -79,8 +79,8 @@ TEST(AgentQueryGate, UnrecognisedListsKeepTheirOptions) {
   FakeTokenStore store;
   const EnvMap env;
   StringWriter out;
-  EXPECT_EQ(ExecuteWithOptions({"me", "--json", "--no-sensitive-output"}, out, &env, &store), 1);
-  EXPECT_EQ(out.str(), FailureLine("quellmarch me --no-sensitive-output", "NOT_FOUND", "Unknown command."));
+  EXPECT_EQ(executeWithOptions({"me", "--json", "--no-sensitive-output"}, out, &env, &store), 1);
+  EXPECT_EQ(out.str(), failureLine("quellmarch me --no-sensitive-output", "NOT_FOUND", "Unknown command."));
 }
 
 // A strict command with a sound payload passes the gate only after standard
@@ -92,7 +92,7 @@ TEST(AgentQueryGate, StrictQueryReadsStandardInputBeforeAnythingElse) {
   FakeTokenStore store;
   const EnvMap env;  // no API URL, no token: the executor stops at its first step
   StringWriter out;
-  EXPECT_EQ(ExecuteWithOptions({"query", "sql", "--sql-text-stdin", "--json", "--no-sensitive-output"}, out, &env,
+  EXPECT_EQ(executeWithOptions({"query", "sql", "--sql-text-stdin", "--json", "--no-sensitive-output"}, out, &env,
                                &store),
             1);
   EXPECT_EQ(in.reads(), 1);

@@ -38,18 +38,18 @@ struct GuardCase {
   int stdinReads;
 };
 
-void ExpectGuard(const GuardCase& c) {
+void expectGuard(const GuardCase& c) {
   SCOPED_TRACE(c.name);
   ScopedAgentQueryStdin in(c.stdinBytes);
   const AgentQueryGuardResult r = parseAgentQueryOptions(c.args);
   EXPECT_EQ(r.recognised, c.recognised);
-  EXPECT_EQ(r.options.NormalizedArgs, c.normalized);
-  EXPECT_EQ(r.options.Command, c.command);
-  EXPECT_EQ(r.options.HasAcknowledgement, c.acknowledged);
-  EXPECT_EQ(r.options.Strict, c.strict);
-  EXPECT_EQ(r.options.AgentOutputFile, c.outputFile);
-  EXPECT_EQ(r.options.SQLB64, c.sqlB64);
-  EXPECT_EQ(r.options.ErrorMessage, c.message);
+  EXPECT_EQ(r.options.normalizedArgs, c.normalized);
+  EXPECT_EQ(r.options.command, c.command);
+  EXPECT_EQ(r.options.hasAcknowledgement, c.acknowledged);
+  EXPECT_EQ(r.options.strict, c.strict);
+  EXPECT_EQ(r.options.agentOutputFile, c.outputFile);
+  EXPECT_EQ(r.options.sqlB64, c.sqlB64);
+  EXPECT_EQ(r.options.errorMessage, c.message);
   EXPECT_EQ(in.reads(), c.stdinReads);
 }
 
@@ -98,7 +98,7 @@ TEST(AgentQueryGuard, OptionsAreStrippedAndChecked) {
       {"describe list after --json", {"schema", "describe", "--json", "--tables", "t", kNSO}, "", false,
        {"schema", "describe", "--json", "--tables", "t"}, "", true, true, "", "", "", 0},
   };
-  for (const GuardCase& c : cases) ExpectGuard(c);
+  for (const GuardCase& c : cases) expectGuard(c);
 }
 
 TEST(AgentQueryGuard, QuerySQLPayloadFromWordsAndStandardInput) {
@@ -163,7 +163,7 @@ TEST(AgentQueryGuard, QuerySQLPayloadFromWordsAndStandardInput) {
       {"ending in the acknowledgement is not recognised", {"query", "sql", "--sql-text-stdin", kNSO}, "SELECT 1",
        false, {"query", "sql", "--sql-text-stdin"}, "", true, true, "", "", "", 0},
   };
-  for (const GuardCase& c : cases) ExpectGuard(c);
+  for (const GuardCase& c : cases) expectGuard(c);
 }
 
 TEST(AgentQueryGuard, StandardBase64OfTheTrimmedText) {
@@ -185,9 +185,9 @@ TEST(AgentQueryGuard, StandardBase64OfTheTrimmedText) {
 
 TEST(AgentQueryGuard, PayloadFiles) {
   TempDir dir;
-  const std::string text = dir.Write("q.sql", "\n SELECT 1 \n");
-  const std::string encoded = dir.Write("q.b64", "  U0VMRUNUIDE=\n");
-  const std::string blank = dir.Write("blank", " \n\t");
+  const std::string text = dir.write("q.sql", "\n SELECT 1 \n");
+  const std::string encoded = dir.write("q.b64", "  U0VMRUNUIDE=\n");
+  const std::string blank = dir.write("blank", " \n\t");
   const std::string missing = dir.path() + "/missing";
   const struct {
     Args middle;
@@ -276,23 +276,23 @@ TEST(AgentOutputFile, NewAndExistingFilesEndOwnerOnly) {
   const mode_t saved = ::umask(0);  // a permissive mask must not widen the file
   const Error created = writeAgentOutputFile(fresh, "{\"ok\":true}\n");
   ::umask(saved);
-  EXPECT_FALSE(created) << created.Text();
-  EXPECT_EQ(dir.Read("fresh.json"), "{\"ok\":true}\n");
-  EXPECT_EQ(PermissionBits(fresh), 0600u);
+  EXPECT_FALSE(created) << created.text();
+  EXPECT_EQ(dir.read("fresh.json"), "{\"ok\":true}\n");
+  EXPECT_EQ(permissionBits(fresh), 0600u);
 
-  const std::string existing = dir.Write("existing.json", "old content that is longer than the new one");
+  const std::string existing = dir.write("existing.json", "old content that is longer than the new one");
   ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
   EXPECT_FALSE(writeAgentOutputFile(existing, "new"));
-  EXPECT_EQ(dir.Read("existing.json"), "new");
-  EXPECT_EQ(PermissionBits(existing), 0600u);
+  EXPECT_EQ(dir.read("existing.json"), "new");
+  EXPECT_EQ(permissionBits(existing), 0600u);
 
   EXPECT_FALSE(writeAgentOutputFile(existing, ""));
-  EXPECT_EQ(dir.Read("existing.json"), "");
+  EXPECT_EQ(dir.read("existing.json"), "");
 }
 
 TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
   TempDir dir;
-  const std::string victim = dir.Write("victim.json", "the user's own data");
+  const std::string victim = dir.write("victim.json", "the user's own data");
   ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
   const std::string planted = dir.path() + "/planted.json";
   const struct {
@@ -307,8 +307,8 @@ TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
     EXPECT_TRUE(writeAgentOutputFile(l.link, "{\"ok\":true}")) << l.link;
     EXPECT_TRUE(std::filesystem::is_symlink(l.link)) << l.link;
   }
-  EXPECT_EQ(dir.Read("victim.json"), "the user's own data");
-  EXPECT_EQ(PermissionBits(victim), 0644u);
+  EXPECT_EQ(dir.read("victim.json"), "the user's own data");
+  EXPECT_EQ(permissionBits(victim), 0644u);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planted)));
 
   // Only the last component is refused: a linked directory on the way is
@@ -316,20 +316,20 @@ TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
   std::filesystem::create_directory(dir.path() + "/real");
   ASSERT_EQ(::symlink((dir.path() + "/real").c_str(), (dir.path() + "/linked").c_str()), 0);
   const Error viaLinkedDirectory = writeAgentOutputFile(dir.path() + "/linked/out.json", "answer");
-  EXPECT_FALSE(viaLinkedDirectory) << viaLinkedDirectory.Text();
-  EXPECT_EQ(dir.Read("real/out.json"), "answer");
-  EXPECT_EQ(PermissionBits(dir.path() + "/real/out.json"), 0600u);
+  EXPECT_FALSE(viaLinkedDirectory) << viaLinkedDirectory.text();
+  EXPECT_EQ(dir.read("real/out.json"), "answer");
+  EXPECT_EQ(permissionBits(dir.path() + "/real/out.json"), 0600u);
 }
 
 TEST(AgentOutputFile, FailsWithoutCreatingDirectories) {
   TempDir dir;
-  const std::string regular = dir.Write("plain", "x");
+  const std::string regular = dir.write("plain", "x");
   EXPECT_TRUE(writeAgentOutputFile(regular + "/out.json", "data"));
   EXPECT_TRUE(writeAgentOutputFile(dir.path() + "/missing/out.json", "data"));
   struct stat st {};
   EXPECT_NE(::stat((dir.path() + "/missing").c_str(), &st), 0);
   EXPECT_TRUE(writeAgentOutputFile(dir.path(), "data"));
-  EXPECT_EQ(dir.Read("plain"), "x");
+  EXPECT_EQ(dir.read("plain"), "x");
 }
 
 }  // namespace

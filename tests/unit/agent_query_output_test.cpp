@@ -42,24 +42,24 @@ TEST(StrictOutput, NumbersArePlainOnlyForSmallExponents) {
 }
 
 TEST(StrictOutput, CellAndMetadataTexts) {
-  JsonValue object = JsonValue::MakeMap();
-  object.Set("token", JsonValue::String("secret"));
-  const JsonValue array = JsonValue::MakeArray({JsonValue::String("x")});
+  JsonValue object = JsonValue::makeMap();
+  object.set("token", JsonValue::string("secret"));
+  const JsonValue array = JsonValue::makeArray({JsonValue::string("x")});
   const struct {
     JsonValue value;
     const char* cell;
     const char* metadata;
   } cases[] = {
       {JsonValue(), "", ""},
-      {JsonValue::String("a\tb\nc"), "a b c", "a b c"},
-      {JsonValue::String("line\r\nnext\v end "), "line  next\v end ", "line  next\v end "},
-      {JsonValue::String(""), "", ""},
-      {JsonValue::Bool(true), "true", "true"},
-      {JsonValue::Bool(false), "false", "false"},
-      {JsonValue::Number(1e6), "1e+06", "1e+06"},
+      {JsonValue::string("a\tb\nc"), "a b c", "a b c"},
+      {JsonValue::string("line\r\nnext\v end "), "line  next\v end ", "line  next\v end "},
+      {JsonValue::string(""), "", ""},
+      {JsonValue::boolean(true), "true", "true"},
+      {JsonValue::boolean(false), "false", "false"},
+      {JsonValue::number(1e6), "1e+06", "1e+06"},
       {object, "[nested]", "[omitted]"},
       {array, "[nested]", "[omitted]"},
-      {JsonValue::MakeArray(), "[nested]", "[omitted]"},
+      {JsonValue::makeArray(), "[nested]", "[omitted]"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(strictCellString(&c.value), c.cell);

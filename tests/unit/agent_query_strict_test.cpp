@@ -21,7 +21,7 @@ struct StrictRun {
 };
 
 /// Runs `args` against one scripted answer (none when `answer` is empty).
-StrictRun RunStrict(const Args& args, std::optional<Result<HttpResponse>> answer,
+StrictRun runStrict(const Args& args, std::optional<Result<HttpResponse>> answer,
               const EnvMap& env = {{"QUELLMARCH_API_URL", "http://api.test//"},
                                    {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}}) {
   ScopedAgentQueryStdin in(std::nullopt);
@@ -31,7 +31,7 @@ StrictRun RunStrict(const Args& args, std::optional<Result<HttpResponse>> answer
   FakeTokenStore store;
   StringWriter out;
   StrictRun run;
-  run.status = ExecuteWithOptions(args, out, &env, &store);
+  run.status = executeWithOptions(args, out, &env, &store);
   run.out = out.str();
   run.writes = out.writes();
   run.requests = http->requests;
@@ -39,7 +39,7 @@ StrictRun RunStrict(const Args& args, std::optional<Result<HttpResponse>> answer
   return run;
 }
 
-HttpResponse Answer(int status, std::string body) {
+HttpResponse answer(int status, std::string body) {
   HttpResponse r;
   r.status = status;
   r.body = std::move(body);
@@ -66,7 +66,7 @@ TEST(StrictRequest, RequestsCarryOnlyTheBearerTokenAndTheBody) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const StrictRun run = RunStrict(c.args, Answer(200, "{\"ok\":true,\"data\":null}"));
+    const StrictRun run = runStrict(c.args, answer(200, "{\"ok\":true,\"data\":null}"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
     ASSERT_EQ(run.requests.size(), 1u);
@@ -74,60 +74,60 @@ TEST(StrictRequest, RequestsCarryOnlyTheBearerTokenAndTheBody) {
     EXPECT_EQ(run.requests[0].url, c.url);
     EXPECT_EQ(run.requests[0].body, c.body);
     EXPECT_EQ(run.requests[0].headers, c.headers);
-    EXPECT_FALSE(run.requests[0].context.Deadline().has_value());
+    EXPECT_FALSE(run.requests[0].context.deadline().has_value());
   }
 }
 
 TEST(StrictRequest, PayloadFromBase64SourceIsSentUnchangedAndEscaped) {
   TempDir dir;
-  const std::string file = dir.Write("q.b64", "\n <not&base64>\n");
-  const StrictRun run = RunStrict({"query", "sql", "--sql-b64-file", file, "--json", kNSO},
-                            Answer(200, "{\"ok\":true,\"data\":{\"rows\":[]}}"));
+  const std::string file = dir.write("q.b64", "\n <not&base64>\n");
+  const StrictRun run = runStrict({"query", "sql", "--sql-b64-file", file, "--json", kNSO},
+                            answer(200, "{\"ok\":true,\"data\":{\"rows\":[]}}"));
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.requests.size(), 1u);
   EXPECT_EQ(run.requests[0].body, "{\"sql_b64\":\"\\u003cnot\\u0026base64\\u003e\"}");
 }
 
 TEST(StrictRequest, EveryFailureIsOneLine) {
-  HttpResponse cutOff = Answer(200, "{\"ok\":tr");
-  cutOff.bodyError = Error::New("connection reset");
+  HttpResponse cutOff = answer(200, "{\"ok\":tr");
+  cutOff.bodyError = Error::make("connection reset");
   const struct {
     std::string name;
     std::optional<Result<HttpResponse>> answer;
     std::string out;
   } cases[] = {
-      {"500 without error record", Answer(500, "{\"ok\":false}"), "SERVER_ERROR\n"},
-      {"404 with ok true", Answer(404, "{\"ok\":true,\"error\":{\"code\":\"NOT_FOUND\",\"message\":\"no table\"}}"),
+      {"500 without error record", answer(500, "{\"ok\":false}"), "SERVER_ERROR\n"},
+      {"404 with ok true", answer(404, "{\"ok\":true,\"error\":{\"code\":\"NOT_FOUND\",\"message\":\"no table\"}}"),
        "NOT_FOUND\n"},
       {"code with blanks",
-       Answer(400, "{\"ok\":false,\"error\":{\"code\":\" SQL_REJECTED \",\"message\":\"SELECT secret FROM x\"}}"),
+       answer(400, "{\"ok\":false,\"error\":{\"code\":\" SQL_REJECTED \",\"message\":\"SELECT secret FROM x\"}}"),
        "SQL_REJECTED\n"},
-      {"blank code", Answer(400, "{\"ok\":false,\"error\":{\"code\":\"  \"}}"), "SERVER_ERROR\n"},
-      {"sign-in asked", Answer(401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}"),
+      {"blank code", answer(400, "{\"ok\":false,\"error\":{\"code\":\"  \"}}"), "SERVER_ERROR\n"},
+      {"sign-in asked", answer(401, "{\"ok\":false,\"error\":{\"code\":\"AUTH_REQUIRED\",\"message\":\"m\"}}"),
        kStrictSignIn},
       {"sign-in code in other case",
-       Answer(401, "{\"ok\":false,\"error\":{\"code\":\"auth_required\",\"message\":\"m\"}}"), "auth_required\n"},
-      {"sign-in code with blanks", Answer(401, "{\"ok\":false,\"error\":{\"code\":\" AUTH_REQUIRED\"}}"),
+       answer(401, "{\"ok\":false,\"error\":{\"code\":\"auth_required\",\"message\":\"m\"}}"), "auth_required\n"},
+      {"sign-in code with blanks", answer(401, "{\"ok\":false,\"error\":{\"code\":\" AUTH_REQUIRED\"}}"),
        "AUTH_REQUIRED\n"},
-      {"ok false with status 200", Answer(200, "{\"ok\":false,\"error\":{\"code\":\"RATE_LIMITED\"}}"),
+      {"ok false with status 200", answer(200, "{\"ok\":false,\"error\":{\"code\":\"RATE_LIMITED\"}}"),
        "RATE_LIMITED\n"},
-      {"json null", Answer(200, "null"), "SERVER_ERROR\n"},
-      {"html page", Answer(502, "<html><body>Bad gateway</body></html>"),
+      {"json null", answer(200, "null"), "SERVER_ERROR\n"},
+      {"html page", answer(502, "<html><body>Bad gateway</body></html>"),
        "Invalid response from Quellmarch CLI API.\n"},
-      {"plain text", Answer(200, "SELECT * FROM secrets"), "Invalid response from Quellmarch CLI API.\n"},
-      {"empty body", Answer(200, ""), "Invalid response from Quellmarch CLI API.\n"},
-      {"second value", Answer(200, "{\"ok\":true} {\"ok\":true}"), "Invalid response from Quellmarch CLI API.\n"},
-      {"text after value", Answer(200, "{\"ok\":true}x"), "Invalid response from Quellmarch CLI API.\n"},
-      {"array", Answer(200, "[{\"ok\":true}]"), "Invalid response from Quellmarch CLI API.\n"},
-      {"wrong member type", Answer(200, "{\"ok\":\"true\"}"), "Invalid response from Quellmarch CLI API.\n"},
+      {"plain text", answer(200, "SELECT * FROM secrets"), "Invalid response from Quellmarch CLI API.\n"},
+      {"empty body", answer(200, ""), "Invalid response from Quellmarch CLI API.\n"},
+      {"second value", answer(200, "{\"ok\":true} {\"ok\":true}"), "Invalid response from Quellmarch CLI API.\n"},
+      {"text after value", answer(200, "{\"ok\":true}x"), "Invalid response from Quellmarch CLI API.\n"},
+      {"array", answer(200, "[{\"ok\":true}]"), "Invalid response from Quellmarch CLI API.\n"},
+      {"wrong member type", answer(200, "{\"ok\":\"true\"}"), "Invalid response from Quellmarch CLI API.\n"},
       {"body cut off", cutOff, "Invalid response from Quellmarch CLI API.\n"},
-      {"answer too large for memory", OutOfMemoryAnswer(), "Invalid response from Quellmarch CLI API.\n"},
-      {"no answer", Result<HttpResponse>(Error::New("connection refused")), "Failed to call Quellmarch CLI API.\n"},
+      {"answer too large for memory", outOfMemoryAnswer(), "Invalid response from Quellmarch CLI API.\n"},
+      {"no answer", Result<HttpResponse>(Error::make("connection refused")), "Failed to call Quellmarch CLI API.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const Args& args : {kCatalog, kQuery}) {
-      const StrictRun run = RunStrict(args, c.answer);
+      const StrictRun run = runStrict(args, c.answer);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, c.out);
       EXPECT_EQ(run.writes, 1);
@@ -155,7 +155,7 @@ TEST(StrictRequest, LocalFailuresSendNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.out);
-    const StrictRun run = RunStrict(c.args, std::nullopt, c.env);
+    const StrictRun run = runStrict(c.args, std::nullopt, c.env);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.out);
     EXPECT_TRUE(run.requests.empty());
@@ -222,7 +222,7 @@ TEST(StrictRows, TablesAndMetadata) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const StrictRun run = RunStrict(kQuery, Answer(200, c.body));
+    const StrictRun run = runStrict(kQuery, answer(200, c.body));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
   }
@@ -232,11 +232,11 @@ TEST(StrictRows, ATableThatCouldNotBeWrittenEndsTheRunAsAFailure) {
   ScopedAgentQueryStdin in(std::nullopt);
   auto http = std::make_shared<FakeHttpDoer>();
   ScopedHttpClient swap(http);
-  http->Answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"a\":1},{\"a\":2}]}}");
+  http->answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"a\":1},{\"a\":2}]}}");
   const EnvMap env{{"QUELLMARCH_API_URL", "http://api.test"}, {"QUELLMARCH_ACCESS_TOKEN", "tok-1"}};
   // Room for the confirmation and the header; the first row runs out.
   OutOfMemoryWriter out(2);
-  EXPECT_EQ(ExecuteWithOptions(kQuery, out, &env, nullptr), 1);
+  EXPECT_EQ(executeWithOptions(kQuery, out, &env, nullptr), 1);
   EXPECT_EQ(out.text, kReceived + "a\n");
   EXPECT_EQ(out.calls, 3) << "nothing more is written";
 }
@@ -247,7 +247,7 @@ TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {
       "{\"ok\":true,\"data\":{\"rows\":[{\"token\":\"t-secret\",\"n\":1}],\"row_count\":10,\"has_more\":true},"
       "\"meta\":{\"request_id\":\"r9\"}}\n";
   const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[{\"name\":\"profiles\"}]}}";
-  const std::string file = dir.Write("existing.json", "older and longer content");
+  const std::string file = dir.write("existing.json", "older and longer content");
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   const struct {
     Args args;
@@ -262,29 +262,29 @@ TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const StrictRun run = RunStrict(c.args, Answer(200, c.answer));
+    const StrictRun run = runStrict(c.args, answer(200, c.answer));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(dir.Read("existing.json"), c.answer);
-    EXPECT_EQ(PermissionBits(file), 0600u);
+    EXPECT_EQ(dir.read("existing.json"), c.answer);
+    EXPECT_EQ(permissionBits(file), 0600u);
   }
 }
 
 TEST(StrictOutputFile, WriteFailureIsTheOnlyLineAndFailedAnswersLeaveTheFile) {
   TempDir dir;
-  const std::string blocker = dir.Write("plain", "x");
+  const std::string blocker = dir.write("plain", "x");
   for (const Args& args : {Args{"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/out.json"},
                            Args{"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO, "--agent-output-file",
                                 blocker + "/out.json"}}) {
-    const StrictRun run = RunStrict(args, Answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"n\":1}]}}"));
+    const StrictRun run = runStrict(args, answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"n\":1}]}}"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Failed to write agent output file.\n");
   }
-  const std::string kept = dir.Write("kept.json", "previous answer");
-  const StrictRun run = RunStrict({"schema", "catalog", "--json", kNSO, "--agent-output-file", kept},
-                            Answer(403, "{\"ok\":false,\"error\":{\"code\":\"FORBIDDEN\"}}"));
+  const std::string kept = dir.write("kept.json", "previous answer");
+  const StrictRun run = runStrict({"schema", "catalog", "--json", kNSO, "--agent-output-file", kept},
+                            answer(403, "{\"ok\":false,\"error\":{\"code\":\"FORBIDDEN\"}}"));
   EXPECT_EQ(run.out, "FORBIDDEN\n");
-  EXPECT_EQ(dir.Read("kept.json"), "previous answer");
+  EXPECT_EQ(dir.read("kept.json"), "previous answer");
 }
 
 }  // namespace

@@ -58,19 +58,19 @@ const std::set<std::string> kOpenCasesRefused = {
     "i_structure_UTF-8_BOM_empty_object.json",
 };
 
-fs::path CorpusDir() { return fs::path(QUELLMARCH_TESTDATA_DIR) / "JSONTestSuite" / "test_parsing"; }
+fs::path corpusDir() { return fs::path(QUELLMARCH_TESTDATA_DIR) / "JSONTestSuite" / "test_parsing"; }
 
-std::string ReadFile(const fs::path& path) {
+std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-std::vector<fs::path> CorpusFiles() {
+std::vector<fs::path> corpusFiles() {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(CorpusDir(), ec)) {
+  for (const auto& entry : fs::directory_iterator(corpusDir(), ec)) {
     if (entry.path().extension() == ".json") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
@@ -78,12 +78,12 @@ std::vector<fs::path> CorpusFiles() {
 }
 
 TEST(JsonReaderCorpus, EveryFileHasTheOutcomeOurRulesGive) {
-  const std::vector<fs::path> files = CorpusFiles();
-  ASSERT_FALSE(files.empty()) << "JSONTestSuite not found at " << CorpusDir();
+  const std::vector<fs::path> files = corpusFiles();
+  ASSERT_FALSE(files.empty()) << "JSONTestSuite not found at " << corpusDir();
   std::set<std::string> seenExceptions;
   for (const fs::path& path : files) {
     const std::string name = path.filename().string();
-    const std::string text = ReadFile(path);
+    const std::string text = readFile(path);
     const Result<JsonValue> r = readFirstJsonValue(text);
 
     bool expectRead = false;
@@ -97,17 +97,17 @@ TEST(JsonReaderCorpus, EveryFileHasTheOutcomeOurRulesGive) {
       continue;
     }
     if (kInvalidButRead.count(name) > 0 || kOpenCasesRefused.count(name) > 0) seenExceptions.insert(name);
-    EXPECT_EQ(r.ok(), expectRead) << name << (r.ok() ? "" : ": " + r.error.Text());
+    EXPECT_EQ(r.ok(), expectRead) << name << (r.ok() ? "" : ": " + r.error.text());
     if (!r.ok()) continue;
 
     // What is read is written as valid UTF-8 and reads back to itself.
     std::string written;
-    AppendJson(written, r.value);
-    EXPECT_TRUE(utf8::IsValid(written)) << name;
+    appendJson(written, r.value);
+    EXPECT_TRUE(utf8::isValid(written)) << name;
     const Result<JsonValue> again = readFirstJsonValue(written);
-    ASSERT_TRUE(again.ok()) << name << ": " << again.error.Text();
+    ASSERT_TRUE(again.ok()) << name << ": " << again.error.text();
     std::string rewritten;
-    AppendJson(rewritten, again.value);
+    appendJson(rewritten, again.value);
     EXPECT_EQ(rewritten, written) << name;
   }
   // Every listed exception names a file of the corpus.

@@ -10,14 +10,14 @@ namespace {
 
 // Every field of a decoded Response on one line, so a table row shows the
 // whole outcome.
-std::string Fields(const Response& r) {
+std::string fields(const Response& r) {
   std::string data;
-  AppendJson(data, r.Data);
-  std::string out = "ok=" + std::string(r.OK ? "true" : "false") + " instructions=[" + r.Instructions +
-                    "] data=" + data + " meta=[" + r.Meta.Command + "|" + (r.Meta.Truncated ? "true" : "false") +
-                    "|" + r.Meta.RequestID + "] error=";
-  if (!r.Error) return out + "none";
-  return out + "[" + r.Error->Code + "|" + r.Error->Message + "|" + r.Error->NextAction + "]";
+  appendJson(data, r.data);
+  std::string out = "ok=" + std::string(r.ok ? "true" : "false") + " instructions=[" + r.instructions +
+                    "] data=" + data + " meta=[" + r.meta.command + "|" + (r.meta.truncated ? "true" : "false") +
+                    "|" + r.meta.requestID + "] error=";
+  if (!r.error) return out + "none";
+  return out + "[" + r.error->code + "|" + r.error->message + "|" + r.error->nextAction + "]";
 }
 
 TEST(DecodeAnswer, KeepsTheEnvelopeMembersOnly) {
@@ -57,8 +57,8 @@ TEST(DecodeAnswer, KeepsTheEnvelopeMembersOnly) {
   };
   for (const auto& c : cases) {
     const Result<Response> r = decodeAnswer(c.body);
-    ASSERT_TRUE(r.ok()) << c.body << ": " << r.error.Text();
-    EXPECT_EQ(Fields(r.value), c.fields) << c.body;
+    ASSERT_TRUE(r.ok()) << c.body << ": " << r.error.text();
+    EXPECT_EQ(fields(r.value), c.fields) << c.body;
   }
 }
 
@@ -92,7 +92,7 @@ TEST(DecodeAnswer, RefusesInvalidAnswers) {
   };
   for (const std::string& body : cases) {
     const Result<Response> r = decodeAnswer(body);
-    EXPECT_FALSE(r.ok()) << body << " decoded as " << (r.ok() ? Fields(r.value) : "");
+    EXPECT_FALSE(r.ok()) << body << " decoded as " << (r.ok() ? fields(r.value) : "");
   }
 }
 

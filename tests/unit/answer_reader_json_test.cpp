@@ -8,9 +8,9 @@
 namespace quellmarch {
 namespace {
 
-std::string Written(const JsonValue& value) {
+std::string written(const JsonValue& value) {
   std::string out;
-  AppendJson(out, value);
+  appendJson(out, value);
   return out;
 }
 
@@ -40,8 +40,8 @@ TEST(JsonReader, StringsAreDecodedAndRepaired) {
   };
   for (const auto& c : cases) {
     const Result<JsonValue> r = readFirstJsonValue(c.json);
-    ASSERT_TRUE(r.ok()) << c.json << ": " << r.error.Text();
-    ASSERT_EQ(r.value.kind(), JsonValue::Kind::String) << c.json;
+    ASSERT_TRUE(r.ok()) << c.json << ": " << r.error.text();
+    ASSERT_EQ(r.value.kind(), JsonValue::Kind::kString) << c.json;
     EXPECT_EQ(r.value.asString(), c.text) << c.json;
   }
 }
@@ -74,8 +74,8 @@ TEST(JsonReader, ValuesAndWhereTheFirstOneEnds) {
   for (const auto& c : cases) {
     std::size_t end = 0;
     const Result<JsonValue> r = readFirstJsonValue(c.json, &end);
-    ASSERT_TRUE(r.ok()) << c.json << ": " << r.error.Text();
-    EXPECT_EQ(Written(r.value), c.written) << c.json;
+    ASSERT_TRUE(r.ok()) << c.json << ": " << r.error.text();
+    EXPECT_EQ(written(r.value), c.written) << c.json;
     EXPECT_EQ(end, c.end) << c.json;
   }
 }
@@ -83,8 +83,8 @@ TEST(JsonReader, ValuesAndWhereTheFirstOneEnds) {
 TEST(JsonReader, HugeIntegerKeepsItsDigits) {
   const std::string digits = "-1" + std::string(400, '7');
   const Result<JsonValue> r = readFirstJsonValue("[" + digits + "]");
-  ASSERT_TRUE(r.ok()) << r.error.Text();
-  EXPECT_EQ(Written(r.value), "[" + digits + "]");
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(written(r.value), "[" + digits + "]");
 }
 
 TEST(JsonReader, RefusesWhatIsNotJson) {
@@ -131,7 +131,7 @@ TEST(JsonReader, RefusesWhatIsNotJson) {
   };
   for (const std::string& json : cases) {
     const Result<JsonValue> r = readFirstJsonValue(json);
-    EXPECT_FALSE(r.ok()) << json << " read as " << (r.ok() ? Written(r.value) : "");
+    EXPECT_FALSE(r.ok()) << json << " read as " << (r.ok() ? written(r.value) : "");
   }
 }
 
@@ -146,9 +146,9 @@ TEST(JsonReader, NestingUpToTenThousandLevels) {
     deepest += "0";
     for (int i = 0; i < 10000 / shape.levelsPerStep; ++i) deepest += shape.close;
     const Result<JsonValue> r = readFirstJsonValue(deepest);
-    ASSERT_TRUE(r.ok()) << shape.open << ": " << r.error.Text();
+    ASSERT_TRUE(r.ok()) << shape.open << ": " << r.error.text();
     // The value can be written and destroyed at that depth, too.
-    EXPECT_EQ(Written(r.value), deepest) << shape.open;
+    EXPECT_EQ(written(r.value), deepest) << shape.open;
 
     EXPECT_FALSE(readFirstJsonValue("[" + deepest + "]").ok()) << shape.open;
   }
@@ -165,8 +165,8 @@ TEST(JsonReader, LongStringsSurviveWhole) {
   for (int i = 0; i < 20000; ++i) text += "abc\xC3\xA9\xE2\x82\xAC";
   const std::string json = "{\"s\":\"" + text + "\xFF" + text + "\\n\"}";
   const Result<JsonValue> r = readFirstJsonValue(json);
-  ASSERT_TRUE(r.ok()) << r.error.Text();
-  const JsonValue* s = r.value.Find("s");
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  const JsonValue* s = r.value.find("s");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->asString(), text + "\xEF\xBF\xBD" + text + "\n");
 }

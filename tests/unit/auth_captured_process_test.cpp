@@ -9,15 +9,15 @@ namespace {
 
 TEST(CapturedProcess, OutputAndErrorShareOnePipeInWriteOrder) {
   const Result<std::string> r = runCaptured(
-      Context::Background(), "sh", {"-c", "printf 'o1 '; printf 'e1 ' >&2; printf 'o2 '; printf 'e2' >&2"});
-  EXPECT_FALSE(r.error) << r.error.Text();
+      Context::background(), "sh", {"-c", "printf 'o1 '; printf 'e1 ' >&2; printf 'o2 '; printf 'e2' >&2"});
+  EXPECT_FALSE(r.error) << r.error.text();
   EXPECT_EQ(r.value, "o1 e1 o2 e2");
 }
 
 TEST(CapturedProcess, ArgumentsAreAListNotShellText) {
   const Result<std::string> r =
-      runCaptured(Context::Background(), "printf", {"%s|", "a b", "$HOME", ";echo x", "\"q\"", ""});
-  EXPECT_FALSE(r.error) << r.error.Text();
+      runCaptured(Context::background(), "printf", {"%s|", "a b", "$HOME", ";echo x", "\"q\"", ""});
+  EXPECT_FALSE(r.error) << r.error.text();
   EXPECT_EQ(r.value, "a b|$HOME|;echo x|\"q\"||");
 }
 
@@ -32,17 +32,17 @@ TEST(CapturedProcess, StandardInputIsTheNullDeviceUnlessBytesAreGiven) {
       {std::string("line one\nline two"), "line one\nline twoend\n"},
   };
   for (const auto& c : cases) {
-    const Result<std::string> r = runCaptured(Context::Background(), "sh", args, c.input);
-    EXPECT_FALSE(r.error) << r.error.Text();
+    const Result<std::string> r = runCaptured(Context::background(), "sh", args, c.input);
+    EXPECT_FALSE(r.error) << r.error.text();
     EXPECT_EQ(r.value, c.output);
   }
 }
 
 TEST(CapturedProcess, LargeInputToAProgramThatReadsNothingIsNotFatal) {
   const std::string input(1 << 20, 'x');
-  const Result<std::string> r = runCaptured(Context::Background(), "sh", {"-c", "echo gone; exit 4"}, input);
+  const Result<std::string> r = runCaptured(Context::background(), "sh", {"-c", "echo gone; exit 4"}, input);
   EXPECT_EQ(r.value, "gone\n");
-  EXPECT_EQ(r.error.Text(), "exit status 4");
+  EXPECT_EQ(r.error.text(), "exit status 4");
 }
 
 TEST(CapturedProcess, FailuresKeepTheOutput) {
@@ -56,32 +56,32 @@ TEST(CapturedProcess, FailuresKeepTheOutput) {
       {"exit 0", "", ""},
   };
   for (const auto& c : cases) {
-    const Result<std::string> r = runCaptured(Context::Background(), "sh", {"-c", c.script});
+    const Result<std::string> r = runCaptured(Context::background(), "sh", {"-c", c.script});
     EXPECT_EQ(r.value, c.output) << c.script;
-    EXPECT_EQ(r.error.Text(), c.error) << c.script;
+    EXPECT_EQ(r.error.text(), c.error) << c.script;
   }
 }
 
 TEST(CapturedProcess, MissingProgramSaysNotFound) {
-  const Result<std::string> r = runCaptured(Context::Background(), "quellmarch-no-such-program", {"x"});
+  const Result<std::string> r = runCaptured(Context::background(), "quellmarch-no-such-program", {"x"});
   ASSERT_TRUE(r.error);
-  EXPECT_EQ(r.error.Text(), "\"quellmarch-no-such-program\": executable file not found in PATH");
+  EXPECT_EQ(r.error.text(), "\"quellmarch-no-such-program\": executable file not found in PATH");
   EXPECT_EQ(r.value, "");
 }
 
 TEST(CapturedProcess, ProgramIsKilledWhenTheContextEnds) {
-  const Context ctx = Context::WithTimeout(Context::Background(), std::chrono::seconds(1));
+  const Context ctx = Context::withTimeout(Context::background(), std::chrono::seconds(1));
   // Without the kill the program would end by itself with status 0.
   const Result<std::string> r = runCaptured(ctx, "sh", {"-c", "exec sleep 30"});
   ASSERT_TRUE(r.error);
-  EXPECT_TRUE(r.error.Is(ErrDeadlineExceeded)) << r.error.Text();
+  EXPECT_TRUE(r.error.is(kErrDeadlineExceeded)) << r.error.text();
 }
 
 TEST(CapturedProcess, EndedContextStartsNothing) {
-  const Context ctx = Context::Background();
-  ctx.Cancel();
+  const Context ctx = Context::background();
+  ctx.cancel();
   const Result<std::string> r = runCaptured(ctx, "sh", {"-c", "echo ran"});
-  EXPECT_TRUE(r.error.Is(ErrContextCanceled));
+  EXPECT_TRUE(r.error.is(kErrContextCanceled));
   EXPECT_EQ(r.value, "");
 }
 

@@ -19,10 +19,10 @@ namespace {
 class StandInKeychain : public ::testing::Test {
  protected:
   void SetUp() override {
-    Remember("PATH");
-    Remember("QUELLMARCH_TEST_KEYCHAIN");
-    Remember("QUELLMARCH_TEST_KEYCHAIN_LOG");
-    Remember("QUELLMARCH_TEST_KEYCHAIN_DENY");
+    remember("PATH");
+    remember("QUELLMARCH_TEST_KEYCHAIN");
+    remember("QUELLMARCH_TEST_KEYCHAIN_LOG");
+    remember("QUELLMARCH_TEST_KEYCHAIN_DENY");
     setenv("PATH", (std::string(QUELLMARCH_STAND_INS_DIR) + ":/usr/bin:/bin").c_str(), 1);
     setenv("QUELLMARCH_TEST_KEYCHAIN", (dir_.path() + "/keychain.json").c_str(), 1);
     setenv("QUELLMARCH_TEST_KEYCHAIN_LOG", (dir_.path() + "/calls.log").c_str(), 1);
@@ -37,10 +37,10 @@ class StandInKeychain : public ::testing::Test {
       }
     }
   }
-  std::string Log() const { return dir_.Read("calls.log"); }
+  std::string log() const { return dir_.read("calls.log"); }
 
  private:
-  void Remember(const std::string& name) {
+  void remember(const std::string& name) {
     const char* value = std::getenv(name.c_str());
     saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
@@ -51,24 +51,24 @@ class StandInKeychain : public ::testing::Test {
 TEST_F(StandInKeychain, SaveLoadReplaceDeleteRoundTrip) {
   const auto local = newPlatformTokenStore("local");
   const auto online = newPlatformTokenStore("online");
-  const Context ctx = Context::Background();
+  const Context ctx = Context::background();
 
-  ASSERT_FALSE(local->Save(ctx, "tok-ABC.123")) << "first save";
-  EXPECT_EQ(local->Load(ctx).value, "tok-ABC.123");
-  EXPECT_TRUE(online->Load(ctx).error.Is(ErrTokenNotFound)) << "one item per namespace";
+  ASSERT_FALSE(local->save(ctx, "tok-ABC.123")) << "first save";
+  EXPECT_EQ(local->load(ctx).value, "tok-ABC.123");
+  EXPECT_TRUE(online->load(ctx).error.is(kErrTokenNotFound)) << "one item per namespace";
 
-  const TokenStoreDiagnostics d = dynamic_cast<DiagnosticTokenStore&>(*local).Diagnostics(ctx);
-  EXPECT_TRUE(d.KeychainItemExists);
-  EXPECT_TRUE(d.KeychainReadable);
-  EXPECT_EQ(d.FailureCode, "");
+  const TokenStoreDiagnostics d = dynamic_cast<DiagnosticTokenStore&>(*local).diagnostics(ctx);
+  EXPECT_TRUE(d.keychainItemExists);
+  EXPECT_TRUE(d.keychainReadable);
+  EXPECT_EQ(d.failureCode, "");
 
-  ASSERT_FALSE(local->Save(ctx, "second\xC3\xA9")) << "replacing save";
-  EXPECT_EQ(local->Load(ctx).value, "second\xC3\xA9");
-  EXPECT_FALSE(local->Delete(ctx));
-  EXPECT_FALSE(local->Delete(ctx)) << "deleting a missing item succeeds";
-  EXPECT_TRUE(local->Load(ctx).error.Is(ErrTokenNotFound));
+  ASSERT_FALSE(local->save(ctx, "second\xC3\xA9")) << "replacing save";
+  EXPECT_EQ(local->load(ctx).value, "second\xC3\xA9");
+  EXPECT_FALSE(local->deleteToken(ctx));
+  EXPECT_FALSE(local->deleteToken(ctx)) << "deleting a missing item succeeds";
+  EXPECT_TRUE(local->load(ctx).error.is(kErrTokenNotFound));
 
-  EXPECT_EQ(Log(),
+  EXPECT_EQ(log(),
             "{\"args\":[\"-i\"],\"stdin\":\"add-generic-password -U -s \\\"Quellmarch CLI (local)\\\" "
             "-a \\\"access-token\\\" -X 746f6b2d4142432e313233\\n\"}\n"
             "{\"args\":[\"find-generic-password\",\"-s\",\"Quellmarch CLI (local)\",\"-a\",\"access-token\",\"-w\"]}\n"
@@ -81,30 +81,30 @@ TEST_F(StandInKeychain, SaveLoadReplaceDeleteRoundTrip) {
             "{\"args\":[\"delete-generic-password\",\"-s\",\"Quellmarch CLI (local)\",\"-a\",\"access-token\"]}\n"
             "{\"args\":[\"delete-generic-password\",\"-s\",\"Quellmarch CLI (local)\",\"-a\",\"access-token\"]}\n"
             "{\"args\":[\"find-generic-password\",\"-s\",\"Quellmarch CLI (local)\",\"-a\",\"access-token\",\"-w\"]}\n");
-  EXPECT_EQ(Log().find("tok-ABC"), std::string::npos);
-  EXPECT_EQ(Log().find("second"), std::string::npos);
+  EXPECT_EQ(log().find("tok-ABC"), std::string::npos);
+  EXPECT_EQ(log().find("second"), std::string::npos);
 }
 
 TEST_F(StandInKeychain, LockedKeychainAndMissingToolAsTheStoreSeesThem) {
   const auto store = newPlatformTokenStore("online");
-  const Context ctx = Context::Background();
+  const Context ctx = Context::background();
   setenv("QUELLMARCH_TEST_KEYCHAIN_DENY", "1", 1);
-  EXPECT_TRUE(store->Load(ctx).error.Is(ErrKeychainAccessDenied));
-  const Error saveError = store->Save(ctx, "tok");
-  EXPECT_EQ(saveError.Text(),
+  EXPECT_TRUE(store->load(ctx).error.is(kErrKeychainAccessDenied));
+  const Error saveError = store->save(ctx, "tok");
+  EXPECT_EQ(saveError.text(),
             "save token to keychain: exit status 51: security: SecKeychainItemCopyContent: User interaction is not "
             "allowed.");
-  EXPECT_EQ(store->Delete(ctx).Text(),
+  EXPECT_EQ(store->deleteToken(ctx).text(),
             "delete token from keychain: exit status 51: security: SecKeychainItemCopyContent: User interaction is "
             "not allowed.");
 
   setenv("PATH", "/usr/bin:/bin", 1);
-  EXPECT_TRUE(store->Load(ctx).error.Is(ErrTokenNotFound));
-  EXPECT_EQ(store->Delete(ctx).Text(),
+  EXPECT_TRUE(store->load(ctx).error.is(kErrTokenNotFound));
+  EXPECT_EQ(store->deleteToken(ctx).text(),
             "delete token from keychain: \"security\": executable file not found in PATH: ");
-  const TokenStoreDiagnostics d = dynamic_cast<DiagnosticTokenStore&>(*store).Diagnostics(ctx);
-  EXPECT_FALSE(d.KeychainItemExists);
-  EXPECT_EQ(d.FailureCode, "TOKEN_NOT_FOUND");
+  const TokenStoreDiagnostics d = dynamic_cast<DiagnosticTokenStore&>(*store).diagnostics(ctx);
+  EXPECT_FALSE(d.keychainItemExists);
+  EXPECT_EQ(d.failureCode, "TOKEN_NOT_FOUND");
 }
 
 TEST_F(StandInKeychain, StandInRefusesCallsARealClientMustNotMake) {
@@ -129,8 +129,8 @@ TEST_F(StandInKeychain, StandInRefusesCallsARealClientMustNotMake) {
       {{"dump-keychain"}, std::nullopt, "security (stand-in): unknown command 'dump-keychain'\n"},
   };
   for (const auto& c : cases) {
-    const Result<std::string> r = runCaptured(Context::Background(), "security", c.args, c.input);
-    EXPECT_EQ(r.error.Text(), "exit status 2") << c.output;
+    const Result<std::string> r = runCaptured(Context::background(), "security", c.args, c.input);
+    EXPECT_EQ(r.error.text(), "exit status 2") << c.output;
     EXPECT_EQ(r.value, c.output);
   }
 }

@@ -24,19 +24,19 @@ class ScriptedRunner {
     std::optional<std::string> input;
   };
 
-  void Succeed(std::string output) { answers_.emplace_back(std::move(output), Error()); }
-  Error Fail(std::string output, const std::string& errorText) {
-    Error err = Error::New(errorText);
+  void succeed(std::string output) { answers_.emplace_back(std::move(output), Error()); }
+  Error fail(std::string output, const std::string& errorText) {
+    Error err = Error::make(errorText);
     answers_.emplace_back(std::move(output), err);
     return err;
   }
 
-  SecurityRunner AsRunner() {
+  SecurityRunner asRunner() {
     return [this](const Context&, const Words& args, const std::optional<std::string>& input) {
       calls.push_back({args, input});
       if (answers_.empty()) {
         ADD_FAILURE() << "unscripted run of the keychain tool";
-        return Result<std::string>(Error::New("unscripted run"));
+        return Result<std::string>(Error::make("unscripted run"));
       }
       Result<std::string> answer = answers_.front();
       answers_.pop_front();
@@ -52,16 +52,16 @@ class ScriptedRunner {
 
 struct Fixture {
   ScriptedRunner runner;
-  KeychainTokenStore store{"Quellmarch CLI (local)", "access-token", runner.AsRunner()};
-  Context ctx = Context::Background();
+  KeychainTokenStore store{"Quellmarch CLI (local)", "access-token", runner.asRunner()};
+  Context ctx = Context::background();
 };
 
 TEST(KeychainSave, MalformedTokenIsRefusedWithoutRunningTheTool) {
   for (const char* token : {"", "tok\n", "to k", " tok", "Bearer tok"}) {
     Fixture f;
-    const Error err = f.store.Save(f.ctx, token);
-    EXPECT_TRUE(err.Is(ErrTokenEmptyOrMalformed)) << token;
-    EXPECT_EQ(err.Text(), "token empty or malformed");
+    const Error err = f.store.save(f.ctx, token);
+    EXPECT_TRUE(err.is(kErrTokenEmptyOrMalformed)) << token;
+    EXPECT_EQ(err.text(), "token empty or malformed");
     EXPECT_TRUE(f.runner.calls.empty()) << token;
   }
 }
@@ -78,8 +78,8 @@ TEST(KeychainSave, TokenTravelsAsHexOnStandardInputNeverAsAnArgument) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    f.runner.Succeed("");
-    EXPECT_FALSE(f.store.Save(f.ctx, c.token)) << c.token;
+    f.runner.succeed("");
+    EXPECT_FALSE(f.store.save(f.ctx, c.token)) << c.token;
     ASSERT_EQ(f.runner.calls.size(), 1u);
     EXPECT_EQ(f.runner.calls[0].args, Words{"-i"});
     EXPECT_EQ(f.runner.calls[0].input, std::optional<std::string>(c.stdinLine));
@@ -100,10 +100,10 @@ TEST(KeychainSave, FailedRunGivesTheSaveErrorWrappingTheRunError) {
   };
   for (const auto& c : cases) {
     Fixture f;
-    const Error runError = f.runner.Fail(c.output, c.runError);
-    const Error err = f.store.Save(f.ctx, "good-token");
-    EXPECT_EQ(err.Text(), c.text);
-    EXPECT_TRUE(err.Is(runError));
+    const Error runError = f.runner.fail(c.output, c.runError);
+    const Error err = f.store.save(f.ctx, "good-token");
+    EXPECT_EQ(err.text(), c.text);
+    EXPECT_TRUE(err.is(runError));
     EXPECT_EQ(authFailureCode(err), "KEYCHAIN_ACCESS_DENIED");
   }
 }
@@ -118,37 +118,37 @@ TEST(KeychainLoad, ReadsTrimsAndClassifies) {
   } cases[] = {
       {"token and line end", "tok-123\n", std::nullopt, "tok-123", nullptr},
       {"white space around", " \ttok-123\xC2\xA0\r\n", std::nullopt, "tok-123", nullptr},
-      {"empty output", "", std::nullopt, "", &ErrTokenEmptyOrMalformed},
-      {"only a line end", "\n", std::nullopt, "", &ErrTokenEmptyOrMalformed},
-      {"blank inside", "to k\n", std::nullopt, "", &ErrTokenEmptyOrMalformed},
-      {"bearer prefix", "Bearer tok\n", std::nullopt, "", &ErrTokenEmptyOrMalformed},
+      {"empty output", "", std::nullopt, "", &kErrTokenEmptyOrMalformed},
+      {"only a line end", "\n", std::nullopt, "", &kErrTokenEmptyOrMalformed},
+      {"blank inside", "to k\n", std::nullopt, "", &kErrTokenEmptyOrMalformed},
+      {"bearer prefix", "Bearer tok\n", std::nullopt, "", &kErrTokenEmptyOrMalformed},
       {"item missing",
        "security: SecKeychainSearchCopyNext: The specified item could not be found in the keychain.\n",
-       "exit status 44", "", &ErrTokenNotFound},
-      {"missing in capitals", "THE ITEM COULD NOT BE FOUND\n", "exit status 44", "", &ErrTokenNotFound},
+       "exit status 44", "", &kErrTokenNotFound},
+      {"missing in capitals", "THE ITEM COULD NOT BE FOUND\n", "exit status 44", "", &kErrTokenNotFound},
       {"no such item", "SecKeychainSearchCopyNext: No Such Keychain Item\n", "exit status 44", "",
-       &ErrTokenNotFound},
-      {"tool missing", "", "\"security\": executable file not found in PATH", "", &ErrTokenNotFound},
-      {"bare exit status", "", "exit status 1", "", &ErrKeychainAccessDenied},
+       &kErrTokenNotFound},
+      {"tool missing", "", "\"security\": executable file not found in PATH", "", &kErrTokenNotFound},
+      {"bare exit status", "", "exit status 1", "", &kErrKeychainAccessDenied},
       {"interaction not allowed", "security: SecKeychainItemCopyContent: User interaction is not allowed.\n",
-       "exit status 51", "", &ErrKeychainAccessDenied},
-      {"killed", "", "signal: Killed", "", &ErrKeychainAccessDenied},
+       "exit status 51", "", &kErrKeychainAccessDenied},
+      {"killed", "", "signal: Killed", "", &kErrKeychainAccessDenied},
   };
   for (const auto& c : cases) {
     Fixture f;
     if (c.runError) {
-      f.runner.Fail(c.output, *c.runError);
+      f.runner.fail(c.output, *c.runError);
     } else {
-      f.runner.Succeed(c.output);
+      f.runner.succeed(c.output);
     }
-    const Result<std::string> loaded = f.store.Load(f.ctx);
+    const Result<std::string> loaded = f.store.load(f.ctx);
     EXPECT_EQ(loaded.value, c.token) << c.name;
     if (c.want) {
       // The values are returned bare, never wrapped.
-      EXPECT_TRUE(loaded.error.Is(*c.want)) << c.name << ": " << loaded.error.Text();
-      EXPECT_EQ(loaded.error.Text(), c.want->Text()) << c.name;
+      EXPECT_TRUE(loaded.error.is(*c.want)) << c.name << ": " << loaded.error.text();
+      EXPECT_EQ(loaded.error.text(), c.want->text()) << c.name;
     } else {
-      EXPECT_FALSE(loaded.error) << c.name << ": " << loaded.error.Text();
+      EXPECT_FALSE(loaded.error) << c.name << ": " << loaded.error.text();
     }
     ASSERT_EQ(f.runner.calls.size(), 1u);
     EXPECT_EQ(f.runner.calls[0].args, kLoadArgs);
@@ -187,16 +187,16 @@ TEST(KeychainDiagnostics, OneRunWhenTheProbeFailsTwoWhenItSucceeds) {
     Fixture f;
     for (const Step& s : c.steps) {
       if (s.runError) {
-        f.runner.Fail(s.output, *s.runError);
+        f.runner.fail(s.output, *s.runError);
       } else {
-        f.runner.Succeed(s.output);
+        f.runner.succeed(s.output);
       }
     }
-    const TokenStoreDiagnostics d = f.store.Diagnostics(f.ctx);
-    EXPECT_EQ(d.AuthStore, "keychain") << c.name;
-    EXPECT_EQ(d.KeychainItemExists, c.exists) << c.name;
-    EXPECT_EQ(d.KeychainReadable, c.readable) << c.name;
-    EXPECT_EQ(d.FailureCode, c.code) << c.name;
+    const TokenStoreDiagnostics d = f.store.diagnostics(f.ctx);
+    EXPECT_EQ(d.authStore, "keychain") << c.name;
+    EXPECT_EQ(d.keychainItemExists, c.exists) << c.name;
+    EXPECT_EQ(d.keychainReadable, c.readable) << c.name;
+    EXPECT_EQ(d.failureCode, c.code) << c.name;
     ASSERT_EQ(f.runner.calls.size(), c.steps.size()) << c.name;
     EXPECT_EQ(f.runner.calls[0].args, kProbeArgs) << c.name;
     if (c.steps.size() == 2) {
@@ -227,14 +227,14 @@ TEST(KeychainDelete, OnlyTheExactMissingWordingCountsAsRemoved) {
     Fixture f;
     Error runError;
     if (c.runError) {
-      runError = f.runner.Fail(c.output, *c.runError);
+      runError = f.runner.fail(c.output, *c.runError);
     } else {
-      f.runner.Succeed(c.output);
+      f.runner.succeed(c.output);
     }
-    const Error err = f.store.Delete(f.ctx);
-    EXPECT_EQ(err.Text(), c.errorText) << c.name;
+    const Error err = f.store.deleteToken(f.ctx);
+    EXPECT_EQ(err.text(), c.errorText) << c.name;
     if (*c.errorText != '\0') {
-      EXPECT_TRUE(err.Is(runError)) << c.name;
+      EXPECT_TRUE(err.is(runError)) << c.name;
       EXPECT_EQ(authFailureCode(err), "KEYCHAIN_ACCESS_DENIED") << c.name;
     }
     ASSERT_EQ(f.runner.calls.size(), 1u);
@@ -249,14 +249,14 @@ TEST(ClassifyKeychainReadError, LooksAtOutputAndErrorTogetherInAnyCase) {
     const char* runError;
     const Error* want;
   } cases[] = {
-      {"", "Not Found", &ErrTokenNotFound},
-      {"item could not", "be found", &ErrTokenNotFound},  // output and error text are joined by one blank
-      {"item could not", "", &ErrKeychainAccessDenied},
-      {"NO SUCH KEYCHAIN ITEM", "exit status 44", &ErrTokenNotFound},
-      {"", "", &ErrKeychainAccessDenied},
+      {"", "Not Found", &kErrTokenNotFound},
+      {"item could not", "be found", &kErrTokenNotFound},  // output and error text are joined by one blank
+      {"item could not", "", &kErrKeychainAccessDenied},
+      {"NO SUCH KEYCHAIN ITEM", "exit status 44", &kErrTokenNotFound},
+      {"", "", &kErrKeychainAccessDenied},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(classifyKeychainReadError(c.output, Error::New(c.runError)).Is(*c.want))
+    EXPECT_TRUE(classifyKeychainReadError(c.output, Error::make(c.runError)).is(*c.want))
         << c.output << " | " << c.runError;
   }
 }

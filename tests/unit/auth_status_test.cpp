@@ -19,15 +19,15 @@ TEST(AuthStatus, ReportsWhatTheStoreGivesAndAlwaysExitsZero) {
   } cases[] = {
       {"signed in", "tok-123", Error(),
        R"({"authenticated":true,"environment":"online","token_namespace":"online"})"},
-      {"no item", "", ErrTokenNotFound,
+      {"no item", "", kErrTokenNotFound,
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"TOKEN_NOT_FOUND"})"},
-      {"refused", "", ErrKeychainAccessDenied,
+      {"refused", "", kErrKeychainAccessDenied,
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"KEYCHAIN_ACCESS_DENIED"})"},
-      {"unexplained failure", "", Error::New("boom"),
+      {"unexplained failure", "", Error::make("boom"),
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"KEYCHAIN_ACCESS_DENIED"})"},
-      {"store unavailable", "", Error::Wrap(ErrSecureStoreUnavailable, "secure token store unavailable: x"),
+      {"store unavailable", "", Error::wrap(kErrSecureStoreUnavailable, "secure token store unavailable: x"),
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"KEYCHAIN_ACCESS_DENIED"})"},
-      {"stored token malformed", "", ErrTokenEmptyOrMalformed,
+      {"stored token malformed", "", kErrTokenEmptyOrMalformed,
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"TOKEN_EMPTY_OR_MALFORMED"})"},
       {"store hands back an unusable token", "to k", Error(),
        R"({"authenticated":false,"environment":"online","token_namespace":"online","reason":"TOKEN_EMPTY_OR_MALFORMED"})"},
@@ -41,8 +41,8 @@ TEST(AuthStatus, ReportsWhatTheStoreGivesAndAlwaysExitsZero) {
     store.token = c.token;
     store.loadError = c.loadError;
     StringWriter out;
-    EXPECT_EQ(ExecuteWithOptions({"auth", "status", "--json"}, out, &env, &store), 0) << c.name;
-    EXPECT_EQ(out.str(), test::AuthStatusLine(c.data)) << c.name;
+    EXPECT_EQ(executeWithOptions({"auth", "status", "--json"}, out, &env, &store), 0) << c.name;
+    EXPECT_EQ(out.str(), test::authStatusLine(c.data)) << c.name;
     EXPECT_EQ(store.loadCalls, 1) << c.name;
     EXPECT_EQ(store.deleteCalls, 0) << c.name;
     EXPECT_TRUE(store.saved.empty()) << c.name;
@@ -53,8 +53,8 @@ TEST(AuthStatus, NoStoreReportsAccessDenied) {
   test::TempDir home;
   const EnvMap env{{"HOME", home.path()}};
   StringWriter out;
-  EXPECT_EQ(ExecuteWithOptions({"auth", "status", "--json"}, out, &env, nullptr), 0);
-  EXPECT_EQ(out.str(), test::AuthStatusLine(R"({"authenticated":false,"environment":"online",)"
+  EXPECT_EQ(executeWithOptions({"auth", "status", "--json"}, out, &env, nullptr), 0);
+  EXPECT_EQ(out.str(), test::authStatusLine(R"({"authenticated":false,"environment":"online",)"
                                             R"("token_namespace":"online","reason":"KEYCHAIN_ACCESS_DENIED"})"));
 }
 

@@ -45,24 +45,24 @@ TEST(TokenLooksUsable, ShapeRule) {
 }
 
 TEST(AuthFailureCode, FirstMatchingValueDecidesThroughWrapping) {
-  const Error wrappedTwice = Error::Wrap(Error::Wrap(ErrTokenNotFound, "inner"), "outer");
+  const Error wrappedTwice = Error::wrap(Error::wrap(kErrTokenNotFound, "inner"), "outer");
   const struct {
     const char* name;
     Error err;
     const char* code;
   } cases[] = {
       {"none", Error(), ""},
-      {"not found", ErrTokenNotFound, "TOKEN_NOT_FOUND"},
+      {"not found", kErrTokenNotFound, "TOKEN_NOT_FOUND"},
       {"not found wrapped twice", wrappedTwice, "TOKEN_NOT_FOUND"},
-      {"access denied", ErrKeychainAccessDenied, "KEYCHAIN_ACCESS_DENIED"},
-      {"store unavailable wrapped", Error::Wrap(ErrSecureStoreUnavailable, "x: y"), "KEYCHAIN_ACCESS_DENIED"},
-      {"empty or malformed", ErrTokenEmptyOrMalformed, "TOKEN_EMPTY_OR_MALFORMED"},
-      {"invalid or expired", ErrTokenInvalidOrExpired, "TOKEN_INVALID_OR_EXPIRED"},
-      {"network", Error::Wrap(ErrNetworkUnreachable, "dial"), "NETWORK_UNREACHABLE"},
-      {"config", ErrConfigInvalid, "CONFIG_INVALID"},
-      {"withheld", ErrTokenWithheldForUntrustedURL, "KEYCHAIN_ACCESS_DENIED"},
-      {"plain text", Error::New("token not found"), "KEYCHAIN_ACCESS_DENIED"},
-      {"denied wrapped twice", Error::Wrap(Error::Wrap(ErrKeychainAccessDenied, "a"), "b"), "KEYCHAIN_ACCESS_DENIED"},
+      {"access denied", kErrKeychainAccessDenied, "KEYCHAIN_ACCESS_DENIED"},
+      {"store unavailable wrapped", Error::wrap(kErrSecureStoreUnavailable, "x: y"), "KEYCHAIN_ACCESS_DENIED"},
+      {"empty or malformed", kErrTokenEmptyOrMalformed, "TOKEN_EMPTY_OR_MALFORMED"},
+      {"invalid or expired", kErrTokenInvalidOrExpired, "TOKEN_INVALID_OR_EXPIRED"},
+      {"network", Error::wrap(kErrNetworkUnreachable, "dial"), "NETWORK_UNREACHABLE"},
+      {"config", kErrConfigInvalid, "CONFIG_INVALID"},
+      {"withheld", kErrTokenWithheldForUntrustedURL, "KEYCHAIN_ACCESS_DENIED"},
+      {"plain text", Error::make("token not found"), "KEYCHAIN_ACCESS_DENIED"},
+      {"denied wrapped twice", Error::wrap(Error::wrap(kErrKeychainAccessDenied, "a"), "b"), "KEYCHAIN_ACCESS_DENIED"},
   };
   for (const auto& c : cases) EXPECT_EQ(authFailureCode(c.err), c.code) << c.name;
 }
@@ -96,41 +96,41 @@ TEST(UnavailableStore, EveryOperationFailsWithTheReason) {
       {"", "secure token store unavailable: invalid token namespace \"\""},
       {"a\"b\n", "secure token store unavailable: invalid token namespace \"a\\\"b\\n\""},
   };
-  const Context ctx = Context::Background();
+  const Context ctx = Context::background();
   for (const auto& c : cases) {
-    auto store = NewDefaultTokenStore(c.ns);
+    auto store = newDefaultTokenStore(c.ns);
     ASSERT_NE(dynamic_cast<UnavailableTokenStore*>(store.get()), nullptr) << c.ns;
-    const Result<std::string> loaded = store->Load(ctx);
+    const Result<std::string> loaded = store->load(ctx);
     EXPECT_EQ(loaded.value, "");
-    EXPECT_TRUE(loaded.error.Is(ErrSecureStoreUnavailable));
-    EXPECT_EQ(loaded.error.Text(), c.text);
-    for (const Error& err : {store->Save(ctx, "good-token"), store->Delete(ctx)}) {
-      EXPECT_TRUE(err.Is(ErrSecureStoreUnavailable));
-      EXPECT_EQ(err.Text(), c.text);
+    EXPECT_TRUE(loaded.error.is(kErrSecureStoreUnavailable));
+    EXPECT_EQ(loaded.error.text(), c.text);
+    for (const Error& err : {store->save(ctx, "good-token"), store->deleteToken(ctx)}) {
+      EXPECT_TRUE(err.is(kErrSecureStoreUnavailable));
+      EXPECT_EQ(err.text(), c.text);
     }
     auto* diagnostic = dynamic_cast<DiagnosticTokenStore*>(store.get());
     ASSERT_NE(diagnostic, nullptr);
-    const TokenStoreDiagnostics d = diagnostic->Diagnostics(ctx);
-    EXPECT_EQ(d.AuthStore, "unavailable");
-    EXPECT_FALSE(d.KeychainItemExists);
-    EXPECT_FALSE(d.KeychainReadable);
-    EXPECT_EQ(d.FailureCode, "KEYCHAIN_ACCESS_DENIED");
+    const TokenStoreDiagnostics d = diagnostic->diagnostics(ctx);
+    EXPECT_EQ(d.authStore, "unavailable");
+    EXPECT_FALSE(d.keychainItemExists);
+    EXPECT_FALSE(d.keychainReadable);
+    EXPECT_EQ(d.failureCode, "KEYCHAIN_ACCESS_DENIED");
   }
 }
 
 TEST(UnavailableStore, EmptyReasonGivesTheBareValue) {
   UnavailableTokenStore store("");
-  const Context ctx = Context::Background();
-  const Error err = store.Load(ctx).error;
-  EXPECT_TRUE(err.Is(ErrSecureStoreUnavailable));
-  EXPECT_EQ(err.Text(), "secure token store unavailable");
-  EXPECT_EQ(store.Save(ctx, "tok").Text(), "secure token store unavailable");
-  EXPECT_EQ(store.Delete(ctx).Text(), "secure token store unavailable");
+  const Context ctx = Context::background();
+  const Error err = store.load(ctx).error;
+  EXPECT_TRUE(err.is(kErrSecureStoreUnavailable));
+  EXPECT_EQ(err.text(), "secure token store unavailable");
+  EXPECT_EQ(store.save(ctx, "tok").text(), "secure token store unavailable");
+  EXPECT_EQ(store.deleteToken(ctx).text(), "secure token store unavailable");
 }
 
 TEST(DefaultTokenStore, ValidNamespacesGetTheKeychainStoreWithoutRunningAnything) {
   for (const char* ns : {"local", "online"}) {
-    auto store = NewDefaultTokenStore(ns);
+    auto store = newDefaultTokenStore(ns);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(dynamic_cast<UnavailableTokenStore*>(store.get()), nullptr) << ns;
     EXPECT_NE(dynamic_cast<DiagnosticTokenStore*>(store.get()), nullptr) << ns;

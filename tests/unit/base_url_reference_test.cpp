@@ -31,7 +31,7 @@ TEST(UrlReference, OneParseForEveryUrl) {
   };
   for (const auto& c : cases) {
     const Result<boost::urls::url_view> parsed = parseUrlReference(c.text);
-    EXPECT_EQ(parsed.error.Text(), c.error) << c.text;
+    EXPECT_EQ(parsed.error.text(), c.error) << c.text;
     EXPECT_EQ(parsed.ok() && hasWebScheme(parsed.value), c.web) << c.text;
   }
 }

@@ -79,27 +79,27 @@ TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " / " + c.url);
-    const Outcome answered = RunAnswered(c.words, kServerAnswer);
-    ASSERT_EQ(http->requests.size(), 1u);
-    EXPECT_EQ(http->requests[0].method, "GET");
-    EXPECT_EQ(http->requests[0].url, "http://api.test" + c.url);
+    const Outcome answered = runAnswered(c.words, kServerAnswer);
+    ASSERT_EQ(http_->requests.size(), 1u);
+    EXPECT_EQ(http_->requests[0].method, "GET");
+    EXPECT_EQ(http_->requests[0].url, "http://api.test" + c.url);
     EXPECT_EQ(answered.out, kWrittenAnswer);
     EXPECT_EQ(answered.status, 0);
 
     // A server URL that cannot make a request shows the names handed over.
-    http->requests.clear();
-    const Outcome failed = Run(c.words, SignedIn("http://bad host"));
-    EXPECT_TRUE(http->requests.empty());
-    EXPECT_EQ(failed.out, FailureLine(c.command, "SERVER_ERROR", "Failed to build CLI " + c.requestName + " request."));
+    http_->requests.clear();
+    const Outcome failed = Run(c.words, signedIn("http://bad host"));
+    EXPECT_TRUE(http_->requests.empty());
+    EXPECT_EQ(failed.out, failureLine(c.command, "SERVER_ERROR", "Failed to build CLI " + c.requestName + " request."));
     EXPECT_EQ(failed.status, 1);
   }
-  EXPECT_EQ(store.loadCalls, 0);
+  EXPECT_EQ(store_.loadCalls, 0);
 }
 
 TEST_F(BusinessCommands, ServerFailureIsWrittenAsSentAndEndsWithOne) {
-  http->Answer(200, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"No."},"meta":{"command":"srv"}})");
-  const Outcome o = Run({"leads", "list", "--json"}, SignedIn());
-  EXPECT_EQ(o.out, FailureLine("srv", "FORBIDDEN", "No."));
+  http_->answer(200, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"No."},"meta":{"command":"srv"}})");
+  const Outcome o = Run({"leads", "list", "--json"}, signedIn());
+  EXPECT_EQ(o.out, failureLine("srv", "FORBIDDEN", "No."));
   EXPECT_EQ(o.status, 1);
 }
 
@@ -148,9 +148,9 @@ TEST_F(BusinessCommands, LimitWordsBecomeTheNumberSent) {
       {{"notifications", "unread", "--limit", "99", "--json"}, "/api/cli/notifications/unread?limit=99"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Joined(c.words));
-    const Outcome o = RunAnswered(c.words, kServerAnswer);
-    ExpectOneRequestTo(c.url);
+    SCOPED_TRACE(joined(c.words));
+    const Outcome o = runAnswered(c.words, kServerAnswer);
+    expectOneRequestTo(c.url);
     EXPECT_EQ(o.status, 0);
   }
 }
@@ -187,8 +187,8 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    RunAnswered(c.words, kServerAnswer);
-    ExpectOneRequestTo(c.url);
+    runAnswered(c.words, kServerAnswer);
+    expectOneRequestTo(c.url);
   }
 }
 
@@ -212,9 +212,9 @@ TEST_F(BusinessCommands, ValuesAreReadAtTheirPlaceWhateverTheyLookLike) {
       {{"opportunities", "list", "--owner", "-x", "--json"}, "/api/cli/opportunities?limit=20&owner=-x"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Joined(c.words));
-    const Outcome o = RunAnswered(c.words, kServerAnswer);
-    ExpectOneRequestTo(c.url);
+    SCOPED_TRACE(joined(c.words));
+    const Outcome o = runAnswered(c.words, kServerAnswer);
+    expectOneRequestTo(c.url);
     EXPECT_EQ(o.status, 0);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {
   // A stored token and a local server: any step past the refusal would ask
   // the store and the network.
   const EnvMap env = {{"QUELLMARCH_ENV", "local"}, {"QUELLMARCH_API_URL", "http://api.test"}};
-  store.token = "qm_stored_token";
+  store_.token = "qm_stored_token";
   const std::string ownerMessage =
       "Owner resolve query is required. Usage: quellmarch opportunities owner resolve --query <text> [--limit <n>] "
       "--json";
@@ -267,48 +267,48 @@ TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + ": " + c.message);
     const Outcome o = Run(c.words, env);
-    EXPECT_EQ(o.out, BadRequestLine(c.command, c.message));
+    EXPECT_EQ(o.out, badRequestLine(c.command, c.message));
     EXPECT_EQ(o.status, 1);
   }
-  EXPECT_EQ(store.loadCalls, 0);
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_EQ(store_.loadCalls, 0);
+  EXPECT_TRUE(http_->requests.empty());
 }
 
 TEST_F(BusinessCommands, ShapesWithoutAHandlerAreAnsweredByTheRunner) {
   const EnvMap env = {{"QUELLMARCH_ENV", "local"}, {"QUELLMARCH_API_URL", "http://api.test"}};
-  store.token = "qm_stored_token";
+  store_.token = "qm_stored_token";
   struct Case {
     Args words;
     std::string line;
   };
   const std::vector<Case> cases = {
       {{"leads", "search", "--limit", "5", "--json"},
-       FailureLine("quellmarch leads search --limit 5", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch leads search --limit 5", "NOT_FOUND", "Unknown command.")},
       {{"opportunities", "search", "--limit", "5", "--json"},
-       FailureLine("quellmarch opportunities search --limit 5", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch opportunities search --limit 5", "NOT_FOUND", "Unknown command.")},
       {{"opportunities", "summary", "--json"},
-       FailureLine("quellmarch opportunities summary", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch opportunities summary", "NOT_FOUND", "Unknown command.")},
       {{"opportunities", "summary", "--month", "2024-05", "--org", "Acme", "--stage", "won", "--json"},
-       FailureLine("quellmarch opportunities summary --month 2024-05 --org Acme --stage won", "NOT_FOUND",
+       failureLine("quellmarch opportunities summary --month 2024-05 --org Acme --stage won", "NOT_FOUND",
                    "Unknown command.")},
-      {{"revenue", "summary", "--json"}, FailureLine("quellmarch revenue summary", "NOT_FOUND", "Unknown command.")},
-      {{"performance", "mine", "--json"}, FailureLine("quellmarch performance mine", "NOT_FOUND", "Unknown command.")},
+      {{"revenue", "summary", "--json"}, failureLine("quellmarch revenue summary", "NOT_FOUND", "Unknown command.")},
+      {{"performance", "mine", "--json"}, failureLine("quellmarch performance mine", "NOT_FOUND", "Unknown command.")},
       {{"performance", "Team", "--period", "Q3", "--json"},
-       FailureLine("quellmarch performance Team --period Q3", "NOT_FOUND", "Unknown command.")},
-      {{"ask", "--json"}, FailureLine("quellmarch ask", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch performance Team --period Q3", "NOT_FOUND", "Unknown command.")},
+      {{"ask", "--json"}, failureLine("quellmarch ask", "NOT_FOUND", "Unknown command.")},
       {{"leads", "list", "--limit", "5"},
-       FailureLine("quellmarch leads list --limit 5", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch leads list --limit 5", "NOT_FOUND", "Unknown command.")},
       {{"members", "search", "--json"},
-       BadRequestLine("quellmarch members search",
+       badRequestLine("quellmarch members search",
                       "Invalid command options. Usage: quellmarch members search <query> [--limit <n>] --json")},
       {{"customers", "search", "", "--json"},
-       BadRequestLine("quellmarch customers search",
+       badRequestLine("quellmarch customers search",
                       "Invalid command options. Usage: quellmarch customers search <query> [--limit <n>] --json")},
       {{"contracts", "renewals", "--limit", "5", "--json"},
-       BadRequestLine("quellmarch contracts renewals",
+       badRequestLine("quellmarch contracts renewals",
                       "Invalid command options. Usage: quellmarch contracts renewals [--days <n>] --json")},
       {{"leads", "list", "--json", "--json"},
-       BadRequestLine("quellmarch leads list", "Invalid command options. Use the canonical command form.")},
+       badRequestLine("quellmarch leads list", "Invalid command options. Use the canonical command form.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.substr(c.line.find("\"meta\"")));
@@ -316,8 +316,8 @@ TEST_F(BusinessCommands, ShapesWithoutAHandlerAreAnsweredByTheRunner) {
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.status, 1);
   }
-  EXPECT_EQ(store.loadCalls, 0);
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_EQ(store_.loadCalls, 0);
+  EXPECT_TRUE(http_->requests.empty());
 }
 
 }  // namespace

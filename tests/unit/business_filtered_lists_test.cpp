@@ -56,9 +56,9 @@ TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
        "status=open"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Joined(c.words));
-    const Outcome o = RunAnswered(c.words, R"({"ok":true})");
-    ExpectOneRequestTo(c.url);
+    SCOPED_TRACE(joined(c.words));
+    const Outcome o = runAnswered(c.words, R"({"ok":true})");
+    expectOneRequestTo(c.url);
     EXPECT_EQ(o.status, 0);
   }
 }
@@ -74,16 +74,16 @@ TEST_F(FilteredLists, FailuresCarryTheListsCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    http->Fail("connection refused");
-    const Outcome o = Run(c.words, SignedIn());
-    EXPECT_EQ(o.out, FailureLine(c.command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
+    http_->fail("connection refused");
+    const Outcome o = Run(c.words, signedIn());
+    EXPECT_EQ(o.out, failureLine(c.command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
     EXPECT_EQ(o.status, 1);
   }
 }
 
 TEST_F(FilteredLists, FlagsAreOnlyPairsBeforeTheFinalJson) {
   const EnvMap env = {{"QUELLMARCH_ENV", "local"}, {"QUELLMARCH_API_URL", "http://api.test"}};
-  store.token = "qm_stored_token";
+  store_.token = "qm_stored_token";
   struct Case {
     Args words;
     std::string line;
@@ -92,21 +92,21 @@ TEST_F(FilteredLists, FlagsAreOnlyPairsBeforeTheFinalJson) {
       "Invalid command options. Usage: quellmarch todos list [--scope <scope>] [--due-from YYYY-MM-DD] [--due-to "
       "YYYY-MM-DD] [--opportunity-linked true|false] [--status <status>] [--limit <n>] --json";
   const std::vector<Case> cases = {
-      {{"todos", "list", "--limit", "--json"}, BadRequestLine("quellmarch todos list", todosUsage)},
+      {{"todos", "list", "--limit", "--json"}, badRequestLine("quellmarch todos list", todosUsage)},
       {{"todos", "list", "--due-from", "--due-to", "2024-01-31", "--json"},
-       BadRequestLine("quellmarch todos list", todosUsage)},
-      {{"todos", "list", "--owner", "Kim", "--json"}, BadRequestLine("quellmarch todos list", todosUsage)},
+       badRequestLine("quellmarch todos list", todosUsage)},
+      {{"todos", "list", "--owner", "Kim", "--json"}, badRequestLine("quellmarch todos list", todosUsage)},
       {{"opportunities", "list", "--owner", "Kim"},
-       FailureLine("quellmarch opportunities list --owner Kim", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch opportunities list --owner Kim", "NOT_FOUND", "Unknown command.")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Joined(c.words));
+    SCOPED_TRACE(joined(c.words));
     const Outcome o = Run(c.words, env);
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.status, 1);
   }
-  EXPECT_EQ(store.loadCalls, 0);
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_EQ(store_.loadCalls, 0);
+  EXPECT_TRUE(http_->requests.empty());
 }
 
 }  // namespace

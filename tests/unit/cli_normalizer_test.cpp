@@ -36,7 +36,7 @@ TEST(Normalizer, RebuildsCanonicalOrder) {
   };
   for (const auto& c : cases) {
     const NormalizedArgs r = normalizeFlexibleJSONArgs(c.in);
-    EXPECT_EQ(r.error.Message, "") << ::testing::PrintToString(c.in);
+    EXPECT_EQ(r.error.message, "") << ::testing::PrintToString(c.in);
     EXPECT_EQ(r.args, c.out) << ::testing::PrintToString(c.in);
   }
 }
@@ -75,8 +75,8 @@ TEST(Normalizer, RefusesWithUsageLineAndMetaCommand) {
   };
   for (const auto& c : cases) {
     const NormalizedArgs r = normalizeFlexibleJSONArgs(c.in);
-    EXPECT_EQ(r.error.Command, c.command) << ::testing::PrintToString(c.in);
-    EXPECT_EQ(r.error.Message, c.message) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(r.error.command, c.command) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(r.error.message, c.message) << ::testing::PrintToString(c.in);
     EXPECT_EQ(r.args, c.in) << "a refused list comes back unchanged";
   }
 }

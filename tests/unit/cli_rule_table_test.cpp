@@ -6,7 +6,7 @@ namespace quellmarch {
 namespace {
 
 /// The number of the first rule whose shape the words have; 0 for none.
-int MatchedRule(const Args& words) {
+int matchedRule(const Args& words) {
   for (const CommandRule& rule : commandRules()) {
     if (rule.matches(words)) return rule.number;
   }
@@ -101,7 +101,7 @@ TEST(RuleTable, EveryShapeReachesItsRule) {
       {{"query", "sql", "anything", "at", "all", "--json"}, 46},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MatchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(matchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
   }
 }
 
@@ -132,7 +132,7 @@ TEST(RuleTable, ShapesThatReachNoRule) {
       {"query", "sql", "--sql-text-stdin"},
       {"leads", "list"},
   };
-  for (const Args& words : cases) EXPECT_EQ(MatchedRule(words), 0) << ::testing::PrintToString(words);
+  for (const Args& words : cases) EXPECT_EQ(matchedRule(words), 0) << ::testing::PrintToString(words);
 }
 
 // A value word is whatever stands in its place, even when it looks like a
@@ -170,7 +170,7 @@ TEST(RuleTable, ValueWordsThatLookLikeFlagsKeepTheirPlace) {
       {{"todos", "list", "--status", "open", "--status"}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MatchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(matchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
   }
 }
 

@@ -8,7 +8,7 @@
 namespace quellmarch {
 namespace {
 
-using test::FailureLine;
+using test::failureLine;
 using test::kAcknowledgementRefusal;
 
 struct RunOutcome {
@@ -17,10 +17,10 @@ struct RunOutcome {
   int writes;
 };
 
-RunOutcome Execute(const Args& words, test::FakeTokenStore* store = nullptr) {
+RunOutcome execute(const Args& words, test::FakeTokenStore* store = nullptr) {
   StringWriter out;
   const EnvMap env;
-  const int status = ExecuteWithOptions(words, out, &env, store);
+  const int status = executeWithOptions(words, out, &env, store);
   return {out.str(), status, out.writes()};
 }
 
@@ -29,24 +29,24 @@ TEST(Runner, FailuresOfTheRunnerItself) {
     Args words;
     std::string line;
   } cases[] = {
-      {{}, FailureLine("quellmarch", "NOT_FOUND", "Unknown command.")},
-      {{"help", "--json"}, FailureLine("quellmarch help", "NOT_FOUND", "Unknown command.")},
-      {{"-h"}, FailureLine("quellmarch -h", "NOT_FOUND", "Unknown command.")},
+      {{}, failureLine("quellmarch", "NOT_FOUND", "Unknown command.")},
+      {{"help", "--json"}, failureLine("quellmarch help", "NOT_FOUND", "Unknown command.")},
+      {{"-h"}, failureLine("quellmarch -h", "NOT_FOUND", "Unknown command.")},
       {{"me", "--json", "--no-sensitive-output"},
-       FailureLine("quellmarch me --no-sensitive-output", "NOT_FOUND", "Unknown command.")},
+       failureLine("quellmarch me --no-sensitive-output", "NOT_FOUND", "Unknown command.")},
       {{"leads", "list", "--json", "--json"},
-       FailureLine("quellmarch leads list", "BAD_REQUEST", "Invalid command options. Use the canonical command form.")},
+       failureLine("quellmarch leads list", "BAD_REQUEST", "Invalid command options. Use the canonical command form.")},
       {{"members", "list", "--limit", "--json"},
-       FailureLine("quellmarch members list", "BAD_REQUEST",
+       failureLine("quellmarch members list", "BAD_REQUEST",
                    "Invalid command options. Usage: quellmarch members list [--limit <n>] --json")},
       {{"schema", "catalog", "--json"},
-       FailureLine("quellmarch schema catalog", "BAD_REQUEST", kAcknowledgementRefusal)},
+       failureLine("quellmarch schema catalog", "BAD_REQUEST", kAcknowledgementRefusal)},
       {{"query", "sql", "--sql-text", "SELECT 1", "--no-sensitive-output"},
-       FailureLine("quellmarch query sql", "BAD_REQUEST", "SQL payload is required.")},
+       failureLine("quellmarch query sql", "BAD_REQUEST", "SQL payload is required.")},
   };
   for (const auto& c : cases) {
     test::FakeTokenStore store;
-    const RunOutcome r = Execute(c.words, &store);
+    const RunOutcome r = execute(c.words, &store);
     EXPECT_EQ(r.out, c.line) << ::testing::PrintToString(c.words);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(store.loadCalls, 0) << "no command reached the token store";
@@ -55,7 +55,7 @@ TEST(Runner, FailuresOfTheRunnerItself) {
 
 TEST(Runner, LocalAnswersExitZero) {
   for (const Args& words : {Args{"help"}, Args{"auth", "--help"}, Args{"version"}, Args{"version", "--json"}}) {
-    const RunOutcome r = Execute(words);
+    const RunOutcome r = execute(words);
     EXPECT_EQ(r.status, 0) << words[0];
     EXPECT_EQ(r.writes, 1) << "one write per answer";
   }
@@ -66,7 +66,7 @@ TEST(Runner, AnAnswerThatCouldNotBeWrittenFailsTheRun) {
   for (const Args& words : {Args{"help"}, Args{"version"}, Args{"version", "--json"}, Args{"update", "--json"}}) {
     test::OutOfMemoryWriter out(0);
     const EnvMap env;
-    EXPECT_EQ(ExecuteWithOptions(words, out, &env, nullptr), 1) << words[0];
+    EXPECT_EQ(executeWithOptions(words, out, &env, nullptr), 1) << words[0];
     EXPECT_EQ(out.calls, 1) << "nothing more is tried";
     EXPECT_EQ(out.text, "");
   }
@@ -89,7 +89,7 @@ TEST(Runner, BadInputNeverCrashesAndGivesOneLine) {
       manyMixed,
   };
   for (const Args& words : cases) {
-    const RunOutcome r = Execute(words);
+    const RunOutcome r = execute(words);
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "exactly one line";
     EXPECT_EQ(r.writes, 1);
@@ -97,8 +97,8 @@ TEST(Runner, BadInputNeverCrashesAndGivesOneLine) {
 }
 
 TEST(Runner, InvalidUtf8InTheMetaCommandIsReplaced) {
-  const RunOutcome r = Execute({"\xff"});
-  EXPECT_EQ(r.out, FailureLine("quellmarch \\ufffd", "NOT_FOUND", "Unknown command."));
+  const RunOutcome r = execute({"\xff"});
+  EXPECT_EQ(r.out, failureLine("quellmarch \\ufffd", "NOT_FOUND", "Unknown command."));
 }
 
 }  // namespace

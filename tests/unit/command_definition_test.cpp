@@ -10,7 +10,7 @@
 namespace quellmarch {
 namespace {
 
-std::string Named(const CommandDefinition& command) {
+std::string named(const CommandDefinition& command) {
   std::string name;
   for (std::string_view word : command.words) name += std::string(word) + " ";
   return name + std::string(command.lastWord);
@@ -22,7 +22,7 @@ std::string Named(const CommandDefinition& command) {
 // value that follows another has one before it.
 TEST(CommandDefinitions, ShapesCanBeReadWithOneWordOfLookAhead) {
   for (const CommandDefinition* command : businessCommands()) {
-    SCOPED_TRACE(Named(*command));
+    SCOPED_TRACE(named(*command));
     ASSERT_FALSE(command->words.empty());
     std::set<std::string_view> flags;
     for (std::size_t i = 0; i < command->values.size(); ++i) {
@@ -30,12 +30,12 @@ TEST(CommandDefinitions, ShapesCanBeReadWithOneWordOfLookAhead) {
       EXPECT_FALSE(value.key.empty());
       if (value.flag.empty()) {
         EXPECT_EQ(i, 0u) << "the free word stands right after the command words";
-        EXPECT_EQ(command->layout, ValueLayout::FixedPositions);
+        EXPECT_EQ(command->layout, ValueLayout::kFixedPositions);
         continue;
       }
       EXPECT_TRUE(flags.insert(value.flag).second) << value.flag << " twice";
       EXPECT_NE(value.flag, command->lastWord);
-      if (value.presence == Presence::AfterPrevious) {
+      if (value.presence == Presence::kAfterPrevious) {
         EXPECT_GT(i, 0u);
       }
     }
@@ -46,11 +46,11 @@ TEST(CommandDefinitions, ShapesCanBeReadWithOneWordOfLookAhead) {
 // has none, so no message is left unused.
 TEST(CommandDefinitions, RequiredValuesComeWithTheirRefusal) {
   for (const CommandDefinition* command : businessCommands()) {
-    SCOPED_TRACE(Named(*command));
+    SCOPED_TRACE(named(*command));
     bool refuses = false;
     for (const CommandValue& value : command->values) {
-      refuses = refuses || value.use == ValueUse::CollapsedText || value.use == ValueUse::TrimmedText;
-      if (value.use == ValueUse::Limit) {
+      refuses = refuses || value.use == ValueUse::kCollapsedText || value.use == ValueUse::kTrimmedText;
+      if (value.use == ValueUse::kLimit) {
         EXPECT_GT(value.bounds.fallback, 0);
       }
     }

@@ -11,8 +11,8 @@
 namespace quellmarch {
 namespace {
 
-using test::FailureLine;
-using test::SuccessLine;
+using test::failureLine;
+using test::successLine;
 using test::TempDir;
 
 struct Outcome {
@@ -20,9 +20,9 @@ struct Outcome {
   int status;
 };
 
-Outcome RunConfig(const Args& words, const EnvMap& env) {
+Outcome runConfig(const Args& words, const EnvMap& env) {
   StringWriter out;
-  const int status = ExecuteWithOptions(words, out, &env, nullptr);
+  const int status = executeWithOptions(words, out, &env, nullptr);
   EXPECT_EQ(out.writes(), 1);
   return {out.str(), status};
 }
@@ -34,11 +34,11 @@ const char* const kStoredFile =
 
 TEST(ConfigUse, SwitchesTheActiveEnvironmentAndKeepsProfiles) {
   TempDir dir;
-  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("config.json", kStoredFile)}};
-  const Outcome r = RunConfig({"config", "use", "online"}, env);
-  EXPECT_EQ(r.out, SuccessLine("quellmarch config use", "{\"environment\":\"online\"}"));
+  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("config.json", kStoredFile)}};
+  const Outcome r = runConfig({"config", "use", "online"}, env);
+  EXPECT_EQ(r.out, successLine("quellmarch config use", "{\"environment\":\"online\"}"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.Read("config.json"),
+  EXPECT_EQ(dir.read("config.json"),
             "{\n  \"active_environment\": \"online\",\n  \"profiles\": {\n    \"local\": {\n"
             "      \"url\": \"http://localhost:4000\",\n      \"device_id\": \"qlmx_localdevice0001\"\n    },\n"
             "    \"staging\": {\n      \"url\": \"http://s\"\n    }\n  }\n}");
@@ -46,27 +46,27 @@ TEST(ConfigUse, SwitchesTheActiveEnvironmentAndKeepsProfiles) {
 
 TEST(ConfigSetURL, StoresTheUrlAsTypedAndKeepsTheRest) {
   TempDir dir;
-  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("config.json", kStoredFile)}};
-  const Outcome r = RunConfig({"config", "set-url", "local", "HTTP://LocalHost:3000/"}, env);
+  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("config.json", kStoredFile)}};
+  const Outcome r = runConfig({"config", "set-url", "local", "HTTP://LocalHost:3000/"}, env);
   EXPECT_EQ(r.out,
-            SuccessLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"HTTP://LocalHost:3000/\"}"));
+            successLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"HTTP://LocalHost:3000/\"}"));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.Read("config.json"),
+  EXPECT_EQ(dir.read("config.json"),
             "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n"
             "      \"url\": \"HTTP://LocalHost:3000/\",\n      \"device_id\": \"qlmx_localdevice0001\"\n    },\n"
             "    \"staging\": {\n      \"url\": \"http://s\"\n    }\n  }\n}");
 
-  const Outcome online = RunConfig({"config", "set-url", "online", "https://QUELLMARCH.example/api?a=1&b=2"}, env);
+  const Outcome online = runConfig({"config", "set-url", "online", "https://QUELLMARCH.example/api?a=1&b=2"}, env);
   EXPECT_EQ(online.status, 0);
-  EXPECT_EQ(dir.Read("config.json"),
+  EXPECT_EQ(dir.read("config.json"),
             "{\n  \"active_environment\": \"local\",\n  \"profiles\": {\n    \"local\": {\n"
             "      \"url\": \"HTTP://LocalHost:3000/\",\n      \"device_id\": \"qlmx_localdevice0001\"\n    },\n"
             "    \"online\": {\n      \"url\": \"https://QUELLMARCH.example/api?a=1\\u0026b=2\"\n    },\n"
             "    \"staging\": {\n      \"url\": \"http://s\"\n    }\n  }\n}");
-  const Outcome show = RunConfig({"config", "show", "--json"}, EnvMap{{"QUELLMARCH_CONFIG_FILE", env.at("QUELLMARCH_CONFIG_FILE")},
+  const Outcome show = runConfig({"config", "show", "--json"}, EnvMap{{"QUELLMARCH_CONFIG_FILE", env.at("QUELLMARCH_CONFIG_FILE")},
                                                                 {"QUELLMARCH_ENV", "online"}});
-  EXPECT_EQ(show.out, SuccessLine("quellmarch config show",
-                                  test::ConfigShowData("https://QUELLMARCH.example/api?a=1&b=2", "env-profile",
+  EXPECT_EQ(show.out, successLine("quellmarch config show",
+                                  test::configShowData("https://QUELLMARCH.example/api?a=1&b=2", "env-profile",
                                                        "online")));
 }
 
@@ -76,48 +76,48 @@ TEST(ConfigCommands, RefusalsLeaveTheFileAlone) {
     std::string line;
   } cases[] = {
       {{"config", "use", "Online"},
-       FailureLine("quellmarch config use", "BAD_REQUEST",
+       failureLine("quellmarch config use", "BAD_REQUEST",
                    "unsupported environment \\\"Online\\\" (allowed: local, online)")},
       {{"config", "use", "local "},
-       FailureLine("quellmarch config use", "BAD_REQUEST",
+       failureLine("quellmarch config use", "BAD_REQUEST",
                    "unsupported environment \\\"local \\\" (allowed: local, online)")},
       {{"config", "use", "--json"},
-       FailureLine("quellmarch config use", "BAD_REQUEST",
+       failureLine("quellmarch config use", "BAD_REQUEST",
                    "unsupported environment \\\"--json\\\" (allowed: local, online)")},
       {{"config", "set-url", "staging", "127.0.0.1:3000"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST",
+       failureLine("quellmarch config set-url", "BAD_REQUEST",
                    "unsupported environment \\\"staging\\\" (allowed: local, online)")},
       {{"config", "set-url", "online", "--json"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"\\\"")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"\\\"")},
       {{"config", "set-url", "online", "http://quellmarch.example"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url must use https")},
       {{"config", "set-url", "online", "https://quellmarch.example:0443"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url port must be 443 when specified")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url port must be 443 when specified")},
       {{"config", "set-url", "online", "https://api.example"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url host must be quellmarch.example")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "online profile url host must be quellmarch.example")},
       {{"config", "set-url", "local", "localhost:3000"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"localhost\\\"")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "url scheme must be http or https, got \\\"localhost\\\"")},
       {{"config", "set-url", "local", "127.0.0.1:3000"},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "parse url: mismatch")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "parse url: mismatch")},
       {{"config", "set-url", "local", ""},
-       FailureLine("quellmarch config set-url", "BAD_REQUEST", "url must not be empty")},
+       failureLine("quellmarch config set-url", "BAD_REQUEST", "url must not be empty")},
   };
   for (const auto& c : cases) {
     TempDir dir;
     // A corrupt file shows that nothing was read: the refusal comes first.
-    const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("config.json", "not json")}};
-    const Outcome r = RunConfig(c.words, env);
+    const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("config.json", "not json")}};
+    const Outcome r = runConfig(c.words, env);
     EXPECT_EQ(r.out, c.line) << c.words[2];
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(dir.Read("config.json"), "not json");
+    EXPECT_EQ(dir.read("config.json"), "not json");
   }
 }
 
 TEST(ConfigCommands, FileFailuresAreServerErrors) {
   TempDir dir;
-  dir.Write("plain", "x");
-  const std::string corrupt = dir.Write("corrupt.json", "{\"active_environment\":\"local\"");
-  const std::string large = dir.Write("large.json", "{}" + std::string(1u << 20, ' '));
+  dir.write("plain", "x");
+  const std::string corrupt = dir.write("corrupt.json", "{\"active_environment\":\"local\"");
+  const std::string large = dir.write("large.json", "{}" + std::string(1u << 20, ' '));
   const struct {
     Args words;
     EnvMap env;
@@ -138,8 +138,8 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
        "read " + large + ": file too large", true},
   };
   for (const auto& c : cases) {
-    const Outcome r = RunConfig(c.words, c.env);
-    const std::string line = FailureLine(c.command, "SERVER_ERROR", c.message);
+    const Outcome r = runConfig(c.words, c.env);
+    const std::string line = failureLine(c.command, "SERVER_ERROR", c.message);
     if (c.wholeMessage) {
       EXPECT_EQ(r.out, line);
     } else {
@@ -149,9 +149,9 @@ TEST(ConfigCommands, FileFailuresAreServerErrors) {
     }
     EXPECT_EQ(r.status, 1);
   }
-  EXPECT_EQ(dir.Read("corrupt.json"), "{\"active_environment\":\"local\"");
-  EXPECT_EQ(dir.Read("large.json"), "{}" + std::string(1u << 20, ' '));
-  EXPECT_EQ(dir.Read("plain"), "x");
+  EXPECT_EQ(dir.read("corrupt.json"), "{\"active_environment\":\"local\"");
+  EXPECT_EQ(dir.read("large.json"), "{}" + std::string(1u << 20, ' '));
+  EXPECT_EQ(dir.read("plain"), "x");
 }
 
 TEST(ConfigCommands, SaveFailureAfterAGoodRead) {
@@ -160,8 +160,8 @@ TEST(ConfigCommands, SaveFailureAfterAGoodRead) {
   // and the directory cannot be made where the link stands.
   ASSERT_EQ(::symlink("gone/deeper", (dir.path() + "/link").c_str()), 0);
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/link/config.json"}};
-  const Outcome r = RunConfig({"config", "set-url", "local", "http://h"}, env);
-  EXPECT_EQ(r.out, FailureLine("quellmarch config set-url", "SERVER_ERROR",
+  const Outcome r = runConfig({"config", "set-url", "local", "http://h"}, env);
+  EXPECT_EQ(r.out, failureLine("quellmarch config set-url", "SERVER_ERROR",
                                "mkdir " + dir.path() + "/link: file exists"));
   EXPECT_EQ(r.status, 1);
 }
@@ -170,10 +170,10 @@ TEST(ConfigCommands, NewFileInANewDirectory) {
   const mode_t old = ::umask(022);
   TempDir dir;
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/new/dir/config.json"}};
-  const Outcome r = RunConfig({"config", "use", "local"}, env);
+  const Outcome r = runConfig({"config", "use", "local"}, env);
   ::umask(old);
-  EXPECT_EQ(r.out, SuccessLine("quellmarch config use", "{\"environment\":\"local\"}"));
-  EXPECT_EQ(dir.Read("new/dir/config.json"), "{\n  \"active_environment\": \"local\"\n}");
+  EXPECT_EQ(r.out, successLine("quellmarch config use", "{\"environment\":\"local\"}"));
+  EXPECT_EQ(dir.read("new/dir/config.json"), "{\n  \"active_environment\": \"local\"\n}");
   struct stat info {};
   ASSERT_EQ(::stat((dir.path() + "/new/dir").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);

@@ -56,15 +56,15 @@ TEST(ConfigDeviceID, EnsureStoresOnceAndThenKeeps) {
   const EnvMap env{{"HOME", dir.path()}};
   const Getenv getenv = getenvFrom(&env);
   const Result<std::string> first = ensureDeviceID(getenv, "local");
-  ASSERT_TRUE(first.ok()) << first.error.Text();
-  EXPECT_EQ(dir.Read(".config/quellmarch/config.json"),
+  ASSERT_TRUE(first.ok()) << first.error.text();
+  EXPECT_EQ(dir.read(".config/quellmarch/config.json"),
             "{\n  \"profiles\": {\n    \"local\": {\n      \"device_id\": \"" + first.value + "\"\n    }\n  }\n}");
   const Result<std::string> again = ensureDeviceID(getenv, "local");
   EXPECT_EQ(again.value, first.value);
   const Result<std::string> online = ensureDeviceID(getenv, "online");
   ASSERT_TRUE(online.ok());
   EXPECT_NE(online.value, first.value);
-  EXPECT_EQ(dir.Read(".config/quellmarch/config.json"),
+  EXPECT_EQ(dir.read(".config/quellmarch/config.json"),
             "{\n  \"profiles\": {\n    \"local\": {\n      \"device_id\": \"" + first.value +
                 "\"\n    },\n    \"online\": {\n      \"device_id\": \"" + online.value + "\"\n    }\n  }\n}");
 }
@@ -73,28 +73,28 @@ TEST(ConfigDeviceID, EnsureKeepsAValidStoredIdentifierWithoutWriting) {
   TempDir dir;
   const std::string text =
       "{\"ACTIVE_ENVIRONMENT\":\"local\",\"other\":true,\"profiles\":{\"local\":{\"device_id\":\"qlmx_0123456789a\"}}}";
-  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("c.json", text)}};
+  const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("c.json", text)}};
   const Result<std::string> r = ensureDeviceID(getenvFrom(&env), "local");
   EXPECT_EQ(r.value, "qlmx_0123456789a");
-  EXPECT_EQ(dir.Read("c.json"), text);
+  EXPECT_EQ(dir.read("c.json"), text);
 }
 
 TEST(ConfigDeviceID, EnsureReplacesAnUnusableIdentifierAndKeepsTheRest) {
   TempDir dir;
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE",
-                    dir.Write("c.json", "{\"active_environment\":\"staging\",\"profiles\":{\"local\":{\"url\":"
+                    dir.write("c.json", "{\"active_environment\":\"staging\",\"profiles\":{\"local\":{\"url\":"
                                         "\"http://h:1\",\"device_id\":\"qlmx_0123456789\"},\"x\":{\"url\":\"u\"}}}")}};
   const Result<std::string> r = ensureDeviceID(getenvFrom(&env), "local");
-  ASSERT_TRUE(r.ok()) << r.error.Text();
+  ASSERT_TRUE(r.ok()) << r.error.text();
   EXPECT_NE(r.value, "qlmx_0123456789");
-  EXPECT_EQ(dir.Read("c.json"), "{\n  \"active_environment\": \"staging\",\n  \"profiles\": {\n    \"local\": {\n"
+  EXPECT_EQ(dir.read("c.json"), "{\n  \"active_environment\": \"staging\",\n  \"profiles\": {\n    \"local\": {\n"
                                 "      \"url\": \"http://h:1\",\n      \"device_id\": \"" +
                                     r.value + "\"\n    },\n    \"x\": {\n      \"url\": \"u\"\n    }\n  }\n}");
 }
 
 TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   TempDir dir;
-  const std::string path = dir.Write("c.json", "{\"profiles\":{\"local\":{\"url\":\"http://h:1\"}}}");
+  const std::string path = dir.write("c.json", "{\"profiles\":{\"local\":{\"url\":\"http://h:1\"}}}");
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
   // Another run reads beside this one, and has stored its own identifier by
   // the time this one may write.
@@ -103,13 +103,13 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   test::BackgroundRun signIn([&] { r = ensureDeviceID(getenvFrom(&env), "local"); });
   const bool waited = signIn.waitsForALockOn(path);
   const std::string stored = "{\"profiles\":{\"local\":{\"url\":\"http://h:1\",\"device_id\":\"qlmx_storedByOtherRun\"}}}";
-  dir.Write("c.json", stored);
+  dir.write("c.json", stored);
   otherRun.release();
   signIn.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(r.value, "qlmx_storedByOtherRun");
-  EXPECT_FALSE(r.error) << r.error.Text();
-  EXPECT_EQ(dir.Read("c.json"), stored);
+  EXPECT_FALSE(r.error) << r.error.text();
+  EXPECT_EQ(dir.read("c.json"), stored);
 }
 
 TEST(ConfigDeviceID, EnsureFailuresAndNoPath) {
@@ -119,19 +119,19 @@ TEST(ConfigDeviceID, EnsureFailuresAndNoPath) {
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_NE(a.value, b.value);
 
-  EXPECT_EQ(ensureDeviceID(getenvFrom(&noPath), "staging").error.Text(), "unsupported environment \"staging\"");
+  EXPECT_EQ(ensureDeviceID(getenvFrom(&noPath), "staging").error.text(), "unsupported environment \"staging\"");
 
   TempDir dir;
-  const EnvMap corrupt{{"QUELLMARCH_CONFIG_FILE", dir.Write("bad.json", "{oops")}};
+  const EnvMap corrupt{{"QUELLMARCH_CONFIG_FILE", dir.write("bad.json", "{oops")}};
   const Result<std::string> parsed = ensureDeviceID(getenvFrom(&corrupt), "online");
-  EXPECT_EQ(parsed.error.Text().rfind("parse profile file: ", 0), 0u) << parsed.error.Text();
+  EXPECT_EQ(parsed.error.text().rfind("parse profile file: ", 0), 0u) << parsed.error.text();
   EXPECT_EQ(parsed.value, "");
-  EXPECT_EQ(dir.Read("bad.json"), "{oops");
+  EXPECT_EQ(dir.read("bad.json"), "{oops");
 
-  dir.Write("plain", "x");
+  dir.write("plain", "x");
   const EnvMap unwritable{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/plain/sub/c.json"}};
   const Result<std::string> failed = ensureDeviceID(getenvFrom(&unwritable), "online");
-  EXPECT_EQ(failed.error.Text(), "open " + dir.path() + "/plain/sub/c.json: not a directory");
+  EXPECT_EQ(failed.error.text(), "open " + dir.path() + "/plain/sub/c.json: not a directory");
   EXPECT_EQ(failed.value, "");
 }
 

@@ -10,13 +10,13 @@
 namespace quellmarch {
 namespace {
 
-using test::ConfigShowData;
-using test::SuccessLine;
+using test::configShowData;
+using test::successLine;
 using test::TempDir;
 
-std::string ConfigShow(const EnvMap& env) {
+std::string configShow(const EnvMap& env) {
   StringWriter out;
-  EXPECT_EQ(ExecuteWithOptions({"config", "show", "--json"}, out, &env, nullptr), 0);
+  EXPECT_EQ(executeWithOptions({"config", "show", "--json"}, out, &env, nullptr), 0);
   return out.str();
 }
 
@@ -27,83 +27,83 @@ TEST(ConfigShow, EveryLayerOfTheServerURL) {
     std::string file;  ///< profile file text; empty for none
     std::string data;
   } cases[] = {
-      {"nothing set", {}, "", ConfigShowData("https://quellmarch.example", "build-default", "online")},
-      {"env local", {{"QUELLMARCH_ENV", "local"}}, "", ConfigShowData("http://127.0.0.1:3000", "env-profile", "local")},
+      {"nothing set", {}, "", configShowData("https://quellmarch.example", "build-default", "online")},
+      {"env local", {{"QUELLMARCH_ENV", "local"}}, "", configShowData("http://127.0.0.1:3000", "env-profile", "local")},
       {"env online ignores an http stored url",
        {{"QUELLMARCH_ENV", "online"}},
        R"({"profiles":{"online":{"url":"http://127.0.0.1:3000"}}})",
-       ConfigShowData("https://quellmarch.example", "env-profile", "online")},
+       configShowData("https://quellmarch.example", "env-profile", "online")},
       {"env online uses a passing stored url",
        {{"QUELLMARCH_ENV", "online"}},
        R"({"active_environment":"local","profiles":{"online":{"url":"https://QUELLMARCH.example:443/v"}}})",
-       ConfigShowData("https://QUELLMARCH.example:443/v", "env-profile", "online")},
+       configShowData("https://QUELLMARCH.example:443/v", "env-profile", "online")},
       {"env beats the file's active environment",
        {{"QUELLMARCH_ENV", "local"}},
        R"({"active_environment":"online","profiles":{"online":{"url":"https://quellmarch.example/x"}}})",
-       ConfigShowData("http://127.0.0.1:3000", "env-profile", "local")},
+       configShowData("http://127.0.0.1:3000", "env-profile", "local")},
       {"stored local url",
        {},
        R"({"active_environment":"local","profiles":{"local":{"url":"http://localhost:4000"}}})",
-       ConfigShowData("http://localhost:4000", "stored-profile-url", "local")},
+       configShowData("http://localhost:4000", "stored-profile-url", "local")},
       {"stored local url without scheme is passed over",
        {},
        R"({"active_environment":"local","profiles":{"local":{"url":"localhost:4000"}}})",
-       ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")},
+       configShowData("http://127.0.0.1:3000", "stored-profile", "local")},
       {"invalid env names are ignored",
        {{"QUELLMARCH_ENV", "LOCAL"}},
        R"({"active_environment":"local","profiles":{"local":{"url":"http://localhost:4000"}}})",
-       ConfigShowData("http://localhost:4000", "stored-profile-url", "local")},
-      {"env with a blank", {{"QUELLMARCH_ENV", "local "}}, "", ConfigShowData("https://quellmarch.example", "build-default", "online")},
-      {"env Local", {{"QUELLMARCH_ENV", "Local"}}, "", ConfigShowData("https://quellmarch.example", "build-default", "online")},
+       configShowData("http://localhost:4000", "stored-profile-url", "local")},
+      {"env with a blank", {{"QUELLMARCH_ENV", "local "}}, "", configShowData("https://quellmarch.example", "build-default", "online")},
+      {"env Local", {{"QUELLMARCH_ENV", "Local"}}, "", configShowData("https://quellmarch.example", "build-default", "online")},
       {"active staging is ignored",
        {},
        R"({"active_environment":"staging","profiles":{"staging":{"url":"http://s"}}})",
-       ConfigShowData("https://quellmarch.example", "build-default", "online")},
+       configShowData("https://quellmarch.example", "build-default", "online")},
       {"api url is used unchecked",
        {{"QUELLMARCH_API_URL", "not a url"}, {"QUELLMARCH_ENV", "local"}},
        "",
-       ConfigShowData("not a url", "env-api-url", "local")},
+       configShowData("not a url", "env-api-url", "local")},
       {"api url of one blank",
        {{"QUELLMARCH_API_URL", " "}},
        R"({"active_environment":"local"})",
-       ConfigShowData(" ", "env-api-url", "local")},
+       configShowData(" ", "env-api-url", "local")},
       {"a corrupt file reads as none",
        {},
        R"({"active_environment":"local")",
-       ConfigShowData("https://quellmarch.example", "build-default", "online")},
+       configShowData("https://quellmarch.example", "build-default", "online")},
       {"a wrongly typed member keeps the others",
        {},
        R"({"active_environment":"local","profiles":"x"})",
-       ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")},
+       configShowData("http://127.0.0.1:3000", "stored-profile", "local")},
       {"member names in other capitals",
        {},
        R"({"Active_Environment":"local","PROFILES":{"local":{"Url":"https://h/a\u0026b"}}})",
-       ConfigShowData("https://h/a&b", "stored-profile-url", "local")},
+       configShowData("https://h/a&b", "stored-profile-url", "local")},
   };
   for (const auto& c : cases) {
     TempDir dir;
     EnvMap env = c.env;
     env["QUELLMARCH_CONFIG_FILE"] = dir.path() + "/config.json";
-    if (!c.file.empty()) dir.Write("config.json", c.file);
-    EXPECT_EQ(ConfigShow(env), SuccessLine("quellmarch config show", c.data)) << c.name;
+    if (!c.file.empty()) dir.write("config.json", c.file);
+    EXPECT_EQ(configShow(env), successLine("quellmarch config show", c.data)) << c.name;
   }
 }
 
 TEST(ConfigShow, ProfilePathFromXdgOrHome) {
   TempDir dir;
-  dir.Write("xdg/quellmarch/config.json", R"({"active_environment":"local"})");
-  dir.Write("home/.config/quellmarch/config.json",
+  dir.write("xdg/quellmarch/config.json", R"({"active_environment":"local"})");
+  dir.write("home/.config/quellmarch/config.json",
             R"({"active_environment":"local","profiles":{"local":{"url":"http://home:1"}}})");
   const std::string home = dir.path() + "/home";
-  EXPECT_EQ(ConfigShow({{"HOME", home}, {"XDG_CONFIG_HOME", dir.path() + "/xdg/"}}),
-            SuccessLine("quellmarch config show", ConfigShowData("http://127.0.0.1:3000", "stored-profile", "local")));
-  EXPECT_EQ(ConfigShow({{"HOME", home}}),
-            SuccessLine("quellmarch config show", ConfigShowData("http://home:1", "stored-profile-url", "local")));
+  EXPECT_EQ(configShow({{"HOME", home}, {"XDG_CONFIG_HOME", dir.path() + "/xdg/"}}),
+            successLine("quellmarch config show", configShowData("http://127.0.0.1:3000", "stored-profile", "local")));
+  EXPECT_EQ(configShow({{"HOME", home}}),
+            successLine("quellmarch config show", configShowData("http://home:1", "stored-profile-url", "local")));
 }
 
 TEST(ConfigLoad, OverrideMapHidesTheProcessEnvironment) {
   TempDir dir;
-  dir.Write(".config/quellmarch/config.json", R"({"active_environment":"local"})");
+  dir.write(".config/quellmarch/config.json", R"({"active_environment":"local"})");
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
   ASSERT_EQ(::setenv("HOME", dir.path().c_str(), 1), 0);
@@ -112,20 +112,20 @@ TEST(ConfigLoad, OverrideMapHidesTheProcessEnvironment) {
   ::unsetenv("QUELLMARCH_CONFIG_FILE");
   ::unsetenv("QUELLMARCH_ENV");
   ::unsetenv("QUELLMARCH_API_URL");
-  const Config fromProcess = LoadConfig(nullptr);
-  EXPECT_EQ(fromProcess.Environment, "local");
-  EXPECT_EQ(fromProcess.APIURLSource, "stored-profile");
-  EXPECT_EQ(fromProcess.LoginTimeout, std::chrono::seconds(5));
+  const Config fromProcess = loadConfig(nullptr);
+  EXPECT_EQ(fromProcess.environment, "local");
+  EXPECT_EQ(fromProcess.apiURLSource, "stored-profile");
+  EXPECT_EQ(fromProcess.loginTimeout, std::chrono::seconds(5));
 
   const EnvMap empty;
-  const Config fromEmptyMap = LoadConfig(&empty);
-  EXPECT_EQ(fromEmptyMap.Environment, "online");
-  EXPECT_EQ(fromEmptyMap.TokenNamespace, "online");
-  EXPECT_EQ(fromEmptyMap.APIURL, "https://quellmarch.example");
-  EXPECT_EQ(fromEmptyMap.APIURLSource, "build-default");
-  EXPECT_EQ(fromEmptyMap.LoginTimeout, std::chrono::seconds(600));
-  EXPECT_EQ(fromEmptyMap.PollIntervalOverride, Duration{0});
-  EXPECT_TRUE(fromEmptyMap.OpenBrowser);
+  const Config fromEmptyMap = loadConfig(&empty);
+  EXPECT_EQ(fromEmptyMap.environment, "online");
+  EXPECT_EQ(fromEmptyMap.tokenNamespace, "online");
+  EXPECT_EQ(fromEmptyMap.apiURL, "https://quellmarch.example");
+  EXPECT_EQ(fromEmptyMap.apiURLSource, "build-default");
+  EXPECT_EQ(fromEmptyMap.loginTimeout, std::chrono::seconds(600));
+  EXPECT_EQ(fromEmptyMap.pollIntervalOverride, Duration{0});
+  EXPECT_TRUE(fromEmptyMap.openBrowser);
   ::unsetenv("QUELLMARCH_LOGIN_TIMEOUT_SECONDS");
   if (oldHome != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
 }
@@ -162,9 +162,9 @@ TEST(ConfigLoad, SignInTimings) {
   };
   for (const auto& c : cases) {
     const EnvMap env{{"QUELLMARCH_LOGIN_TIMEOUT_SECONDS", c.value}, {"QUELLMARCH_POLL_INTERVAL_SECONDS", c.value}};
-    const Config config = LoadConfig(&env);
-    EXPECT_EQ(config.LoginTimeout.count(), c.expected.count()) << c.value;
-    EXPECT_EQ(config.PollIntervalOverride.count(), (c.expected == fallback ? Duration{0} : c.expected).count())
+    const Config config = loadConfig(&env);
+    EXPECT_EQ(config.loginTimeout.count(), c.expected.count()) << c.value;
+    EXPECT_EQ(config.pollIntervalOverride.count(), (c.expected == fallback ? Duration{0} : c.expected).count())
         << c.value;
   }
 }
@@ -176,7 +176,7 @@ TEST(ConfigLoad, OnlyZeroSwitchesTheBrowserOff) {
   } cases[] = {{"0", false}, {"", true}, {"1", true}, {"false", true}, {"no", true}, {"00", true}, {" 0", true}};
   for (const auto& c : cases) {
     const EnvMap env{{"QUELLMARCH_OPEN_BROWSER", c.value}};
-    EXPECT_EQ(LoadConfig(&env).OpenBrowser, c.open) << c.value;
+    EXPECT_EQ(loadConfig(&env).openBrowser, c.open) << c.value;
   }
 }
 

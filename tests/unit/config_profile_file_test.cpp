@@ -17,7 +17,7 @@ struct FileInfo {
   ino_t inode;
 };
 
-FileInfo Stat(const std::string& path) {
+FileInfo stat(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return {static_cast<unsigned>(info.st_mode & 07777), info.st_ino};
@@ -54,19 +54,19 @@ TEST(ConfigProfileFile, MissingEmptyAndAbsentFilesReadAsEmpty) {
   TempDir dir;
   const EnvMap noPath;
   const EnvMap missing{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/nope/config.json"}};
-  const EnvMap empty{{"QUELLMARCH_CONFIG_FILE", dir.Write("empty.json", "")}};
-  const EnvMap null{{"QUELLMARCH_CONFIG_FILE", dir.Write("null.json", "null")}};
+  const EnvMap empty{{"QUELLMARCH_CONFIG_FILE", dir.write("empty.json", "")}};
+  const EnvMap null{{"QUELLMARCH_CONFIG_FILE", dir.write("null.json", "null")}};
   for (const EnvMap* env : {&noPath, &missing, &empty, &null}) {
-    const Result<ProfileFile> r = LoadProfileFile(getenvFrom(env));
-    EXPECT_TRUE(r.ok()) << r.error.Text();
-    EXPECT_EQ(r.value.ActiveEnvironment, "");
-    EXPECT_TRUE(r.value.Profiles.empty());
+    const Result<ProfileFile> r = loadProfileFile(getenvFrom(env));
+    EXPECT_TRUE(r.ok()) << r.error.text();
+    EXPECT_EQ(r.value.activeEnvironment, "");
+    EXPECT_TRUE(r.value.profiles.empty());
   }
 }
 
 TEST(ConfigProfileFile, ReadFailuresAndBadText) {
   TempDir dir;
-  dir.Write("plain", "x");
+  dir.write("plain", "x");
   std::filesystem::create_directory(dir.path() + "/adir");
   const struct {
     std::string path, message;
@@ -76,18 +76,18 @@ TEST(ConfigProfileFile, ReadFailuresAndBadText) {
   };
   for (const auto& c : cases) {
     const EnvMap env{{"QUELLMARCH_CONFIG_FILE", c.path}};
-    EXPECT_EQ(LoadProfileFile(getenvFrom(&env)).error.Text(), c.message);
+    EXPECT_EQ(loadProfileFile(getenvFrom(&env)).error.text(), c.message);
   }
   for (const char* text : {" ", "\n", "{\"active_environment\":\"local\"", "[]", "{} x", "{\"profiles\":5}"}) {
-    const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.Write("bad.json", text)}};
-    const Result<ProfileFile> r = LoadProfileFile(getenvFrom(&env));
-    EXPECT_EQ(r.error.Text().rfind("parse profile file: ", 0), 0u) << text << " gave " << r.error.Text();
+    const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("bad.json", text)}};
+    const Result<ProfileFile> r = loadProfileFile(getenvFrom(&env));
+    EXPECT_EQ(r.error.text().rfind("parse profile file: ", 0), 0u) << text << " gave " << r.error.text();
   }
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE",
-                    dir.Write("typed.json", "{\"Active_Environment\":\"local\",\"profiles\":[]}")}};
-  const Result<ProfileFile> r = LoadProfileFile(getenvFrom(&env));
-  EXPECT_EQ(r.error.Text(), "parse profile file: json: cannot unmarshal array into field profiles of type object");
-  EXPECT_EQ(r.value.ActiveEnvironment, "local");
+                    dir.write("typed.json", "{\"Active_Environment\":\"local\",\"profiles\":[]}")}};
+  const Result<ProfileFile> r = loadProfileFile(getenvFrom(&env));
+  EXPECT_EQ(r.error.text(), "parse profile file: json: cannot unmarshal array into field profiles of type object");
+  EXPECT_EQ(r.value.activeEnvironment, "local");
 }
 
 TEST(ConfigProfileFile, ReadsAtMostOneMebibyte) {
@@ -96,18 +96,18 @@ TEST(ConfigProfileFile, ReadsAtMostOneMebibyte) {
   // byte is a read failure. (A file that never ends is read by the end-to-end
   // tests, under a memory cap.)
   const std::string profile = "{\"active_environment\":\"local\"}";
-  const std::string full = dir.Write("full.json", profile + std::string((1u << 20) - profile.size(), ' '));
+  const std::string full = dir.write("full.json", profile + std::string((1u << 20) - profile.size(), ' '));
   const EnvMap fullEnv{{"QUELLMARCH_CONFIG_FILE", full}};
-  const Result<ProfileFile> read = LoadProfileFile(getenvFrom(&fullEnv));
-  EXPECT_TRUE(read.ok()) << read.error.Text();
-  EXPECT_EQ(read.value.ActiveEnvironment, "local");
+  const Result<ProfileFile> read = loadProfileFile(getenvFrom(&fullEnv));
+  EXPECT_TRUE(read.ok()) << read.error.text();
+  EXPECT_EQ(read.value.activeEnvironment, "local");
 
-  const std::string over = dir.Write("over.json", profile + std::string((1u << 20) - profile.size() + 1, ' '));
+  const std::string over = dir.write("over.json", profile + std::string((1u << 20) - profile.size() + 1, ' '));
   const EnvMap overEnv{{"QUELLMARCH_CONFIG_FILE", over}};
-  const Result<ProfileFile> r = LoadProfileFile(getenvFrom(&overEnv));
-  EXPECT_EQ(r.error.Text(), "read " + over + ": file too large");
-  EXPECT_EQ(r.value.ActiveEnvironment, "");
-  EXPECT_TRUE(r.value.Profiles.empty());
+  const Result<ProfileFile> r = loadProfileFile(getenvFrom(&overEnv));
+  EXPECT_EQ(r.error.text(), "read " + over + ": file too large");
+  EXPECT_EQ(r.value.activeEnvironment, "");
+  EXPECT_TRUE(r.value.profiles.empty());
 }
 
 TEST(ConfigProfileFile, SaveCreatesPrivateDirectoriesAndFile) {
@@ -115,64 +115,64 @@ TEST(ConfigProfileFile, SaveCreatesPrivateDirectoriesAndFile) {
   TempDir dir;
   const std::string path = dir.path() + "/a/b/config.json";
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-  ASSERT_EQ(SaveProfileFile(getenvFrom(&env), ProfileFile{}).Text(), "");
-  EXPECT_EQ(dir.Read("a/b/config.json"), "{}");
-  EXPECT_EQ(Stat(dir.path() + "/a").mode, 0700u);
-  EXPECT_EQ(Stat(dir.path() + "/a/b").mode, 0700u);
-  EXPECT_EQ(Stat(path).mode, 0600u);
+  ASSERT_EQ(saveProfileFile(getenvFrom(&env), ProfileFile{}).text(), "");
+  EXPECT_EQ(dir.read("a/b/config.json"), "{}");
+  EXPECT_EQ(stat(dir.path() + "/a").mode, 0700u);
+  EXPECT_EQ(stat(dir.path() + "/a/b").mode, 0700u);
+  EXPECT_EQ(stat(path).mode, 0600u);
 }
 
 TEST(ConfigProfileFile, SaveRewritesTheSameFileInPlace) {
   UmaskGuard mask(022);
   TempDir dir;
-  const std::string path = dir.Write("config.json", "{\"active_environment\":\"local\", \"extra\": 1, \"padding\": \"" +
+  const std::string path = dir.write("config.json", "{\"active_environment\":\"local\", \"extra\": 1, \"padding\": \"" +
                                                         std::string(200, 'x') + "\"}");
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
   std::filesystem::create_directory(dir.path() + "/kept");
   ASSERT_EQ(::chmod((dir.path() + "/kept").c_str(), 0755), 0);
-  const FileInfo before = Stat(path);
+  const FileInfo before = stat(path);
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-  ASSERT_EQ(SaveProfileFile(getenvFrom(&env), ProfileFile{"online", {}}).Text(), "");
-  EXPECT_EQ(dir.Read("config.json"), "{\n  \"active_environment\": \"online\"\n}");
-  EXPECT_EQ(Stat(path).mode, 0644u);
-  EXPECT_EQ(Stat(path).inode, before.inode);
+  ASSERT_EQ(saveProfileFile(getenvFrom(&env), ProfileFile{"online", {}}).text(), "");
+  EXPECT_EQ(dir.read("config.json"), "{\n  \"active_environment\": \"online\"\n}");
+  EXPECT_EQ(stat(path).mode, 0644u);
+  EXPECT_EQ(stat(path).inode, before.inode);
 
   // A symbolic link stays a link; its target gets the bytes.
   const std::string link = dir.path() + "/kept/link.json";
   ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
   const EnvMap viaLink{{"QUELLMARCH_CONFIG_FILE", link}};
-  ASSERT_EQ(SaveProfileFile(getenvFrom(&viaLink), ProfileFile{}).Text(), "");
+  ASSERT_EQ(saveProfileFile(getenvFrom(&viaLink), ProfileFile{}).text(), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(dir.Read("config.json"), "{}");
-  EXPECT_EQ(Stat(dir.path() + "/kept").mode, 0755u);
+  EXPECT_EQ(dir.read("config.json"), "{}");
+  EXPECT_EQ(stat(dir.path() + "/kept").mode, 0755u);
 }
 
 TEST(ConfigProfileFile, SaveFailures) {
   TempDir dir;
-  dir.Write("plain", "x");
+  dir.write("plain", "x");
   const EnvMap noHome;
-  EXPECT_EQ(SaveProfileFile(getenvFrom(&noHome), ProfileFile{}).Text(), "config file path unavailable");
+  EXPECT_EQ(saveProfileFile(getenvFrom(&noHome), ProfileFile{}).text(), "config file path unavailable");
   const EnvMap underFile{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/plain/sub/config.json"}};
-  EXPECT_EQ(SaveProfileFile(getenvFrom(&underFile), ProfileFile{}).Text(),
+  EXPECT_EQ(saveProfileFile(getenvFrom(&underFile), ProfileFile{}).text(),
             "mkdir " + dir.path() + "/plain: not a directory");
   std::filesystem::create_directory(dir.path() + "/adir");
   const EnvMap isDirectory{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/adir"}};
-  EXPECT_EQ(SaveProfileFile(getenvFrom(&isDirectory), ProfileFile{}).Text(),
+  EXPECT_EQ(saveProfileFile(getenvFrom(&isDirectory), ProfileFile{}).text(),
             "open " + dir.path() + "/adir: is a directory");
-  EXPECT_EQ(dir.Read("plain"), "x");
+  EXPECT_EQ(dir.read("plain"), "x");
 }
 
 TEST(ConfigProfileFile, SavedRecordReadsBack) {
   TempDir dir;
   const EnvMap env{{"HOME", dir.path()}};
   const ProfileFile pf{"local", {{"local", {"http://h/?a=1&b=<2>", "qlmx_abcdefghijklmnop"}}, {"odd key", {}}}};
-  ASSERT_EQ(SaveProfileFile(getenvFrom(&env), pf).Text(), "");
-  const Result<ProfileFile> r = LoadProfileFile(getenvFrom(&env));
-  ASSERT_TRUE(r.ok()) << r.error.Text();
-  EXPECT_EQ(r.value.ActiveEnvironment, "local");
-  EXPECT_EQ(r.value.Profiles.at("local").URL, "http://h/?a=1&b=<2>");
-  EXPECT_EQ(r.value.Profiles.at("local").DeviceID, "qlmx_abcdefghijklmnop");
-  EXPECT_EQ(r.value.Profiles.count("odd key"), 1u);
+  ASSERT_EQ(saveProfileFile(getenvFrom(&env), pf).text(), "");
+  const Result<ProfileFile> r = loadProfileFile(getenvFrom(&env));
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(r.value.activeEnvironment, "local");
+  EXPECT_EQ(r.value.profiles.at("local").url, "http://h/?a=1&b=<2>");
+  EXPECT_EQ(r.value.profiles.at("local").deviceID, "qlmx_abcdefghijklmnop");
+  EXPECT_EQ(r.value.profiles.count("odd key"), 1u);
 }
 
 }  // namespace

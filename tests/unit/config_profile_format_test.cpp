@@ -29,78 +29,78 @@ TEST(ConfigProfileFormat, WrittenFormIsExact) {
   for (const auto& c : cases) EXPECT_EQ(encodeProfileFile(c.pf), c.text) << c.name;
 }
 
-JsonValue Object(std::initializer_list<std::pair<std::string, JsonValue>> members) {
-  JsonValue object = JsonValue::MakeMap();
-  for (const auto& [key, value] : members) object.Append(key, value);
+JsonValue object(std::initializer_list<std::pair<std::string, JsonValue>> members) {
+  JsonValue object = JsonValue::makeMap();
+  for (const auto& [key, value] : members) object.append(key, value);
   return object;
 }
 
-JsonValue Text(const char* s) { return JsonValue::String(s); }
+JsonValue text(const char* s) { return JsonValue::string(s); }
 
 TEST(ConfigProfileFormat, DecodingMatchesNamesIgnoringCaseAndKeepsTheLastRepeat) {
-  const JsonValue value = Object({
-      {"active_environment", Text("online")},
-      {"Active_Environment", Text("local")},
-      {"unknown", JsonValue::Integer(5)},
-      {"PROFILES", Object({{"local", Object({{"URL", Text("http://a")}, {"Device_ID", Text("qlmx_1")}})},
-                           {"online", Object({{"url", Text("https://x")}})},
-                           {"online", Object({{"device_id", Text("qlmx_2")}, {"url", JsonValue()}})}})},
+  const JsonValue value = object({
+      {"active_environment", text("online")},
+      {"Active_Environment", text("local")},
+      {"unknown", JsonValue::integer(5)},
+      {"PROFILES", object({{"local", object({{"URL", text("http://a")}, {"Device_ID", text("qlmx_1")}})},
+                           {"online", object({{"url", text("https://x")}})},
+                           {"online", object({{"device_id", text("qlmx_2")}, {"url", JsonValue()}})}})},
   });
   const Result<ProfileFile> r = decodeProfileFileValue(value);
-  ASSERT_TRUE(r.ok()) << r.error.Text();
-  EXPECT_EQ(r.value.ActiveEnvironment, "local");
-  ASSERT_EQ(r.value.Profiles.size(), 2u);
-  EXPECT_EQ(r.value.Profiles.at("local").URL, "http://a");
-  EXPECT_EQ(r.value.Profiles.at("local").DeviceID, "qlmx_1");
-  EXPECT_EQ(r.value.Profiles.at("online").URL, "");
-  EXPECT_EQ(r.value.Profiles.at("online").DeviceID, "qlmx_2");
+  ASSERT_TRUE(r.ok()) << r.error.text();
+  EXPECT_EQ(r.value.activeEnvironment, "local");
+  ASSERT_EQ(r.value.profiles.size(), 2u);
+  EXPECT_EQ(r.value.profiles.at("local").url, "http://a");
+  EXPECT_EQ(r.value.profiles.at("local").deviceID, "qlmx_1");
+  EXPECT_EQ(r.value.profiles.at("online").url, "");
+  EXPECT_EQ(r.value.profiles.at("online").deviceID, "qlmx_2");
 }
 
 TEST(ConfigProfileFormat, WrongTypesAreErrorsButTheFittingMembersSurvive) {
   {
     const Result<ProfileFile> r =
-        decodeProfileFileValue(Object({{"active_environment", Text("local")}, {"profiles", Text("nope")}}));
-    EXPECT_EQ(r.error.Text(), "json: cannot unmarshal string into field profiles of type object");
-    EXPECT_EQ(r.value.ActiveEnvironment, "local");
-    EXPECT_TRUE(r.value.Profiles.empty());
+        decodeProfileFileValue(object({{"active_environment", text("local")}, {"profiles", text("nope")}}));
+    EXPECT_EQ(r.error.text(), "json: cannot unmarshal string into field profiles of type object");
+    EXPECT_EQ(r.value.activeEnvironment, "local");
+    EXPECT_TRUE(r.value.profiles.empty());
   }
   {
-    const Result<ProfileFile> r = decodeProfileFileValue(Object({
-        {"active_environment", JsonValue::Bool(true)},
-        {"profiles", Object({{"local", Object({{"url", Text("http://a")}, {"device_id", JsonValue::Integer(7)}})},
-                             {"online", JsonValue::MakeArray()}})},
+    const Result<ProfileFile> r = decodeProfileFileValue(object({
+        {"active_environment", JsonValue::boolean(true)},
+        {"profiles", object({{"local", object({{"url", text("http://a")}, {"device_id", JsonValue::integer(7)}})},
+                             {"online", JsonValue::makeArray()}})},
     }));
-    EXPECT_EQ(r.error.Text(), "json: cannot unmarshal bool into field active_environment of type string");
-    EXPECT_EQ(r.value.ActiveEnvironment, "");
-    EXPECT_EQ(r.value.Profiles.at("local").URL, "http://a");
-    EXPECT_EQ(r.value.Profiles.at("local").DeviceID, "");
-    EXPECT_EQ(r.value.Profiles.at("online").URL, "");
+    EXPECT_EQ(r.error.text(), "json: cannot unmarshal bool into field active_environment of type string");
+    EXPECT_EQ(r.value.activeEnvironment, "");
+    EXPECT_EQ(r.value.profiles.at("local").url, "http://a");
+    EXPECT_EQ(r.value.profiles.at("local").deviceID, "");
+    EXPECT_EQ(r.value.profiles.at("online").url, "");
   }
-  for (const JsonValue& notObject : {JsonValue::MakeArray(), Text("x"), JsonValue::Integer(1), JsonValue::Bool(false)}) {
+  for (const JsonValue& notObject : {JsonValue::makeArray(), text("x"), JsonValue::integer(1), JsonValue::boolean(false)}) {
     const Result<ProfileFile> r = decodeProfileFileValue(notObject);
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.value.ActiveEnvironment, "");
+    EXPECT_EQ(r.value.activeEnvironment, "");
   }
   const Result<ProfileFile> null = decodeProfileFileValue(JsonValue());
   EXPECT_TRUE(null.ok());
-  EXPECT_TRUE(null.value.Profiles.empty());
+  EXPECT_TRUE(null.value.profiles.empty());
 }
 
 TEST(ConfigProfileFormat, TextMustBeExactlyOneJsonValue) {
   const Result<ProfileFile> good = decodeProfileFileText(
       " \r\n\t{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"http://h/?a=1\\u0026b=2\"}}}\n\n");
-  ASSERT_TRUE(good.ok()) << good.error.Text();
-  EXPECT_EQ(good.value.ActiveEnvironment, "local");
-  EXPECT_EQ(good.value.Profiles.at("local").URL, "http://h/?a=1&b=2");
+  ASSERT_TRUE(good.ok()) << good.error.text();
+  EXPECT_EQ(good.value.activeEnvironment, "local");
+  EXPECT_EQ(good.value.profiles.at("local").url, "http://h/?a=1&b=2");
 
   const Result<ProfileFile> trailing = decodeProfileFileText("{\"active_environment\":\"local\"} x");
-  EXPECT_EQ(trailing.error.Text(), "invalid character 'x' after top-level value");
-  EXPECT_EQ(trailing.value.ActiveEnvironment, "");
+  EXPECT_EQ(trailing.error.text(), "invalid character 'x' after top-level value");
+  EXPECT_EQ(trailing.value.activeEnvironment, "");
 
   for (const char* bad : {"", " ", "{", "{\"active_environment\":\"local\",}", "{} {}", "nul"}) {
     const Result<ProfileFile> r = decodeProfileFileText(bad);
     EXPECT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(r.value.ActiveEnvironment, "") << bad;
+    EXPECT_EQ(r.value.activeEnvironment, "") << bad;
   }
 }
 

@@ -31,22 +31,22 @@ FileRewrite append(std::string tail) {
 TEST(ProfileStorageLock, AReaderWaitsForTheWriterAndSeesTheWholeText) {
   TempDir dir;
   // What a writer that truncated the file has written so far.
-  const std::string path = dir.Write("config.json", "{\n  \"active_envi");
+  const std::string path = dir.write("config.json", "{\n  \"active_envi");
   HeldLock writer(path, kExclusive);
   FileRead read;
   BackgroundRun reader([&] { read = readWholeFile(path); });
   const bool waited = reader.waitsForALockOn(path);
-  dir.Write("config.json", "{\n  \"active_environment\": \"local\"\n}");
+  dir.write("config.json", "{\n  \"active_environment\": \"local\"\n}");
   writer.release();
   reader.join();
   EXPECT_TRUE(waited) << "read without waiting: " << read.bytes;
   EXPECT_EQ(read.bytes, "{\n  \"active_environment\": \"local\"\n}");
-  EXPECT_FALSE(read.error) << read.error.Text();
+  EXPECT_FALSE(read.error) << read.error.text();
 }
 
 TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
   TempDir dir;
-  const std::string path = dir.Write("config.json", "{}");
+  const std::string path = dir.write("config.json", "{}");
   HeldLock otherReader(path, kShared);
   const FileRead read = readWholeFile(path);  // would wait forever if it took an exclusive lock
   EXPECT_EQ(read.bytes, "{}");
@@ -54,7 +54,7 @@ TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
   for (const std::string& missing : {dir.path() + "/none.json", dir.path() + "/sub/none.json"}) {
     const FileRead none = readWholeFile(missing);
     EXPECT_TRUE(none.missing) << missing;
-    EXPECT_FALSE(none.error) << none.error.Text();
+    EXPECT_FALSE(none.error) << none.error.text();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/none.json"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/sub"));
@@ -62,20 +62,20 @@ TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
 
 TEST(ProfileStorageLock, RewritesTakeTurnsSoNoChangeIsLost) {
   TempDir dir;
-  const std::string path = dir.Write("config.json", "a");
+  const std::string path = dir.write("config.json", "a");
   HeldLock firstRun(path, kExclusive);
   BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second"))); });
   const bool waited = secondRun.waitsForALockOn(path);
-  dir.Write("config.json", "a+first");  // the first run's change, written under its lock
+  dir.write("config.json", "a+first");  // the first run's change, written under its lock
   firstRun.release();
   secondRun.join();
   EXPECT_TRUE(waited);
-  EXPECT_EQ(dir.Read("config.json"), "a+first+second");
+  EXPECT_EQ(dir.read("config.json"), "a+first+second");
 }
 
 TEST(ProfileStorageLock, TheLockSpansReadToWriteAndEndsWithTheRewrite) {
   TempDir dir;
-  const Error refused = Error::New("refused");
+  const Error refused = Error::make("refused");
   const struct {
     std::string name;
     Result<std::optional<std::string>> result;
@@ -88,23 +88,23 @@ TEST(ProfileStorageLock, TheLockSpansReadToWriteAndEndsWithTheRewrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir.Write("config.json", "old");
+    const std::string path = dir.write("config.json", "old");
     bool lockedWhileRewriting = false;
     const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead& read) {
       EXPECT_EQ(read.bytes, "old");
       lockedWhileRewriting = !lockIsFree(path, kShared);
       return c.result;
     });
-    EXPECT_EQ(err.Text(), c.error);
+    EXPECT_EQ(err.text(), c.error);
     EXPECT_TRUE(lockedWhileRewriting);
     EXPECT_TRUE(lockIsFree(path, kExclusive));
-    EXPECT_EQ(dir.Read("config.json"), c.after);
+    EXPECT_EQ(dir.read("config.json"), c.after);
   }
 
   // Also when the write itself fails (a directory stands where the file
   // should be), the lock ends with the call.
   std::filesystem::create_directory(dir.path() + "/adir");
-  EXPECT_EQ(rewriteFileLocked(dir.path() + "/adir", 0700, 0600, append("x")).Text(),
+  EXPECT_EQ(rewriteFileLocked(dir.path() + "/adir", 0700, 0600, append("x")).text(),
             "open " + dir.path() + "/adir: is a directory");
   EXPECT_TRUE(lockIsFree(dir.path() + "/adir", kExclusive));
 }
@@ -119,33 +119,33 @@ TEST(ProfileStorageLock, AMissingFileIsCreatedToBeLockedAndSeenEmpty) {
     return Result<std::optional<std::string>>(std::optional<std::string>("{}"));
   });
   ::umask(savedMask);
-  EXPECT_FALSE(err) << err.Text();
+  EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(seen.bytes, "");
   EXPECT_FALSE(seen.error);
-  EXPECT_EQ(dir.Read("a/b/config.json"), "{}");
-  EXPECT_EQ(test::PermissionBits(dir.path() + "/a"), 0700u);
-  EXPECT_EQ(test::PermissionBits(dir.path() + "/a/b"), 0700u);
-  EXPECT_EQ(test::PermissionBits(path), 0600u);
+  EXPECT_EQ(dir.read("a/b/config.json"), "{}");
+  EXPECT_EQ(test::permissionBits(dir.path() + "/a"), 0700u);
+  EXPECT_EQ(test::permissionBits(dir.path() + "/a/b"), 0700u);
+  EXPECT_EQ(test::permissionBits(path), 0600u);
 }
 
 TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   TempDir dir;
-  const std::string path = dir.Write("config.json", "replaced");
+  const std::string path = dir.write("config.json", "replaced");
   HeldLock onTheOldFile(path, kExclusive);
   BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change"))); });
   const bool waited = rewrite.waitsForALockOn(path);
   // An editor that saves by renaming a new file over the old one.
-  const std::string fresh = dir.Write("config.json.new", "edited");
+  const std::string fresh = dir.write("config.json.new", "edited");
   EXPECT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
   onTheOldFile.release();
   rewrite.join();
   EXPECT_TRUE(waited);
-  EXPECT_EQ(dir.Read("config.json"), "edited+change");
+  EXPECT_EQ(dir.read("config.json"), "edited+change");
 }
 
 TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
   TempDir dir;
-  const std::string path = dir.Write("config.json", "a");
+  const std::string path = dir.write("config.json", "a");
   const auto saved = fileLockCall;
   for (const int failure : {ENOLCK, EOPNOTSUPP, EBADF}) {
     SCOPED_TRACE(failure);
@@ -155,15 +155,15 @@ TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
       errno = failure;
       return -1;
     };
-    EXPECT_EQ(readWholeFile(path).bytes, dir.Read("config.json"));
+    EXPECT_EQ(readWholeFile(path).bytes, dir.read("config.json"));
     EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("b")));
     const std::string created = "new-" + std::to_string(failure) + ".json";
     EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, append("c")));
-    EXPECT_EQ(dir.Read(created), "c");
+    EXPECT_EQ(dir.read(created), "c");
     EXPECT_EQ(calls, 3);
   }
   fileLockCall = saved;
-  EXPECT_EQ(dir.Read("config.json"), "abbb");
+  EXPECT_EQ(dir.read("config.json"), "abbb");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using test::BackgroundRun;
 using test::HeldLock;
-using test::SuccessLine;
+using test::successLine;
 using test::TempDir;
 
 const char* const kBefore = "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"http://127.0.0.1:3000\"}}}";
@@ -27,7 +27,7 @@ const char* const kOtherRunsChange =
 
 std::string runCommand(const Args& words, const EnvMap& env) {
   StringWriter out;
-  const int status = ExecuteWithOptions(words, out, &env, nullptr);
+  const int status = executeWithOptions(words, out, &env, nullptr);
   return out.str() + "exit " + std::to_string(status);
 }
 
@@ -46,13 +46,13 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
   } cases[] = {
       {"config use", [](const EnvMap& env) { return runCommand({"config", "use", "online"}, env); },
        [](const std::string& answer, const std::string& file) {
-         EXPECT_EQ(answer, SuccessLine("quellmarch config use", "{\"environment\":\"online\"}") + "exit 0");
+         EXPECT_EQ(answer, successLine("quellmarch config use", "{\"environment\":\"online\"}") + "exit 0");
          EXPECT_EQ(file, fileWith("online", "      \"url\": \"http://127.0.0.1:3000\""));
        }},
       {"config set-url",
        [](const EnvMap& env) { return runCommand({"config", "set-url", "local", "http://127.0.0.1:4010"}, env); },
        [](const std::string& answer, const std::string& file) {
-         EXPECT_EQ(answer, SuccessLine("quellmarch config set-url",
+         EXPECT_EQ(answer, successLine("quellmarch config set-url",
                                        "{\"environment\":\"local\",\"url\":\"http://127.0.0.1:4010\"}") +
                                "exit 0");
          EXPECT_EQ(file, fileWith("local", "      \"url\": \"http://127.0.0.1:4010\""));
@@ -60,7 +60,7 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
       {"device identifier",
        [](const EnvMap& env) {
          const Result<std::string> id = ensureDeviceID(getenvFrom(&env), "local");
-         return id.ok() ? id.value : "error: " + id.error.Text();
+         return id.ok() ? id.value : "error: " + id.error.text();
        },
        [](const std::string& answer, const std::string& file) {
          EXPECT_TRUE(validDeviceID(answer)) << answer;
@@ -71,17 +71,17 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string path = dir.Write("config.json", kBefore);
+    const std::string path = dir.write("config.json", kBefore);
     const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
     HeldLock otherRun(path, true);
     std::string answer;
     BackgroundRun writer([&] { answer = c.run(env); });
     const bool waited = writer.waitsForALockOn(path);
-    dir.Write("config.json", kOtherRunsChange);
+    dir.write("config.json", kOtherRunsChange);
     otherRun.release();
     writer.join();
     EXPECT_TRUE(waited);
-    c.check(answer, dir.Read("config.json"));
+    c.check(answer, dir.read("config.json"));
   }
 }
 

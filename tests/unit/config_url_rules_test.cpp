@@ -6,9 +6,9 @@ namespace quellmarch {
 namespace {
 
 TEST(ConfigEnvironment, OnlyTheTwoExactNamesParse) {
-  EXPECT_EQ(ParseEnvironment("local").value, "local");
-  EXPECT_TRUE(ParseEnvironment("local").ok());
-  EXPECT_EQ(ParseEnvironment("online").value, "online");
+  EXPECT_EQ(parseEnvironment("local").value, "local");
+  EXPECT_TRUE(parseEnvironment("local").ok());
+  EXPECT_EQ(parseEnvironment("online").value, "online");
   const struct {
     std::string word, message;
   } refused[] = {
@@ -19,8 +19,8 @@ TEST(ConfigEnvironment, OnlyTheTwoExactNamesParse) {
       {"a\"b\\c\n\x01\xff", "unsupported environment \"a\\\"b\\\\c\\n\\x01\\xff\" (allowed: local, online)"},
   };
   for (const auto& c : refused) {
-    const Result<Environment> r = ParseEnvironment(c.word);
-    EXPECT_EQ(r.error.Text(), c.message) << c.word;
+    const Result<Environment> r = parseEnvironment(c.word);
+    EXPECT_EQ(r.error.text(), c.message) << c.word;
     EXPECT_FALSE(validEnvironment(c.word));
   }
 }
@@ -53,8 +53,8 @@ TEST(ConfigURLRules, GenericRule) {
       {"http://[::1]:8080/", ""},
   };
   for (const URLCase& c : cases) {
-    EXPECT_EQ(validateProfileURL(c.url).Text(), c.message) << c.url;
-    EXPECT_EQ(validateProfileURLForEnvironment("local", c.url).Text(), c.message) << c.url;
+    EXPECT_EQ(validateProfileURL(c.url).text(), c.message) << c.url;
+    EXPECT_EQ(validateProfileURLForEnvironment("local", c.url).text(), c.message) << c.url;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(ConfigURLRules, OnlineRule) {
       {"", "url must not be empty"},
   };
   for (const URLCase& c : cases) {
-    EXPECT_EQ(validateProfileURLForEnvironment("online", c.url).Text(), c.message) << c.url;
+    EXPECT_EQ(validateProfileURLForEnvironment("online", c.url).text(), c.message) << c.url;
     EXPECT_EQ(validStoredProfileURL("online", c.url), c.message.empty()) << c.url;
   }
 }
@@ -86,7 +86,7 @@ TEST(ConfigURLRules, DefaultsOfThisBuild) {
   EXPECT_EQ(buildDefaultEnvironment(), "online");
   EXPECT_EQ(buildDefaultURLFor("online"), "https://quellmarch.example");
   EXPECT_EQ(buildDefaultURLFor("local"), "http://127.0.0.1:3000");
-  EXPECT_EQ(validateProfileURLForEnvironment("online", buildDefaultURLFor("online")).Text(), "");
+  EXPECT_EQ(validateProfileURLForEnvironment("online", buildDefaultURLFor("online")).text(), "");
 }
 
 }  // namespace

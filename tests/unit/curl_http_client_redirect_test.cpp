@@ -13,11 +13,11 @@ namespace {
 using test::FakeAnswer;
 using test::FakeApiServer;
 using test::FakeRequest;
-using test::Reply;
+using test::reply;
 
-FakeAnswer Redirect(int status, const std::string& location) { return Reply(status, "moved", {{"Location", location}}); }
+FakeAnswer redirect(int status, const std::string& location) { return reply(status, "moved", {{"Location", location}}); }
 
-std::vector<std::string> PathsOf(const std::vector<FakeRequest>& requests) {
+std::vector<std::string> pathsOf(const std::vector<FakeRequest>& requests) {
   std::vector<std::string> paths;
   for (const FakeRequest& r : requests) paths.push_back(r.path);
   return paths;
@@ -25,36 +25,36 @@ std::vector<std::string> PathsOf(const std::vector<FakeRequest>& requests) {
 
 class CurlRedirectTest : public test::CurlClientFixture {
  protected:
-  std::string Port() const { return std::to_string(server.port()); }
+  std::string port() const { return std::to_string(server_.port()); }
 };
 
 TEST_F(CurlRedirectTest, FollowsTenRedirectsAndFailsOnTheEleventh) {
   // /hop/N redirects to /hop/N-1; /hop/0 answers.
-  for (int n = 1; n <= 11; ++n) server.Answer("GET", "/hop/" + std::to_string(n), Redirect(302, "/hop/" + std::to_string(n - 1)));
-  server.Answer("GET", "/hop/0", Reply(200, "arrived"));
+  for (int n = 1; n <= 11; ++n) server_.answer("GET", "/hop/" + std::to_string(n), redirect(302, "/hop/" + std::to_string(n - 1)));
+  server_.answer("GET", "/hop/0", reply(200, "arrived"));
 
   HttpRequest ten;
-  ten.url = server.url() + "/hop/10";
-  const Result<HttpResponse> followed = client->Do(ten);
-  ASSERT_TRUE(followed.ok()) << followed.error.Text();
+  ten.url = server_.url() + "/hop/10";
+  const Result<HttpResponse> followed = client_->doRequest(ten);
+  ASSERT_TRUE(followed.ok()) << followed.error.text();
   EXPECT_EQ(followed.value.status, 200);
   EXPECT_EQ(followed.value.body, "arrived");
-  EXPECT_EQ(PathsOf(server.Requests()),
+  EXPECT_EQ(pathsOf(server_.requests()),
             (std::vector<std::string>{"/hop/10", "/hop/9", "/hop/8", "/hop/7", "/hop/6", "/hop/5", "/hop/4", "/hop/3",
                                       "/hop/2", "/hop/1", "/hop/0"}));
 
   HttpRequest eleven;
-  eleven.url = server.url() + "/hop/11";
-  const Result<HttpResponse> stopped = client->Do(eleven);
+  eleven.url = server_.url() + "/hop/11";
+  const Result<HttpResponse> stopped = client_->doRequest(eleven);
   EXPECT_FALSE(stopped.ok());
-  EXPECT_EQ(PathsOf(server.Requests()).back(), "/hop/1") << "the eleventh redirect is not followed";
+  EXPECT_EQ(pathsOf(server_.requests()).back(), "/hop/1") << "the eleventh redirect is not followed";
 }
 
 TEST_F(CurlRedirectTest, RedirectLoopFails) {
-  server.Answer("GET", "/loop", Redirect(307, server.url() + "/loop"));
+  server_.answer("GET", "/loop", redirect(307, server_.url() + "/loop"));
   HttpRequest request;
-  request.url = server.url() + "/loop";
-  EXPECT_FALSE(client->Do(request).ok());
+  request.url = server_.url() + "/loop";
+  EXPECT_FALSE(client_->doRequest(request).ok());
 }
 
 TEST_F(CurlRedirectTest, MethodAndBodyAfterRedirect) {
@@ -73,136 +73,136 @@ TEST_F(CurlRedirectTest, MethodAndBodyAfterRedirect) {
   const std::string body = "{\"sql_b64\":\"c2VsZWN0IDE=\"}";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " after " + c.method);
-    server.Answer(c.method, "/from", Redirect(c.status, "/to"));
-    server.Answer(c.wantMethod, "/to", Reply(200, "landed"));
+    server_.answer(c.method, "/from", redirect(c.status, "/to"));
+    server_.answer(c.wantMethod, "/to", reply(200, "landed"));
     HttpRequest request;
     request.method = c.method;
-    request.url = server.url() + "/from";
+    request.url = server_.url() + "/from";
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer t"}};
     if (c.method != "HEAD" && c.method != "GET") request.body = body;
 
-    const Result<HttpResponse> result = client->Do(request);
+    const Result<HttpResponse> result = client_->doRequest(request);
 
-    ASSERT_TRUE(result.ok()) << result.error.Text();
+    ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
-    const FakeRequest landed = server.Requests().back();
+    const FakeRequest landed = server_.requests().back();
     EXPECT_EQ(landed.path, "/to");
     EXPECT_EQ(landed.method, c.wantMethod);
     EXPECT_EQ(landed.body, c.wantBody ? body : "");
-    EXPECT_EQ(landed.Header("Content-Type"), c.wantBody ? "application/json" : "");
-    EXPECT_EQ(landed.Header("Authorization"), "Bearer t");
+    EXPECT_EQ(landed.header("Content-Type"), c.wantBody ? "application/json" : "");
+    EXPECT_EQ(landed.header("Authorization"), "Bearer t");
   }
 }
 
 TEST_F(CurlRedirectTest, AuthorizationTravelsToTheSameHostAndItsSubdomainsOnly) {
   // localhost -> api.localhost (subdomain) -> 127.0.0.1 (other host) -> LOCALHOST (first host again).
   // libcurl resolves every *.localhost name to the loopback address.
-  server.Answer("GET", "/start", Redirect(302, "http://api.localhost:" + Port() + "/sub"));
-  server.Answer("GET", "/sub", Redirect(307, "http://deep.api.localhost:" + Port() + "/deeper"));
-  server.Answer("GET", "/deeper", Redirect(301, "http://127.0.0.1:" + Port() + "/other"));
-  server.Answer("GET", "/other", Redirect(308, "http://LOCALHOST:" + Port() + "/back"));
-  server.Answer("GET", "/back", Reply(200, "home"));
+  server_.answer("GET", "/start", redirect(302, "http://api.localhost:" + port() + "/sub"));
+  server_.answer("GET", "/sub", redirect(307, "http://deep.api.localhost:" + port() + "/deeper"));
+  server_.answer("GET", "/deeper", redirect(301, "http://127.0.0.1:" + port() + "/other"));
+  server_.answer("GET", "/other", redirect(308, "http://LOCALHOST:" + port() + "/back"));
+  server_.answer("GET", "/back", reply(200, "home"));
   HttpRequest request;
-  request.url = "http://localhost:" + Port() + "/start";
+  request.url = "http://localhost:" + port() + "/start";
   request.headers = {{"Authorization", "Bearer s3cret"}, {"X-Kept", "always"}};
 
-  const Result<HttpResponse> result = client->Do(request);
+  const Result<HttpResponse> result = client_->doRequest(request);
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.body, "home");
-  const std::vector<FakeRequest> seen = server.Requests();
+  const std::vector<FakeRequest> seen = server_.requests();
   struct Want {
     std::string path;
     std::string host;
     std::vector<std::string> authorization;
   };
   const std::vector<Want> wants = {
-      {"/start", "localhost:" + Port(), {"Bearer s3cret"}},
-      {"/sub", "api.localhost:" + Port(), {"Bearer s3cret"}},
-      {"/deeper", "deep.api.localhost:" + Port(), {"Bearer s3cret"}},
-      {"/other", "127.0.0.1:" + Port(), {}},
-      {"/back", "LOCALHOST:" + Port(), {"Bearer s3cret"}},
+      {"/start", "localhost:" + port(), {"Bearer s3cret"}},
+      {"/sub", "api.localhost:" + port(), {"Bearer s3cret"}},
+      {"/deeper", "deep.api.localhost:" + port(), {"Bearer s3cret"}},
+      {"/other", "127.0.0.1:" + port(), {}},
+      {"/back", "LOCALHOST:" + port(), {"Bearer s3cret"}},
   };
   ASSERT_EQ(seen.size(), wants.size());
   for (std::size_t i = 0; i < wants.size(); ++i) {
     SCOPED_TRACE(wants[i].path);
     EXPECT_EQ(seen[i].path, wants[i].path);
-    EXPECT_EQ(seen[i].Header("Host"), wants[i].host);
-    EXPECT_EQ(seen[i].HeaderValues("Authorization"), wants[i].authorization);
-    EXPECT_EQ(seen[i].Header("X-Kept"), "always");
+    EXPECT_EQ(seen[i].header("Host"), wants[i].host);
+    EXPECT_EQ(seen[i].headerValues("Authorization"), wants[i].authorization);
+    EXPECT_EQ(seen[i].header("X-Kept"), "always");
   }
 }
 
 TEST_F(CurlRedirectTest, CredentialsStayWithTheFirstPort) {
   // Another port on the same host is another service.
-  FakeApiServer other{test::ScriptedOnly()};
-  ASSERT_TRUE(other.Start());
-  server.Answer("GET", "/start", Redirect(302, "http://127.0.0.1:" + std::to_string(other.port()) + "/other"));
-  other.Answer("GET", "/other", Redirect(307, "http://127.0.0.1:" + Port() + "/back"));
-  server.Answer("GET", "/back", Reply(200, "home"));
+  FakeApiServer other{test::scriptedOnly()};
+  ASSERT_TRUE(other.start());
+  server_.answer("GET", "/start", redirect(302, "http://127.0.0.1:" + std::to_string(other.port()) + "/other"));
+  other.answer("GET", "/other", redirect(307, "http://127.0.0.1:" + port() + "/back"));
+  server_.answer("GET", "/back", reply(200, "home"));
   HttpRequest request;
-  request.url = "http://127.0.0.1:" + Port() + "/start";
+  request.url = "http://127.0.0.1:" + port() + "/start";
   request.headers = {{"Authorization", "Bearer s3cret"}, {"Cookie", "session=s3cret"}, {"X-Kept", "always"}};
 
-  const Result<HttpResponse> result = client->Do(request);
+  const Result<HttpResponse> result = client_->doRequest(request);
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.body, "home");
-  const std::vector<FakeRequest> first = server.Requests();
-  const std::vector<FakeRequest> second = other.Requests();
-  ASSERT_EQ(PathsOf(first), (std::vector<std::string>{"/start", "/back"}));
-  ASSERT_EQ(PathsOf(second), std::vector<std::string>{"/other"});
+  const std::vector<FakeRequest> first = server_.requests();
+  const std::vector<FakeRequest> second = other.requests();
+  ASSERT_EQ(pathsOf(first), (std::vector<std::string>{"/start", "/back"}));
+  ASSERT_EQ(pathsOf(second), std::vector<std::string>{"/other"});
   for (const FakeRequest& onFirstPort : first) {
     SCOPED_TRACE(onFirstPort.path);
-    EXPECT_EQ(onFirstPort.HeaderValues("Authorization"), std::vector<std::string>{"Bearer s3cret"});
-    EXPECT_EQ(onFirstPort.HeaderValues("Cookie"), std::vector<std::string>{"session=s3cret"});
+    EXPECT_EQ(onFirstPort.headerValues("Authorization"), std::vector<std::string>{"Bearer s3cret"});
+    EXPECT_EQ(onFirstPort.headerValues("Cookie"), std::vector<std::string>{"session=s3cret"});
   }
-  EXPECT_EQ(second[0].HeaderValues("Authorization"), std::vector<std::string>{});
-  EXPECT_EQ(second[0].HeaderValues("Cookie"), std::vector<std::string>{});
-  EXPECT_EQ(second[0].Header("X-Kept"), "always");
+  EXPECT_EQ(second[0].headerValues("Authorization"), std::vector<std::string>{});
+  EXPECT_EQ(second[0].headerValues("Cookie"), std::vector<std::string>{});
+  EXPECT_EQ(second[0].header("X-Kept"), "always");
 }
 
 TEST_F(CurlRedirectTest, OnlyHttpAndHttpsTargetsAreFollowed) {
-  for (const std::string& target : {"ftp://127.0.0.1:" + Port() + "/x", std::string("file:///etc/hostname"),
-                                   "gopher://127.0.0.1:" + Port() + "/x"}) {
+  for (const std::string& target : {"ftp://127.0.0.1:" + port() + "/x", std::string("file:///etc/hostname"),
+                                   "gopher://127.0.0.1:" + port() + "/x"}) {
     SCOPED_TRACE(target);
-    server.Answer("GET", "/away", Redirect(302, target));
+    server_.answer("GET", "/away", redirect(302, target));
     HttpRequest request;
-    request.url = server.url() + "/away";
-    EXPECT_FALSE(client->Do(request).ok());
-    EXPECT_EQ(PathsOf(server.Requests()).back(), "/away");
+    request.url = server_.url() + "/away";
+    EXPECT_FALSE(client_->doRequest(request).ok());
+    EXPECT_EQ(pathsOf(server_.requests()).back(), "/away");
   }
-  EXPECT_EQ(server.Requests().size(), 3u);
+  EXPECT_EQ(server_.requests().size(), 3u);
 }
 
 TEST_F(CurlRedirectTest, RedirectInACodingThatWasNotOfferedIsFollowedWithoutDecodingIt) {
-  server.Answer("GET", "/from", Reply(302, "\x28\xb5\x2f\xfd junk",
+  server_.answer("GET", "/from", reply(302, "\x28\xb5\x2f\xfd junk",
                                       {{"Content-Encoding", "zstd"}, {"Location", "/to"}}));
-  server.Answer("GET", "/to", Reply(200, "landed"));
+  server_.answer("GET", "/to", reply(200, "landed"));
   HttpRequest request;
-  request.url = server.url() + "/from";
+  request.url = server_.url() + "/from";
 
-  const Result<HttpResponse> result = client->Do(request);
+  const Result<HttpResponse> result = client_->doRequest(request);
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 200);
   EXPECT_EQ(result.value.body, "landed");
   EXPECT_FALSE(result.value.bodyError);
 }
 
 TEST_F(CurlRedirectTest, AuthorizationStaysBehindForAParentDomain) {
-  server.Answer("GET", "/start", Redirect(302, "http://localhost:" + Port() + "/parent"));
-  server.Answer("GET", "/parent", Reply(200, "parent"));
+  server_.answer("GET", "/start", redirect(302, "http://localhost:" + port() + "/parent"));
+  server_.answer("GET", "/parent", reply(200, "parent"));
   HttpRequest request;
-  request.url = "http://api.localhost:" + Port() + "/start";
+  request.url = "http://api.localhost:" + port() + "/start";
   request.headers = {{"Authorization", "Bearer s3cret"}};
 
-  const Result<HttpResponse> result = client->Do(request);
+  const Result<HttpResponse> result = client_->doRequest(request);
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
-  const FakeRequest landed = server.Requests().back();
+  ASSERT_TRUE(result.ok()) << result.error.text();
+  const FakeRequest landed = server_.requests().back();
   EXPECT_EQ(landed.path, "/parent");
-  EXPECT_EQ(landed.HeaderValues("Authorization"), std::vector<std::string>{});
+  EXPECT_EQ(landed.headerValues("Authorization"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ using test::kDeflateBody;
 using test::kGzipBody;
 using test::kGzipTwiceBody;
 using test::kZstdBody;
-using test::Reply;
-using test::ScriptedOnly;
+using test::reply;
+using test::scriptedOnly;
 
-HttpRequest Get(const std::string& url, Context context = Context::Background()) {
+HttpRequest get(const std::string& url, Context context = Context::background()) {
   HttpRequest request;
   request.url = url;
   request.context = std::move(context);
   return request;
 }
 
-std::string HeaderOf(const HttpResponse& response, const std::string& name) {
+std::string headerOf(const HttpResponse& response, const std::string& name) {
   for (const auto& [key, value] : response.headers) {
     if (key.size() == name.size() &&
         std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
@@ -51,28 +51,28 @@ std::string HeaderOf(const HttpResponse& response, const std::string& name) {
 using CurlHttpClientTest = test::CurlClientFixture;
 
 TEST_F(CurlHttpClientTest, SendsHeadersAndQueryAsGivenAndReadsStatusHeadersBody) {
-  server.Answer("GET", "/api/cli/me", Reply(201, "{\"ok\":true,\"name\":\"김민지\"}", {{"X-Answer", "yes"}}));
-  HttpRequest request = Get(server.url() + "/api/cli/me?limit=5&query=Kim+Lee",
-                            Context::WithTimeout(Context::Background(), std::chrono::seconds(60)));
+  server_.answer("GET", "/api/cli/me", reply(201, "{\"ok\":true,\"name\":\"김민지\"}", {{"X-Answer", "yes"}}));
+  HttpRequest request = get(server_.url() + "/api/cli/me?limit=5&query=Kim+Lee",
+                            Context::withTimeout(Context::background(), std::chrono::seconds(60)));
   request.headers = {{"Authorization", "Bearer t0k.en"}, {"X-Trace", "a b"}};
 
-  const Result<HttpResponse> result = client->Do(request);
+  const Result<HttpResponse> result = client_->doRequest(request);
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 201);
   EXPECT_EQ(result.value.body, "{\"ok\":true,\"name\":\"김민지\"}");
-  EXPECT_EQ(HeaderOf(result.value, "x-answer"), "yes");
-  EXPECT_EQ(HeaderOf(result.value, "Content-Type"), "application/json");
+  EXPECT_EQ(headerOf(result.value, "x-answer"), "yes");
+  EXPECT_EQ(headerOf(result.value, "Content-Type"), "application/json");
   EXPECT_FALSE(result.value.bodyError);
 
-  const std::vector<FakeRequest> seen = server.Requests();
+  const std::vector<FakeRequest> seen = server_.requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].path, "/api/cli/me");
   EXPECT_EQ(seen[0].query, "limit=5&query=Kim+Lee");
-  EXPECT_EQ(seen[0].HeaderValues("Authorization"), std::vector<std::string>{"Bearer t0k.en"});
-  EXPECT_EQ(seen[0].HeaderValues("X-Trace"), std::vector<std::string>{"a b"});
-  EXPECT_EQ(seen[0].HeaderValues("Content-Type"), std::vector<std::string>{});
+  EXPECT_EQ(seen[0].headerValues("Authorization"), std::vector<std::string>{"Bearer t0k.en"});
+  EXPECT_EQ(seen[0].headerValues("X-Trace"), std::vector<std::string>{"a b"});
+  EXPECT_EQ(seen[0].headerValues("Content-Type"), std::vector<std::string>{});
   EXPECT_EQ(seen[0].body, "");
 }
 
@@ -97,24 +97,24 @@ TEST_F(CurlHttpClientTest, MethodsAndBodies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " with " + std::to_string(c.body.size()) + " body bytes");
-    server.Answer(c.method, "/echo", Reply(200, "answer"));
+    server_.answer(c.method, "/echo", reply(200, "answer"));
     HttpRequest request;
     request.method = c.method;
-    request.url = server.url() + "/echo";
+    request.url = server_.url() + "/echo";
     request.headers = c.headers;
     request.body = c.body;
 
-    const Result<HttpResponse> result = client->Do(request);
+    const Result<HttpResponse> result = client_->doRequest(request);
 
-    ASSERT_TRUE(result.ok()) << result.error.Text();
+    ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
     EXPECT_EQ(result.value.body, c.wantAnswerBody);
     EXPECT_FALSE(result.value.bodyError);
-    const FakeRequest seen = server.Requests().back();
+    const FakeRequest seen = server_.requests().back();
     EXPECT_EQ(seen.method, c.method);
     EXPECT_EQ(seen.body, c.wantBody);
-    EXPECT_EQ(seen.Header("Content-Type"), c.wantContentType);
-    EXPECT_EQ(seen.HeaderValues("Expect"), std::vector<std::string>{});
+    EXPECT_EQ(seen.header("Content-Type"), c.wantContentType);
+    EXPECT_EQ(seen.headerValues("Expect"), std::vector<std::string>{});
   }
 }
 
@@ -133,9 +133,9 @@ TEST_F(CurlHttpClientTest, AnyStatusWithAnyBodyIsAnAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
-    server.Answer("GET", "/status", Reply(c.status, c.body, c.headers));
-    const Result<HttpResponse> result = client->Do(Get(server.url() + "/status"));
-    ASSERT_TRUE(result.ok()) << result.error.Text();
+    server_.answer("GET", "/status", reply(c.status, c.body, c.headers));
+    const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/status"));
+    ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, c.status);
     EXPECT_EQ(result.value.body, c.body);
     EXPECT_FALSE(result.value.bodyError);
@@ -143,14 +143,14 @@ TEST_F(CurlHttpClientTest, AnyStatusWithAnyBodyIsAnAnswer) {
 }
 
 TEST_F(CurlHttpClientTest, FailsWithoutSendingWhenNoAnswerCanCome) {
-  FakeApiServer stopped{ScriptedOnly()};
-  ASSERT_TRUE(stopped.Start());
+  FakeApiServer stopped{scriptedOnly()};
+  ASSERT_TRUE(stopped.start());
   const std::string refusedUrl = stopped.url() + "/api/cli/me";
-  stopped.Stop();
+  stopped.stop();
 
-  Context ended = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(-1));
-  Context cancelled = Context::Background();
-  cancelled.Cancel();
+  Context ended = Context::withTimeout(Context::background(), std::chrono::milliseconds(-1));
+  Context cancelled = Context::background();
+  cancelled.cancel();
   struct Case {
     std::string name;
     std::string method;
@@ -159,21 +159,21 @@ TEST_F(CurlHttpClientTest, FailsWithoutSendingWhenNoAnswerCanCome) {
     Context context;
   };
   const std::vector<Case> cases = {
-      {"connection refused", "GET", refusedUrl, {}, Context::Background()},
-      {"unsupported scheme", "GET", "ftp://127.0.0.1:" + std::to_string(server.port()) + "/x", {}, Context::Background()},
+      {"connection refused", "GET", refusedUrl, {}, Context::background()},
+      {"unsupported scheme", "GET", "ftp://127.0.0.1:" + std::to_string(server_.port()) + "/x", {}, Context::background()},
       // libcurl would take these for host names and send them in plain http.
-      {"scheme that is a host name", "GET", "localhost:" + std::to_string(server.port()) + "/x", {},
-       Context::Background()},
-      {"no scheme at all", "GET", "//127.0.0.1:" + std::to_string(server.port()) + "/x", {}, Context::Background()},
-      {"host and path only", "GET", "127.0.0.1/x", {}, Context::Background()},
-      {"text glued to the port", "GET", server.url() + "x/x", {}, Context::Background()},
-      {"blank in the host", "GET", "http://127.0.0.1 :" + std::to_string(server.port()) + "/x", {}, Context::Background()},
-      {"line break in a header value", "GET", server.url() + "/x", {{"Authorization", "Bearer a\r\nX-Injected: 1"}},
-       Context::Background()},
-      {"colon in a header name", "GET", server.url() + "/x", {{"X-A: b", "c"}}, Context::Background()},
-      {"blank in the method", "GET /x HTTP/1.1\r\n", server.url() + "/x", {}, Context::Background()},
-      {"deadline already passed", "GET", server.url() + "/x", {}, ended},
-      {"context cancelled", "GET", server.url() + "/x", {}, cancelled},
+      {"scheme that is a host name", "GET", "localhost:" + std::to_string(server_.port()) + "/x", {},
+       Context::background()},
+      {"no scheme at all", "GET", "//127.0.0.1:" + std::to_string(server_.port()) + "/x", {}, Context::background()},
+      {"host and path only", "GET", "127.0.0.1/x", {}, Context::background()},
+      {"text glued to the port", "GET", server_.url() + "x/x", {}, Context::background()},
+      {"blank in the host", "GET", "http://127.0.0.1 :" + std::to_string(server_.port()) + "/x", {}, Context::background()},
+      {"line break in a header value", "GET", server_.url() + "/x", {{"Authorization", "Bearer a\r\nX-Injected: 1"}},
+       Context::background()},
+      {"colon in a header name", "GET", server_.url() + "/x", {{"X-A: b", "c"}}, Context::background()},
+      {"blank in the method", "GET /x HTTP/1.1\r\n", server_.url() + "/x", {}, Context::background()},
+      {"deadline already passed", "GET", server_.url() + "/x", {}, ended},
+      {"context cancelled", "GET", server_.url() + "/x", {}, cancelled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,38 +182,38 @@ TEST_F(CurlHttpClientTest, FailsWithoutSendingWhenNoAnswerCanCome) {
     request.url = c.url;
     request.headers = c.headers;
     request.context = c.context;
-    const Result<HttpResponse> result = client->Do(request);
+    const Result<HttpResponse> result = client_->doRequest(request);
     EXPECT_FALSE(result.ok());
   }
-  EXPECT_TRUE(server.Requests().empty()) << "no request may reach the server";
-  EXPECT_TRUE(client->Do(Get(server.url() + "/x", ended)).error.Is(ErrDeadlineExceeded));
-  EXPECT_TRUE(client->Do(Get(server.url() + "/x", cancelled)).error.Is(ErrContextCanceled));
+  EXPECT_TRUE(server_.requests().empty()) << "no request may reach the server";
+  EXPECT_TRUE(client_->doRequest(get(server_.url() + "/x", ended)).error.is(kErrDeadlineExceeded));
+  EXPECT_TRUE(client_->doRequest(get(server_.url() + "/x", cancelled)).error.is(kErrContextCanceled));
 }
 
 TEST_F(CurlHttpClientTest, UntrustedCertificateIsASendFailure) {
-  FakeApiOptions options = ScriptedOnly();
+  FakeApiOptions options = scriptedOnly();
   options.selfSignedTls = true;
   FakeApiServer tls(options);
-  ASSERT_TRUE(tls.Start());
-  tls.Answer("GET", "/api/cli/me", Reply(200, "{}"));
+  ASSERT_TRUE(tls.start());
+  tls.answer("GET", "/api/cli/me", reply(200, "{}"));
 
   for (const std::string host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
-    const Result<HttpResponse> result = client->Do(Get("https://" + host + ":" + std::to_string(tls.port()) + "/api/cli/me"));
+    const Result<HttpResponse> result = client_->doRequest(get("https://" + host + ":" + std::to_string(tls.port()) + "/api/cli/me"));
     EXPECT_FALSE(result.ok());
   }
-  EXPECT_TRUE(tls.Requests().empty());
+  EXPECT_TRUE(tls.requests().empty());
 }
 
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnvironment {
  public:
-  void Set(const std::string& name, const std::string& value) {
-    Remember(name);
+  void set(const std::string& name, const std::string& value) {
+    remember(name);
     ::setenv(name.c_str(), value.c_str(), 1);
   }
-  void Unset(const std::string& name) {
-    Remember(name);
+  void unset(const std::string& name) {
+    remember(name);
     ::unsetenv(name.c_str());
   }
   ~ScopedEnvironment() {
@@ -227,7 +227,7 @@ class ScopedEnvironment {
   }
 
  private:
-  void Remember(const std::string& name) {
+  void remember(const std::string& name) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
   }
@@ -236,26 +236,26 @@ class ScopedEnvironment {
 
 TEST_F(CurlHttpClientTest, ProxyFromTheEnvironmentExceptForLoopback) {
   ScopedEnvironment environment;
-  environment.Set("http_proxy", server.url());
-  environment.Unset("no_proxy");
-  environment.Unset("NO_PROXY");
-  environment.Unset("all_proxy");
-  environment.Unset("ALL_PROXY");
-  server.Answer("GET", "http://api.quellmarch.invalid/api/cli/me", Reply(200, "via proxy"));
-  server.Answer("GET", "/direct", Reply(200, "direct"));
+  environment.set("http_proxy", server_.url());
+  environment.unset("no_proxy");
+  environment.unset("NO_PROXY");
+  environment.unset("all_proxy");
+  environment.unset("ALL_PROXY");
+  server_.answer("GET", "http://api.quellmarch.invalid/api/cli/me", reply(200, "via proxy"));
+  server_.answer("GET", "/direct", reply(200, "direct"));
 
-  const Result<HttpResponse> proxied = client->Do(Get("http://api.quellmarch.invalid/api/cli/me"));
-  ASSERT_TRUE(proxied.ok()) << proxied.error.Text();
+  const Result<HttpResponse> proxied = client_->doRequest(get("http://api.quellmarch.invalid/api/cli/me"));
+  ASSERT_TRUE(proxied.ok()) << proxied.error.text();
   EXPECT_EQ(proxied.value.body, "via proxy");
-  EXPECT_EQ(server.Requests().back().Header("Host"), "api.quellmarch.invalid");
+  EXPECT_EQ(server_.requests().back().header("Host"), "api.quellmarch.invalid");
 
   // The proxy would answer 404 for a path it does not know in absolute form.
   for (const std::string host : {"127.0.0.1", "localhost", "api.localhost"}) {
     SCOPED_TRACE(host);
-    const Result<HttpResponse> direct = client->Do(Get("http://" + host + ":" + std::to_string(server.port()) + "/direct"));
-    ASSERT_TRUE(direct.ok()) << direct.error.Text();
+    const Result<HttpResponse> direct = client_->doRequest(get("http://" + host + ":" + std::to_string(server_.port()) + "/direct"));
+    ASSERT_TRUE(direct.ok()) << direct.error.text();
     EXPECT_EQ(direct.value.body, "direct");
-    EXPECT_EQ(server.Requests().back().path, "/direct");
+    EXPECT_EQ(server_.requests().back().path, "/direct");
   }
 }
 
@@ -294,26 +294,26 @@ class SilentListener {
 TEST_F(CurlHttpClientTest, DeadlineEndsASlowAnswer) {
   SilentListener silent;
   ASSERT_NE(silent.port(), 0);
-  FakeAnswer late = Reply(200, "late");
+  FakeAnswer late = reply(200, "late");
   late.delay = std::chrono::seconds(20);
-  server.Answer("GET", "/slow", late);
+  server_.answer("GET", "/slow", late);
   const struct {
     std::string stage;
     std::string url;
   } cases[] = {
       {"connecting: a TLS handshake nobody answers", "https://127.0.0.1:" + std::to_string(silent.port()) + "/x"},
-      {"waiting for the status line", server.url() + "/slow"},
+      {"waiting for the status line", server_.url() + "/slow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stage);
     test::FakeClock clock;
-    const Context context = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(30));
+    const Context context = Context::withTimeout(Context::background(), std::chrono::milliseconds(30));
 
-    const Result<HttpResponse> result = client->Do(Get(c.url, context));
+    const Result<HttpResponse> result = client_->doRequest(get(c.url, context));
 
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error.Is(ErrDeadlineExceeded)) << result.error.Text();
-    EXPECT_TRUE(context.Err().Is(ErrDeadlineExceeded));
+    EXPECT_TRUE(result.error.is(kErrDeadlineExceeded)) << result.error.text();
+    EXPECT_TRUE(context.err().is(kErrDeadlineExceeded));
     // It waited on the context for the rest of the deadline, no longer.
     EXPECT_EQ(clock.waits(), std::vector<Duration>{std::chrono::milliseconds(30)});
   }
@@ -321,18 +321,18 @@ TEST_F(CurlHttpClientTest, DeadlineEndsASlowAnswer) {
 
 TEST_F(CurlHttpClientTest, DeadlineWhileReadingTheBodyIsABodyError) {
   test::FakeClock clock;
-  FakeAnswer stalling = Reply(200, "{\"ok\":true,\"data\":[1,2,3]}");
+  FakeAnswer stalling = reply(200, "{\"ok\":true,\"data\":[1,2,3]}");
   stalling.stallAfterBodyBytes = 11;
   // The deadline passes only once the first bytes are with the client.
-  stalling.onStalled = [&clock] { clock.Advance(std::chrono::hours(2)); };
-  server.Answer("GET", "/stall", stalling);
+  stalling.onStalled = [&clock] { clock.advance(std::chrono::hours(2)); };
+  server_.answer("GET", "/stall", stalling);
 
   const Result<HttpResponse> result =
-      client->Do(Get(server.url() + "/stall", Context::WithTimeout(Context::Background(), std::chrono::hours(1))));
+      client_->doRequest(get(server_.url() + "/stall", Context::withTimeout(Context::background(), std::chrono::hours(1))));
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 200);
-  EXPECT_TRUE(result.value.bodyError.Is(ErrDeadlineExceeded)) << result.value.bodyError.Text();
+  EXPECT_TRUE(result.value.bodyError.is(kErrDeadlineExceeded)) << result.value.bodyError.text();
   EXPECT_EQ(result.value.body, "{\"ok\":true,");
 }
 
@@ -350,14 +350,14 @@ TEST_F(CurlHttpClientTest, OffersGzipOnlyAndDecodesIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headers.empty() ? "no coding" : c.headers[0].second);
-    server.Answer("GET", "/coded", Reply(200, c.body, c.headers));
+    server_.answer("GET", "/coded", reply(200, c.body, c.headers));
 
-    const Result<HttpResponse> result = client->Do(Get(server.url() + "/coded"));
+    const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/coded"));
 
-    ASSERT_TRUE(result.ok()) << result.error.Text();
-    EXPECT_FALSE(result.value.bodyError) << result.value.bodyError.Text();
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_FALSE(result.value.bodyError) << result.value.bodyError.text();
     EXPECT_EQ(result.value.body, c.want);
-    EXPECT_EQ(server.Requests().back().HeaderValues("Accept-Encoding"), std::vector<std::string>{"gzip"});
+    EXPECT_EQ(server_.requests().back().headerValues("Accept-Encoding"), std::vector<std::string>{"gzip"});
   }
 }
 
@@ -372,7 +372,7 @@ TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
   } cases[] = {
       {"zstd", {{"Content-Encoding", "zstd"}}, kZstdBody},
       {"deflate", {{"Content-Encoding", "deflate"}}, kDeflateBody},
-      {"br", {{"Content-Encoding", "br"}}, test::LiteralBytes("\x0b\x05\x80{\"ok\":true}\x03")},
+      {"br", {{"Content-Encoding", "br"}}, test::literalBytes("\x0b\x05\x80{\"ok\":true}\x03")},
       {"gzip twice in one header", {{"Content-Encoding", "gzip, gzip"}}, kGzipTwiceBody},
       {"gzip in two headers", {{"Content-Encoding", "gzip"}, {"Content-Encoding", "gzip"}}, kGzipTwiceBody},
       {"an unknown coding after gzip", {{"Content-Encoding", "gzip, x-pack"}}, kGzipBody},
@@ -381,11 +381,11 @@ TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int status = c.name == "on an error status" ? 500 : 200;
-    server.Answer("GET", "/coded", Reply(status, c.body, c.headers));
+    server_.answer("GET", "/coded", reply(status, c.body, c.headers));
 
-    const Result<HttpResponse> result = client->Do(Get(server.url() + "/coded"));
+    const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/coded"));
 
-    ASSERT_TRUE(result.ok()) << result.error.Text();
+    ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, status);
     EXPECT_TRUE(result.value.bodyError);
     EXPECT_EQ(result.value.body, "") << "nothing of the body is decoded";
@@ -393,13 +393,13 @@ TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
 }
 
 TEST_F(CurlHttpClientTest, ConnectionClosedMidBodyIsABodyErrorNotAFailure) {
-  FakeAnswer cut = Reply(200, "{\"ok\":true,\"data\":[1,2,3]}");
+  FakeAnswer cut = reply(200, "{\"ok\":true,\"data\":[1,2,3]}");
   cut.closeAfterBodyBytes = 11;
-  server.Answer("GET", "/cut", cut);
+  server_.answer("GET", "/cut", cut);
 
-  const Result<HttpResponse> result = client->Do(Get(server.url() + "/cut"));
+  const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/cut"));
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 200);
   EXPECT_TRUE(result.value.bodyError);
   EXPECT_EQ(result.value.body, "{\"ok\":true,");
@@ -409,11 +409,11 @@ TEST_F(CurlHttpClientTest, ReadsA50MegabyteBodyWhole) {
   std::string big;
   big.reserve(50u << 20);
   for (std::size_t i = 0; big.size() < (50u << 20); ++i) big += "{\"row\":" + std::to_string(i) + ",\"name\":\"한빛\"},";
-  server.Answer("GET", "/big", Reply(200, big));
+  server_.answer("GET", "/big", reply(200, big));
 
-  const Result<HttpResponse> result = client->Do(Get(server.url() + "/big"));
+  const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/big"));
 
-  ASSERT_TRUE(result.ok()) << result.error.Text();
+  ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_FALSE(result.value.bodyError);
   ASSERT_EQ(result.value.body.size(), big.size());
   EXPECT_TRUE(result.value.body == big);

@@ -13,28 +13,28 @@
 namespace quellmarch::test {
 namespace {
 
-Config LocalConfig(std::string url) {
+Config localConfig(std::string url) {
   Config config;
-  config.APIURL = std::move(url);
-  config.APIURLSource = "env-profile";
-  config.Environment = "local";
-  config.TokenNamespace = "local";
+  config.apiURL = std::move(url);
+  config.apiURLSource = "env-profile";
+  config.environment = "local";
+  config.tokenNamespace = "local";
   return config;
 }
 
 /// The request's deadline lies exactly `limit` ahead: the fixture's clock
 /// stands still, so no time passes between the request and this look.
-void ExpectDeadline(const HttpRequest& request, std::chrono::seconds limit) {
-  const auto remaining = request.context.Remaining();
+void expectDeadline(const HttpRequest& request, std::chrono::seconds limit) {
+  const auto remaining = request.context.remaining();
   ASSERT_TRUE(remaining.has_value());
   EXPECT_EQ(*remaining, limit);
 }
 
 class DoctorChecks : public ::testing::Test {
  protected:
-  FakeClock clock;
-  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  ScopedHttpClient swap{http};
+  FakeClock clock_;
+  std::shared_ptr<FakeHttpDoer> http_ = std::make_shared<FakeHttpDoer>();
+  ScopedHttpClient swap_{http_};
 };
 
 TEST_F(DoctorChecks, ConfigInvalid) {
@@ -53,34 +53,34 @@ TEST_F(DoctorChecks, ConfigInvalid) {
       {"http://127.0.0.1:3000", "local", "staging", true},
   };
   for (const Case& c : cases) {
-    Config config = LocalConfig(c.url);
-    config.Environment = c.environment;
-    config.TokenNamespace = c.tokenNamespace;
+    Config config = localConfig(c.url);
+    config.environment = c.environment;
+    config.tokenNamespace = c.tokenNamespace;
     EXPECT_EQ(configInvalid(config), c.invalid) << c.url << " " << c.environment << " " << c.tokenNamespace;
   }
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_TRUE(http_->requests.empty());
 }
 
 TEST_F(DoctorChecks, ReachabilityIsOneBareHeadOnTheTrimmedURL) {
-  http->Answer(503, "");
-  EXPECT_TRUE(doctorNetworkReachable(LocalConfig("http://127.0.0.1:3000/base//")));
-  http->Fail("connection refused");
-  EXPECT_FALSE(doctorNetworkReachable(LocalConfig("http://127.0.0.1:3000")));
+  http_->answer(503, "");
+  EXPECT_TRUE(doctorNetworkReachable(localConfig("http://127.0.0.1:3000/base//")));
+  http_->fail("connection refused");
+  EXPECT_FALSE(doctorNetworkReachable(localConfig("http://127.0.0.1:3000")));
 
-  ASSERT_EQ(http->requests.size(), 2u);
-  const HttpRequest& head = http->requests[0];
+  ASSERT_EQ(http_->requests.size(), 2u);
+  const HttpRequest& head = http_->requests[0];
   EXPECT_EQ(head.method, "HEAD");
   EXPECT_EQ(head.url, "http://127.0.0.1:3000/base");
   EXPECT_TRUE(head.headers.empty());
   EXPECT_EQ(head.body, "");
-  ExpectDeadline(head, std::chrono::seconds(2));
+  expectDeadline(head, std::chrono::seconds(2));
 }
 
 TEST_F(DoctorChecks, ReachabilitySendsNothingForAnUnusableURL) {
   for (const char* url : {"", "ftp://127.0.0.1", "http://", "mailto:someone@quellmarch.example"}) {
-    EXPECT_FALSE(doctorNetworkReachable(LocalConfig(url))) << url;
+    EXPECT_FALSE(doctorNetworkReachable(localConfig(url))) << url;
   }
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_TRUE(http_->requests.empty());
 }
 
 TEST_F(DoctorChecks, UpdateCheckReadsTheManifest) {
@@ -118,38 +118,38 @@ TEST_F(DoctorChecks, UpdateCheckReadsTheManifest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    http->Answer(c.status, c.body);
-    const doctorUpdateStatus s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000"));
-    EXPECT_EQ(s.LatestVersion, c.latest);
-    EXPECT_EQ(s.CheckStatus, c.checkStatus);
-    EXPECT_EQ(s.Available, c.available);
-    EXPECT_EQ(s.Recommended, c.available);
-    EXPECT_EQ(s.Command, c.available ? "quellmarch update" : "");
-    EXPECT_EQ(s.ManifestURL, "http://127.0.0.1:3000/downloads/cli/manifest.json");
+    http_->answer(c.status, c.body);
+    const DoctorUpdateStatus s = checkDoctorUpdate(localConfig("http://127.0.0.1:3000"));
+    EXPECT_EQ(s.latestVersion, c.latest);
+    EXPECT_EQ(s.checkStatus, c.checkStatus);
+    EXPECT_EQ(s.available, c.available);
+    EXPECT_EQ(s.recommended, c.available);
+    EXPECT_EQ(s.command, c.available ? "quellmarch update" : "");
+    EXPECT_EQ(s.manifestURL, "http://127.0.0.1:3000/downloads/cli/manifest.json");
   }
 }
 
 TEST_F(DoctorChecks, UpdateCheckRequestAndTransportFailures) {
-  http->Fail("timeout");
-  doctorUpdateStatus s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000/api///"));
-  EXPECT_EQ(s.CheckStatus, "unavailable");
-  EXPECT_EQ(s.ManifestURL, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
+  http_->fail("timeout");
+  DoctorUpdateStatus s = checkDoctorUpdate(localConfig("http://127.0.0.1:3000/api///"));
+  EXPECT_EQ(s.checkStatus, "unavailable");
+  EXPECT_EQ(s.manifestURL, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
 
   HttpResponse cutShort;  // the status line arrived, the body did not
   cutShort.status = 200;
   cutShort.body = R"({"cli_version":"0.3.0"})";
-  cutShort.bodyError = Error::New("deadline exceeded while reading body");
-  http->answers.emplace_back(cutShort);
-  s = checkDoctorUpdate(LocalConfig("http://127.0.0.1:3000"));
-  EXPECT_EQ(s.CheckStatus, "unavailable");
-  EXPECT_EQ(s.LatestVersion, "");
+  cutShort.bodyError = Error::make("deadline exceeded while reading body");
+  http_->answers.emplace_back(cutShort);
+  s = checkDoctorUpdate(localConfig("http://127.0.0.1:3000"));
+  EXPECT_EQ(s.checkStatus, "unavailable");
+  EXPECT_EQ(s.latestVersion, "");
 
-  ASSERT_EQ(http->requests.size(), 2u);
-  const HttpRequest& get = http->requests[0];
+  ASSERT_EQ(http_->requests.size(), 2u);
+  const HttpRequest& get = http_->requests[0];
   EXPECT_EQ(get.method, "GET");
   EXPECT_EQ(get.url, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
   EXPECT_TRUE(get.headers.empty());
-  ExpectDeadline(get, std::chrono::seconds(2));
+  expectDeadline(get, std::chrono::seconds(2));
 }
 
 TEST_F(DoctorChecks, TokenCheckJudgesOnlyRefusals) {
@@ -162,13 +162,13 @@ TEST_F(DoctorChecks, TokenCheckJudgesOnlyRefusals) {
   const std::string okEnvelope = R"({"ok":true,"data":{"user":"a"},"meta":{"command":"me"},"error":null})";
   const Case cases[] = {
       {"accepted", 200, okEnvelope, {}},
-      {"401 without JSON", 401, "Unauthorized", ErrTokenInvalidOrExpired},
+      {"401 without JSON", 401, "Unauthorized", kErrTokenInvalidOrExpired},
       {"403 with an envelope", 403, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"no"}})",
-       ErrTokenInvalidOrExpired},
+       kErrTokenInvalidOrExpired},
       {"200 saying AUTH_EXPIRED", 200, R"({"ok":false,"error":{"code":"AUTH_EXPIRED","message":"expired"}})",
-       ErrTokenInvalidOrExpired},
+       kErrTokenInvalidOrExpired},
       {"400 saying AUTH_REQUIRED", 400, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"sign in"}})",
-       ErrTokenInvalidOrExpired},
+       kErrTokenInvalidOrExpired},
       {"code differs in case", 200, R"({"ok":false,"error":{"code":"auth_expired","message":"x"}})", {}},
       {"500 with HTML", 500, "<html><body>Internal Server Error</body></html>", {}},
       {"404 with another code", 404, R"({"ok":false,"error":{"code":"NOT_FOUND","message":"gone"}})", {}},
@@ -176,37 +176,37 @@ TEST_F(DoctorChecks, TokenCheckJudgesOnlyRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    http->Answer(c.status, c.body);
-    const Error got = doctorValidateToken(LocalConfig("http://127.0.0.1:3000/"), "tok-abc");
+    http_->answer(c.status, c.body);
+    const Error got = doctorValidateToken(localConfig("http://127.0.0.1:3000/"), "tok-abc");
     if (c.expected) {
-      EXPECT_TRUE(got.Is(c.expected)) << got.Text();
+      EXPECT_TRUE(got.is(c.expected)) << got.text();
     } else {
-      EXPECT_FALSE(got) << got.Text();
+      EXPECT_FALSE(got) << got.text();
     }
   }
-  ASSERT_FALSE(http->requests.empty());
-  const HttpRequest& me = http->requests.front();
+  ASSERT_FALSE(http_->requests.empty());
+  const HttpRequest& me = http_->requests.front();
   EXPECT_EQ(me.method, "GET");
   EXPECT_EQ(me.url, "http://127.0.0.1:3000/api/cli/me");
   EXPECT_EQ(me.headers, (HttpHeaders{{"Authorization", "Bearer tok-abc"}}));
-  ExpectDeadline(me, std::chrono::seconds(5));
+  expectDeadline(me, std::chrono::seconds(5));
 }
 
 TEST_F(DoctorChecks, TokenCheckFailuresBeforeAndDuringSending) {
-  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "bearer tok").Is(ErrTokenEmptyOrMalformed));
-  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "").Is(ErrTokenEmptyOrMalformed));
-  EXPECT_TRUE(doctorValidateToken(LocalConfig("ftp://127.0.0.1"), "tok").Is(ErrConfigInvalid));
-  EXPECT_TRUE(doctorValidateToken(LocalConfig(""), "tok").Is(ErrConfigInvalid));
-  EXPECT_TRUE(http->requests.empty());
+  EXPECT_TRUE(doctorValidateToken(localConfig("http://127.0.0.1:3000"), "bearer tok").is(kErrTokenEmptyOrMalformed));
+  EXPECT_TRUE(doctorValidateToken(localConfig("http://127.0.0.1:3000"), "").is(kErrTokenEmptyOrMalformed));
+  EXPECT_TRUE(doctorValidateToken(localConfig("ftp://127.0.0.1"), "tok").is(kErrConfigInvalid));
+  EXPECT_TRUE(doctorValidateToken(localConfig(""), "tok").is(kErrConfigInvalid));
+  EXPECT_TRUE(http_->requests.empty());
 
-  http->Fail("deadline exceeded");
-  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "tok").Is(ErrNetworkUnreachable));
+  http_->fail("deadline exceeded");
+  EXPECT_TRUE(doctorValidateToken(localConfig("http://127.0.0.1:3000"), "tok").is(kErrNetworkUnreachable));
 
   HttpResponse cutShort;  // a refusal whose body could not be read is still a refusal
   cutShort.status = 401;
-  cutShort.bodyError = Error::New("connection reset");
-  http->answers.emplace_back(cutShort);
-  EXPECT_TRUE(doctorValidateToken(LocalConfig("http://127.0.0.1:3000"), "tok").Is(ErrTokenInvalidOrExpired));
+  cutShort.bodyError = Error::make("connection reset");
+  http_->answers.emplace_back(cutShort);
+  EXPECT_TRUE(doctorValidateToken(localConfig("http://127.0.0.1:3000"), "tok").is(kErrTokenInvalidOrExpired));
 }
 
 }  // namespace

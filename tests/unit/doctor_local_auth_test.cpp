@@ -20,14 +20,14 @@ struct Expected {
   std::string failureCode;
 };
 
-void ExpectDiagnosis(const localAuthDiagnostic& d, const Expected& e) {
-  EXPECT_EQ(d.Authenticated, e.authenticated);
-  EXPECT_EQ(d.Token, e.token);
-  EXPECT_EQ(d.AuthStore, e.authStore);
-  EXPECT_EQ(d.KeychainItemExists, e.itemExists);
-  EXPECT_EQ(d.KeychainReadable, e.readable);
-  EXPECT_EQ(d.EnvTokenPresent, e.envTokenPresent);
-  EXPECT_EQ(d.FailureCode, e.failureCode);
+void expectDiagnosis(const LocalAuthDiagnostic& d, const Expected& e) {
+  EXPECT_EQ(d.authenticated, e.authenticated);
+  EXPECT_EQ(d.token, e.token);
+  EXPECT_EQ(d.authStore, e.authStore);
+  EXPECT_EQ(d.keychainItemExists, e.itemExists);
+  EXPECT_EQ(d.keychainReadable, e.readable);
+  EXPECT_EQ(d.envTokenPresent, e.envTokenPresent);
+  EXPECT_EQ(d.failureCode, e.failureCode);
 }
 
 TEST(DoctorLocalAuth, OverrideMapTokenLeavesTheStoreUntouched) {
@@ -45,7 +45,7 @@ TEST(DoctorLocalAuth, OverrideMapTokenLeavesTheStoreUntouched) {
     FakeDiagnosticTokenStore store;
     store.token = "stored-token";
     const EnvMap env{{"QUELLMARCH_ACCESS_TOKEN", c.token}};
-    ExpectDiagnosis(localAuthDiagnostics(&env, &store), c.expected);
+    expectDiagnosis(localAuthDiagnostics(&env, &store), c.expected);
     EXPECT_EQ(store.diagnosticsCalls, 0);
     EXPECT_EQ(store.loadCalls, 0);
   }
@@ -53,7 +53,7 @@ TEST(DoctorLocalAuth, OverrideMapTokenLeavesTheStoreUntouched) {
 
 TEST(DoctorLocalAuth, NoStoreIsAnUnavailableStore) {
   const EnvMap env{{"QUELLMARCH_ACCESS_TOKEN", ""}};  // an empty entry counts as none
-  ExpectDiagnosis(localAuthDiagnostics(&env, nullptr),
+  expectDiagnosis(localAuthDiagnostics(&env, nullptr),
                   {false, "", "unavailable", false, false, false, "KEYCHAIN_ACCESS_DENIED"});
 }
 
@@ -73,9 +73,9 @@ TEST(DoctorLocalAuth, DiagnosingStoreThenLoad) {
       {"unavailable store", {"unavailable", false, false, "KEYCHAIN_ACCESS_DENIED"}, "tok", {}, 0,
        {false, "", "unavailable", false, false, false, "KEYCHAIN_ACCESS_DENIED"}},
       {"usable token", readable, "tok-9", {}, 1, {true, "tok-9", "keychain", true, true, false, ""}},
-      {"load fails", readable, "", ErrTokenNotFound, 1,
+      {"load fails", readable, "", kErrTokenNotFound, 1,
        {false, "", "keychain", true, true, false, "TOKEN_NOT_FOUND"}},
-      {"load fails oddly", readable, "", Error::New("exit status 51"), 1,
+      {"load fails oddly", readable, "", Error::make("exit status 51"), 1,
        {false, "", "keychain", true, true, false, "KEYCHAIN_ACCESS_DENIED"}},
       {"loaded token unusable", readable, "tok with blank", {}, 1,
        {false, "", "keychain", true, true, false, "TOKEN_EMPTY_OR_MALFORMED"}},
@@ -83,10 +83,10 @@ TEST(DoctorLocalAuth, DiagnosingStoreThenLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDiagnosticTokenStore store;
-    store.diagnostics = c.diagnostics;
+    store.answer = c.diagnostics;
     store.token = c.token;
     store.loadError = c.loadError;
-    ExpectDiagnosis(localAuthDiagnostics(nullptr, &store), c.expected);
+    expectDiagnosis(localAuthDiagnostics(nullptr, &store), c.expected);
     EXPECT_EQ(store.diagnosticsCalls, 1);
     EXPECT_EQ(store.loadCalls, c.expectedLoads);
   }
@@ -100,7 +100,7 @@ TEST(DoctorLocalAuth, StoreWithoutDiagnosticsIsASecureStore) {
   };
   const Case cases[] = {
       {"tok-1", {}, {true, "tok-1", "secure-store", false, false, false, ""}},
-      {"", ErrTokenNotFound, {false, "", "secure-store", false, false, false, "TOKEN_NOT_FOUND"}},
+      {"", kErrTokenNotFound, {false, "", "secure-store", false, false, false, "TOKEN_NOT_FOUND"}},
       {"", {}, {false, "", "secure-store", false, false, false, "TOKEN_EMPTY_OR_MALFORMED"}},
   };
   for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST(DoctorLocalAuth, StoreWithoutDiagnosticsIsASecureStore) {
     store.token = c.token;
     store.loadError = c.loadError;
     const EnvMap env;  // no token entry: the store decides
-    ExpectDiagnosis(localAuthDiagnostics(&env, &store), c.expected);
+    expectDiagnosis(localAuthDiagnostics(&env, &store), c.expected);
     EXPECT_EQ(store.loadCalls, 1);
   }
 }

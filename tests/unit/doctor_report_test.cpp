@@ -56,30 +56,30 @@ TEST(DoctorReport, CredentialHintNamesWhereTheTokenLives) {
 }
 
 TEST(DoctorReport, JsonKeepsRecordOrderAndLeavesOutEmptyMembers) {
-  doctorResult full;
-  full.Version = "0.2.17";
-  full.LatestVersion = "v0.3.0";
-  full.UpdateAvailable = true;
-  full.UpdateRecommended = true;
-  full.UpdateCheckStatus = "ok";
-  full.UpdateCommand = "quellmarch update";
-  full.UpdateManifestURL = "http://h/downloads/cli/manifest.json";
-  full.Environment = "local";
-  full.APIURL = "http://h/";
-  full.APIURLSource = "env-profile";
-  full.TokenNamespace = "local";
-  full.AuthStore = "keychain";
-  full.KeychainItemExists = true;
-  full.KeychainReadable = true;
-  full.EnvTokenPresent = false;
-  full.NetworkReachable = true;
-  full.CredentialStoreHint = "hint \"x\"";
-  full.Authenticated = false;
-  full.AuthFailureCode = "TOKEN_INVALID_OR_EXPIRED";
-  full.Reason = "TOKEN_INVALID_OR_EXPIRED";
-  full.NextAction = "next <&>";
+  DoctorResult full;
+  full.version = "0.2.17";
+  full.latestVersion = "v0.3.0";
+  full.updateAvailable = true;
+  full.updateRecommended = true;
+  full.updateCheckStatus = "ok";
+  full.updateCommand = "quellmarch update";
+  full.updateManifestURL = "http://h/downloads/cli/manifest.json";
+  full.environment = "local";
+  full.apiURL = "http://h/";
+  full.apiURLSource = "env-profile";
+  full.tokenNamespace = "local";
+  full.authStore = "keychain";
+  full.keychainItemExists = true;
+  full.keychainReadable = true;
+  full.envTokenPresent = false;
+  full.networkReachable = true;
+  full.credentialStoreHint = "hint \"x\"";
+  full.authenticated = false;
+  full.authFailureCode = "TOKEN_INVALID_OR_EXPIRED";
+  full.reason = "TOKEN_INVALID_OR_EXPIRED";
+  full.nextAction = "next <&>";
   std::string json;
-  AppendJson(json, doctorResultJson(full));
+  appendJson(json, doctorResultJson(full));
   EXPECT_EQ(json,
             R"({"version":"0.2.17","latest_version":"v0.3.0","update_available":true,"update_recommended":true,)"
             R"("update_check_status":"ok","update_command":"quellmarch update",)"
@@ -90,11 +90,11 @@ TEST(DoctorReport, JsonKeepsRecordOrderAndLeavesOutEmptyMembers) {
             R"("authenticated":false,"auth_failure_code":"TOKEN_INVALID_OR_EXPIRED",)"
             R"("reason":"TOKEN_INVALID_OR_EXPIRED","next_action":"next <&>"})");
 
-  doctorResult sparse;  // every optional member empty, every other one present even when empty
-  sparse.Version = "0.2.17";
-  sparse.UpdateCheckStatus = "skipped";
+  DoctorResult sparse;  // every optional member empty, every other one present even when empty
+  sparse.version = "0.2.17";
+  sparse.updateCheckStatus = "skipped";
   json.clear();
-  AppendJson(json, doctorResultJson(sparse));
+  appendJson(json, doctorResultJson(sparse));
   EXPECT_EQ(json,
             R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
             R"("update_check_status":"skipped","environment":"","api_url":"","api_url_source":"",)"
@@ -104,25 +104,25 @@ TEST(DoctorReport, JsonKeepsRecordOrderAndLeavesOutEmptyMembers) {
 }
 
 TEST(DoctorReport, TextFormHasTenLines) {
-  doctorResult r;
-  r.Version = "0.2.17";
-  r.LatestVersion = "9.9.9";  // update fields, store and flags never show in text
-  r.UpdateRecommended = true;
-  r.Environment = "online";
-  r.APIURL = "https://quellmarch.example";
-  r.APIURLSource = "build-default";
-  r.TokenNamespace = "online";
-  r.AuthStore = "keychain";
-  r.NetworkReachable = true;
-  r.CredentialStoreHint = "the hint";
-  r.Authenticated = true;
-  r.NextAction = "go";
+  DoctorResult r;
+  r.version = "0.2.17";
+  r.latestVersion = "9.9.9";  // update fields, store and flags never show in text
+  r.updateRecommended = true;
+  r.environment = "online";
+  r.apiURL = "https://quellmarch.example";
+  r.apiURLSource = "build-default";
+  r.tokenNamespace = "online";
+  r.authStore = "keychain";
+  r.networkReachable = true;
+  r.credentialStoreHint = "the hint";
+  r.authenticated = true;
+  r.nextAction = "go";
   EXPECT_EQ(doctorResultText(r),
             "Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: online\napi_url: https://quellmarch.example\n"
             "api_url_source: build-default\ntoken_namespace: online\ncredential_store_hint: the hint\n"
             "authenticated: true\nreason: \nnext_action: go\n");
-  r.Authenticated = false;
-  r.Reason = "TOKEN_NOT_FOUND";
+  r.authenticated = false;
+  r.reason = "TOKEN_NOT_FOUND";
   EXPECT_EQ(doctorResultText(r),
             "Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: online\napi_url: https://quellmarch.example\n"
             "api_url_source: build-default\ntoken_namespace: online\ncredential_store_hint: the hint\n"
@@ -159,9 +159,9 @@ struct VerdictCase {
 
 class DoctorVerdict : public ::testing::Test {
  protected:
-  TempDir home;
-  std::shared_ptr<FakeHttpDoer> http = std::make_shared<FakeHttpDoer>();
-  ScopedHttpClient swap{http};
+  TempDir home_;
+  std::shared_ptr<FakeHttpDoer> http_ = std::make_shared<FakeHttpDoer>();
+  ScopedHttpClient swap_{http_};
 };
 
 TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
@@ -202,32 +202,32 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
   };
   for (const VerdictCase& c : cases) {
     SCOPED_TRACE(c.name);
-    http->requests.clear();
+    http_->requests.clear();
     for (const Scripted& s : c.answers) {
       if (s.status == 0) {
-        http->Fail("connection refused");
+        http_->fail("connection refused");
       } else {
-        http->Answer(s.status, s.body);
+        http_->answer(s.status, s.body);
       }
     }
-    EnvMap env{{"HOME", home.path()}, {"QUELLMARCH_ENV", "local"}};
+    EnvMap env{{"HOME", home_.path()}, {"QUELLMARCH_ENV", "local"}};
     for (const auto& [k, v] : c.extraEnv) env[k] = v;
     FakeDiagnosticTokenStore store;
-    store.diagnostics = c.diagnostics;
+    store.answer = c.diagnostics;
     store.token = c.storedToken;
 
-    const doctorResult r = buildDoctorResult(&env, &store);
-    EXPECT_EQ(r.NetworkReachable, c.reachable);
-    EXPECT_EQ(r.UpdateCheckStatus, c.checkStatus);
-    EXPECT_EQ(r.UpdateManifestURL, c.manifestURL);
-    EXPECT_EQ(r.Authenticated, c.authenticated);
-    EXPECT_EQ(r.AuthFailureCode, c.code);
-    EXPECT_EQ(r.Reason, c.code);
-    EXPECT_EQ(r.NextAction, c.nextAction);
-    EXPECT_TRUE(http->answers.empty()) << "scripted answers left unasked";
-    ASSERT_EQ(http->requests.size(), c.sent.size());
+    const DoctorResult r = buildDoctorResult(&env, &store);
+    EXPECT_EQ(r.networkReachable, c.reachable);
+    EXPECT_EQ(r.updateCheckStatus, c.checkStatus);
+    EXPECT_EQ(r.updateManifestURL, c.manifestURL);
+    EXPECT_EQ(r.authenticated, c.authenticated);
+    EXPECT_EQ(r.authFailureCode, c.code);
+    EXPECT_EQ(r.reason, c.code);
+    EXPECT_EQ(r.nextAction, c.nextAction);
+    EXPECT_TRUE(http_->answers.empty()) << "scripted answers left unasked";
+    ASSERT_EQ(http_->requests.size(), c.sent.size());
     for (std::size_t i = 0; i < c.sent.size(); ++i) {
-      const HttpRequest& got = http->requests[i];
+      const HttpRequest& got = http_->requests[i];
       EXPECT_EQ(got.method, c.sent[i].method);
       EXPECT_EQ(got.url, c.sent[i].url);
       const HttpHeaders expectedHeaders =
@@ -240,31 +240,31 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
 // The override map's token is reported, but a URL from QUELLMARCH_API_URL
 // never receives it either.
 TEST_F(DoctorVerdict, OverrideMapTokenWithUserURL) {
-  http->Answer(200, "");
-  http->Answer(200, R"({"cli_version":"0.2.17"})");
-  const EnvMap env{{"HOME", home.path()},
+  http_->answer(200, "");
+  http_->answer(200, R"({"cli_version":"0.2.17"})");
+  const EnvMap env{{"HOME", home_.path()},
                    {"QUELLMARCH_API_URL", "http://127.0.0.1:3000"},
                    {"QUELLMARCH_ACCESS_TOKEN", "env-tok"}};
   FakeDiagnosticTokenStore store;
-  const doctorResult r = buildDoctorResult(&env, &store);
-  EXPECT_TRUE(r.Authenticated);
-  EXPECT_EQ(r.AuthStore, "environment");
-  EXPECT_TRUE(r.EnvTokenPresent);
+  const DoctorResult r = buildDoctorResult(&env, &store);
+  EXPECT_TRUE(r.authenticated);
+  EXPECT_EQ(r.authStore, "environment");
+  EXPECT_TRUE(r.envTokenPresent);
   EXPECT_EQ(store.diagnosticsCalls + store.loadCalls, 0);
-  ASSERT_EQ(http->requests.size(), 2u);
-  for (const HttpRequest& request : http->requests) EXPECT_TRUE(request.headers.empty()) << request.url;
+  ASSERT_EQ(http_->requests.size(), 2u);
+  for (const HttpRequest& request : http_->requests) EXPECT_TRUE(request.headers.empty()) << request.url;
 }
 
 // Both forms through the runner: exit 0 whatever the report says, one write.
 TEST_F(DoctorVerdict, RunnerWritesOneAnswerAndExitsZero) {
   for (const bool json : {false, true}) {
-    http->Fail("connection refused");
-    const EnvMap env{{"HOME", home.path()}, {"QUELLMARCH_ENV", "local"}};
+    http_->fail("connection refused");
+    const EnvMap env{{"HOME", home_.path()}, {"QUELLMARCH_ENV", "local"}};
     FakeDiagnosticTokenStore store;
-    store.diagnostics = {"keychain", false, false, "TOKEN_NOT_FOUND"};
+    store.answer = {"keychain", false, false, "TOKEN_NOT_FOUND"};
     StringWriter out;
     const Args args = json ? Args{"doctor", "--json"} : Args{"doctor"};
-    EXPECT_EQ(ExecuteWithOptions(args, out, &env, &store), 0);
+    EXPECT_EQ(executeWithOptions(args, out, &env, &store), 0);
     EXPECT_EQ(out.writes(), 1);
     const std::string expectedStart = json ? R"({"ok":true,"instructions":"Agents: )" : "Quellmarch CLI doctor\n";
     EXPECT_EQ(out.str().rfind(expectedStart, 0), 0u) << out.str();

@@ -10,7 +10,7 @@ using test::kConfigGuidance;
 using test::kDefaultInstructions;
 using test::kSignInGuidance;
 
-std::string Written(Response response) {
+std::string written(Response response) {
   StringWriter out;
   writeResponse(out, response);
   EXPECT_EQ(out.writes(), 1);
@@ -19,9 +19,9 @@ std::string Written(Response response) {
 
 TEST(Envelope, EmptyEnvelopeGetsDefaultInstructionsAndNulls) {
   Response r;
-  r.OK = true;
-  r.Meta.Command = "quellmarch version";
-  EXPECT_EQ(Written(r), "{\"ok\":true,\"instructions\":\"" + kDefaultInstructions +
+  r.ok = true;
+  r.meta.command = "quellmarch version";
+  EXPECT_EQ(written(r), "{\"ok\":true,\"instructions\":\"" + kDefaultInstructions +
                             "\",\"data\":null,\"meta\":{\"command\":\"quellmarch version\",\"truncated\":false},"
                             "\"error\":null}\n");
   EXPECT_EQ(kDefaultInstructions.size(), 662u);
@@ -29,10 +29,10 @@ TEST(Envelope, EmptyEnvelopeGetsDefaultInstructionsAndNulls) {
 
 TEST(Envelope, BlankInstructionsAndRequestIdAreKept) {
   Response r;
-  r.Instructions = " ";
-  r.Meta.RequestID = "req-1";
-  r.Meta.Truncated = true;
-  EXPECT_EQ(Written(r),
+  r.instructions = " ";
+  r.meta.requestID = "req-1";
+  r.meta.truncated = true;
+  EXPECT_EQ(written(r),
             "{\"ok\":false,\"instructions\":\" \",\"data\":null,\"meta\":{\"command\":\"\",\"truncated\":true,"
             "\"request_id\":\"req-1\"},\"error\":null}\n");
 }
@@ -49,12 +49,12 @@ TEST(Envelope, NextActionFallbacks) {
   };
   for (const Case& c : cases) {
     Response r = failureResponse("quellmarch x", c.code, c.message);
-    r.Error->NextAction = c.nextAction;
+    r.error->nextAction = c.nextAction;
     StringWriter out;
     writeResponse(out, r);
     const std::string line = out.str();
-    ASSERT_TRUE(r.Error.has_value());
-    EXPECT_EQ(r.Error->NextAction, c.expected) << c.code << "/" << c.message;
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->nextAction, c.expected) << c.code << "/" << c.message;
     EXPECT_EQ(line.find("next_action") != std::string::npos, !c.expected.empty());
   }
 }
@@ -79,7 +79,7 @@ TEST(Envelope, TextModeErrors) {
 TEST(Envelope, UsageLinesAndControlCharactersInMessages) {
   Response r = failureResponse("quellmarch members search", "BAD_REQUEST",
                                "Usage: quellmarch members search <query> [--limit <n>] --json\t\x01");
-  const std::string line = Written(r);
+  const std::string line = written(r);
   EXPECT_NE(line.find(R"("message":"Usage: quellmarch members search <query> [--limit <n>] --json\t\u0001")"),
             std::string::npos);
 }

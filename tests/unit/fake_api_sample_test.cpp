@@ -22,7 +22,7 @@ using test::FakeApiServer;
 
 class FakeApiSampleTest : public ::testing::Test {
  protected:
-  Result<HttpResponse> Send(FakeApiServer& server, const std::string& method, const std::string& path,
+  Result<HttpResponse> send(FakeApiServer& server, const std::string& method, const std::string& path,
                             const std::string& token = "", const std::string& body = "") {
     HttpRequest request;
     request.method = method;
@@ -30,10 +30,10 @@ class FakeApiSampleTest : public ::testing::Test {
     if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
     if (!body.empty()) request.headers.emplace_back("Content-Type", "application/json");
     request.body = body;
-    return client->Do(request);
+    return client_->doRequest(request);
   }
 
-  std::shared_ptr<HttpDoer> client = NewCurlHttpClient();
+  std::shared_ptr<HttpDoer> client_ = newCurlHttpClient();
 };
 
 TEST_F(FakeApiSampleTest, DataEndpointsWantAnAcceptedBearerToken) {
@@ -53,9 +53,9 @@ TEST_F(FakeApiSampleTest, DataEndpointsWantAnAcceptedBearerToken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.acceptedToken + " / " + c.token);
     FakeApiServer server(c.options);
-    ASSERT_TRUE(server.Start());
-    const Result<HttpResponse> me = Send(server, "GET", "/api/cli/me", c.token);
-    ASSERT_TRUE(me.ok()) << me.error.Text();
+    ASSERT_TRUE(server.start());
+    const Result<HttpResponse> me = send(server, "GET", "/api/cli/me", c.token);
+    ASSERT_TRUE(me.ok()) << me.error.text();
     EXPECT_EQ(me.value.status, c.status);
     if (c.status == 401) {
       EXPECT_EQ(me.value.body,
@@ -71,9 +71,9 @@ TEST_F(FakeApiSampleTest, SignInApprovesAfterPendingPollsAndRevokeEndsTheToken) 
   FakeApiOptions options;
   options.pendingPolls = 1;
   FakeApiServer server(options);
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
 
-  const auto device = Send(server, "POST", "/api/cli/auth/device", "", R"({"device_id":"d1","requested_scope":"read"})");
+  const auto device = send(server, "POST", "/api/cli/auth/device", "", R"({"device_id":"d1","requested_scope":"read"})");
   ASSERT_TRUE(device.ok());
   EXPECT_EQ(device.value.body,
             R"({"ok":true,"data":{"device_code":"dev_1","user_code":"QMRK-1001","device_secret":"sec_1",)"
@@ -81,22 +81,22 @@ TEST_F(FakeApiSampleTest, SignInApprovesAfterPendingPollsAndRevokeEndsTheToken) 
             R"("meta":{"command":"quellmarch login","truncated":false}})");
 
   const std::string poll = R"({"device_code":"dev_1","device_secret":"sec_1"})";
-  const auto pending = Send(server, "POST", "/api/cli/auth/token", "", poll);
+  const auto pending = send(server, "POST", "/api/cli/auth/token", "", poll);
   ASSERT_TRUE(pending.ok());
   EXPECT_EQ(pending.value.status, 400);
   EXPECT_NE(pending.value.body.find(R"("code":"AUTH_PENDING")"), std::string::npos);
 
-  const auto approved = Send(server, "POST", "/api/cli/auth/token", "", poll);
+  const auto approved = send(server, "POST", "/api/cli/auth/token", "", poll);
   ASSERT_TRUE(approved.ok());
   EXPECT_EQ(approved.value.body,
             R"({"ok":true,"data":{"access_token":"qm_local_1_a8f3c2","token_type":"Bearer","expires_in":2592000},)"
             R"("meta":{"command":"quellmarch login","truncated":false}})");
 
-  EXPECT_EQ(Send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 200);
-  const auto revoked = Send(server, "POST", "/api/cli/auth/revoke", "qm_local_1_a8f3c2", "{}");
+  EXPECT_EQ(send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 200);
+  const auto revoked = send(server, "POST", "/api/cli/auth/revoke", "qm_local_1_a8f3c2", "{}");
   EXPECT_EQ(revoked.value.body,
             R"({"ok":true,"data":{"revoked":true},"meta":{"command":"quellmarch logout","truncated":false}})");
-  EXPECT_EQ(Send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 401);
+  EXPECT_EQ(send(server, "GET", "/api/cli/org/current", "qm_local_1_a8f3c2").value.status, 401);
 }
 
 TEST_F(FakeApiSampleTest, ProbeManifestAndLargeLeads) {
@@ -104,12 +104,12 @@ TEST_F(FakeApiSampleTest, ProbeManifestAndLargeLeads) {
   options.manifestVersion = "0.3.0";
   options.largeLeadsBytes = 1 << 20;
   FakeApiServer server(options);
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server.start());
 
-  EXPECT_EQ(Send(server, "HEAD", "/").value.status, 200);
-  EXPECT_EQ(Send(server, "GET", "/downloads/cli/manifest.json").value.body,
+  EXPECT_EQ(send(server, "HEAD", "/").value.status, 200);
+  EXPECT_EQ(send(server, "GET", "/downloads/cli/manifest.json").value.body,
             R"({"cli_version":"0.3.0","released_at":"2026-03-01","notes_url":"https://quellmarch.example/releases"})");
-  const auto leads = Send(server, "GET", "/api/cli/leads", "t");
+  const auto leads = send(server, "GET", "/api/cli/leads", "t");
   ASSERT_TRUE(leads.ok());
   EXPECT_GE(leads.value.body.size(), 1u << 20);
   EXPECT_EQ(leads.value.body.rfind(R"({"ok":true,"instructions":"","data":{"leads":[{"id":"lead_1",)", 0), 0u);
@@ -120,10 +120,10 @@ TEST_F(FakeApiSampleTest, ProbeManifestAndLargeLeads) {
 // server of a test running beside them could take it and answer.
 TEST_F(FakeApiSampleTest, StoppedStandInKeepsItsPortAndRefuses) {
   FakeApiServer server;
-  ASSERT_TRUE(server.Start());
-  server.Stop();
+  ASSERT_TRUE(server.start());
+  server.stop();
 
-  EXPECT_FALSE(Send(server, "HEAD", "/").ok());
+  EXPECT_FALSE(send(server, "HEAD", "/").ok());
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   sockaddr_in address{};

@@ -20,8 +20,8 @@ TEST(Guidance, FixedAnswersAreExactAndLocal) {
   };
   const Case cases[] = {
       {{"update"}, kExpectedUpdateText},
-      {{"update", "--json"}, SuccessLine("quellmarch update", kExpectedUpdateData)},
-      {{"agent", "guide", "--json"}, SuccessLine("quellmarch agent guide", kExpectedAgentGuideData)},
+      {{"update", "--json"}, successLine("quellmarch update", kExpectedUpdateData)},
+      {{"agent", "guide", "--json"}, successLine("quellmarch agent guide", kExpectedAgentGuideData)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + std::to_string(c.args.size()));
@@ -30,7 +30,7 @@ TEST(Guidance, FixedAnswersAreExactAndLocal) {
     FakeTokenStore store;
     const EnvMap env;
     StringWriter out;
-    EXPECT_EQ(ExecuteWithOptions(c.args, out, &env, &store), 0);
+    EXPECT_EQ(executeWithOptions(c.args, out, &env, &store), 0);
     EXPECT_EQ(out.str(), c.expected);
     EXPECT_EQ(out.writes(), 1);
     EXPECT_TRUE(http->requests.empty());
@@ -44,7 +44,7 @@ TEST(Guidance, NeighbouringWordListsAreUnknown) {
     FakeTokenStore store;
     const EnvMap env;
     StringWriter out;
-    EXPECT_EQ(ExecuteWithOptions(args, out, &env, &store), 1);
+    EXPECT_EQ(executeWithOptions(args, out, &env, &store), 1);
     EXPECT_NE(out.str().find(R"("error":{"code":"NOT_FOUND","message":"Unknown command."})"), std::string::npos)
         << out.str();
   }

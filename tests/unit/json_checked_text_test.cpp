@@ -20,29 +20,29 @@
 namespace quellmarch {
 namespace {
 
-std::string Written(const JsonValue& value, JsonStyle style = {}) {
+std::string written(const JsonValue& value, JsonStyle style = {}) {
   std::string out;
-  AppendJson(out, value, style);
+  appendJson(out, value, style);
   return out;
 }
 
 /// Opens every level, so the value is written from its values alone.
-void OpenAll(const JsonValue& value) {
-  if (value.kind() == JsonValue::Kind::Array) {
-    for (const JsonValue& item : value.items()) OpenAll(item);
-  } else if (value.kind() == JsonValue::Kind::Object) {
-    for (const JsonMember& member : value.members()) OpenAll(member.value);
+void openAll(const JsonValue& value) {
+  if (value.kind() == JsonValue::Kind::kArray) {
+    for (const JsonValue& item : value.items()) openAll(item);
+  } else if (value.kind() == JsonValue::Kind::kObject) {
+    for (const JsonMember& member : value.members()) openAll(member.value);
   }
 }
 
 /// Written from the text, then from the opened values: both must give `expected`.
-void ExpectWrittenBothWays(const std::string& json, const std::string& expected, JsonStyle style = {}) {
+void expectWrittenBothWays(const std::string& json, const std::string& expected, JsonStyle style = {}) {
   const Result<JsonValue> r = readFirstJsonValue(json);
-  ASSERT_TRUE(r.ok()) << json << ": " << r.error.Text();
+  ASSERT_TRUE(r.ok()) << json << ": " << r.error.text();
   ASSERT_NE(r.value.checkedText(), nullptr) << json;
-  EXPECT_EQ(Written(r.value, style), expected) << json;
-  OpenAll(r.value);
-  EXPECT_EQ(Written(r.value, style), expected) << json << " (opened)";
+  EXPECT_EQ(written(r.value, style), expected) << json;
+  openAll(r.value);
+  EXPECT_EQ(written(r.value, style), expected) << json << " (opened)";
 }
 
 TEST(CheckedJsonText, WrittenAsItsValuesWouldBe) {
@@ -76,11 +76,11 @@ TEST(CheckedJsonText, WrittenAsItsValuesWouldBe) {
       {" { \"b\" : [ 1 , 2 ] ,\n\t\"a\" : null } ", R"({"a":null,"b":[1,2]})"},
       {R"([true,false,null,[],{},[[]],{"a":{}}])", R"([true,false,null,[],{},[[]],{"a":{}}])"},
   };
-  for (const auto& c : cases) ExpectWrittenBothWays(c.json, c.written);
+  for (const auto& c : cases) expectWrittenBothWays(c.json, c.written);
 }
 
 TEST(CheckedJsonText, DecimalsWrittenAsSentOnlyWhereTheirShortestFormIsTheSame) {
-  ExpectWrittenBothWays(
+  expectWrittenBothWays(
       "[12.500,100.000,-0.50,0.000001,0.0000010,0.0000001,999999999999999.0,0.000123456789012345,"
       "1234567890123456.5,0.0001234567890123456,0.00]",
       "[12.5,100,-0.5,0.000001,0.000001,1e-7,999999999999999,0.000123456789012345,"
@@ -102,7 +102,7 @@ TEST(CheckedJsonText, LargeValuesAndLongMemberListsWrittenInOrder) {
   }
   json += "]";
   expected += "]";
-  ExpectWrittenBothWays(json, expected);
+  expectWrittenBothWays(json, expected);
 
   // Forty names sent in reverse, one of them twice: the last one sent wins.
   std::string many = "{";
@@ -123,13 +123,13 @@ TEST(CheckedJsonText, LargeValuesAndLongMemberListsWrittenInOrder) {
     manySorted += std::string(i > 0 ? "," : "") + "\"" + members[i].first + "\":" + members[i].second;
   }
   manySorted += "}";
-  ExpectWrittenBothWays(many, manySorted);
+  expectWrittenBothWays(many, manySorted);
 }
 
 TEST(CheckedJsonText, HtmlEscapingAppliesToTextWrittenStraightFromTheAnswer) {
   const JsonStyle html{.escapeHTML = true};
-  ExpectWrittenBothWays(R"({"<":"a&b>"})", R"({"\u003c":"a\u0026b\u003e"})", html);
-  ExpectWrittenBothWays(R"(["<\n>"])", R"(["\u003c\n\u003e"])", html);
+  expectWrittenBothWays(R"({"<":"a&b>"})", R"({"\u003c":"a\u0026b\u003e"})", html);
+  expectWrittenBothWays(R"(["<\n>"])", R"(["\u003c\n\u003e"])", html);
 }
 
 TEST(CheckedJsonText, NumbersNearTheLargestDoubleAreCheckedExactly) {
@@ -143,10 +143,10 @@ TEST(CheckedJsonText, NumbersNearTheLargestDoubleAreCheckedExactly) {
 
 TEST(CheckedJsonText, OpensOneLevelAtATimeWithMembersAsSent) {
   const Result<JsonValue> r = readFirstJsonValue(R"({"b":[1,{"x":2}],"a":"s","b":3})");
-  ASSERT_TRUE(r.ok()) << r.error.Text();
+  ASSERT_TRUE(r.ok()) << r.error.text();
   const JsonValue& top = r.value;
   ASSERT_NE(top.checkedText(), nullptr);
-  EXPECT_EQ(top.kind(), JsonValue::Kind::Object);
+  EXPECT_EQ(top.kind(), JsonValue::Kind::kObject);
   EXPECT_NE(top.checkedText(), nullptr) << "asking for the kind must not open the text";
 
   ASSERT_EQ(top.members().size(), 3u);
@@ -155,27 +155,27 @@ TEST(CheckedJsonText, OpensOneLevelAtATimeWithMembersAsSent) {
   EXPECT_EQ(top.members()[1].key, "a");
   EXPECT_EQ(top.members()[2].key, "b");
   EXPECT_EQ(top.members()[1].value.asString(), "s");
-  const JsonValue* last = top.Find("b");
+  const JsonValue* last = top.find("b");
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->asNumber().value, 3);
 
   const JsonValue& list = top.members()[0].value;
   ASSERT_NE(list.checkedText(), nullptr);
-  EXPECT_EQ(list.kind(), JsonValue::Kind::Array);
+  EXPECT_EQ(list.kind(), JsonValue::Kind::kArray);
   ASSERT_EQ(list.items().size(), 2u);
   EXPECT_EQ(list.items()[0].asNumber().value, 1);
-  EXPECT_EQ(list.items()[1].kind(), JsonValue::Kind::Object);
-  EXPECT_EQ(Written(top), R"({"a":"s","b":3})");
+  EXPECT_EQ(list.items()[1].kind(), JsonValue::Kind::kObject);
+  EXPECT_EQ(written(top), R"({"a":"s","b":3})");
 }
 
 TEST(CheckedJsonText, ScalarsAreReadWhenAskedFor) {
   const Result<JsonValue> r =
       readFirstJsonValue(R"({"s":"a\tb","n":-1.5e3,"t":true,"f":false,"z":null,"big":12345678901234567890})");
-  ASSERT_TRUE(r.ok()) << r.error.Text();
+  ASSERT_TRUE(r.ok()) << r.error.text();
   const JsonValue::Members& members = r.value.members();
   ASSERT_EQ(members.size(), 6u);
-  const JsonValue::Kind kinds[] = {JsonValue::Kind::String, JsonValue::Kind::Number, JsonValue::Kind::Bool,
-                                   JsonValue::Kind::Bool,   JsonValue::Kind::Null,   JsonValue::Kind::Number};
+  const JsonValue::Kind kinds[] = {JsonValue::Kind::kString, JsonValue::Kind::kNumber, JsonValue::Kind::kBool,
+                                   JsonValue::Kind::kBool,   JsonValue::Kind::kNull,   JsonValue::Kind::kNumber};
   for (std::size_t i = 0; i < members.size(); ++i) {
     EXPECT_NE(members[i].value.checkedText(), nullptr) << members[i].key;
     EXPECT_EQ(members[i].value.kind(), kinds[i]) << members[i].key;
@@ -191,14 +191,14 @@ TEST(CheckedJsonText, ScalarsAreReadWhenAskedFor) {
 
 TEST(CheckedJsonText, CopiesAndChangesLeaveTheSharedTextAlone) {
   const Result<JsonValue> r = readFirstJsonValue(R"({"n":{"b":1,"a":2}})");
-  ASSERT_TRUE(r.ok()) << r.error.Text();
+  ASSERT_TRUE(r.ok()) << r.error.text();
   JsonValue changed = r.value;
-  changed.Set("m", JsonValue::String("new"));
+  changed.set("m", JsonValue::string("new"));
   JsonValue* inner = &changed.members()[0].value;
-  inner->Set("b", JsonValue::Integer(9));
-  EXPECT_EQ(Written(changed), R"({"m":"new","n":{"a":2,"b":9}})");
+  inner->set("b", JsonValue::integer(9));
+  EXPECT_EQ(written(changed), R"({"m":"new","n":{"a":2,"b":9}})");
   EXPECT_NE(r.value.checkedText(), nullptr);
-  EXPECT_EQ(Written(r.value), R"({"n":{"a":2,"b":1}})");
+  EXPECT_EQ(written(r.value), R"({"n":{"a":2,"b":1}})");
 }
 
 TEST(CheckedJsonText, DecodedDataRefersToTheBodyItWasGiven) {
@@ -206,15 +206,15 @@ TEST(CheckedJsonText, DecodedDataRefersToTheBodyItWasGiven) {
       R"({"data":{"z":[1.0,"\u00e9"],"a":{"k":null}},"ok":true,"meta":{"command":"quellmarch leads list"}} trailing)";
   const auto body = std::make_shared<const std::string>(text);
   Result<Response> shared = decodeAnswer(body);
-  ASSERT_TRUE(shared.ok()) << shared.error.Text();
-  const CheckedJson* data = shared.value.Data.checkedText();
+  ASSERT_TRUE(shared.ok()) << shared.error.text();
+  const CheckedJson* data = shared.value.data.checkedText();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->document->text.get(), body.get()) << "the body must not be copied";
-  EXPECT_EQ(Written(shared.value.Data), "{\"a\":{\"k\":null},\"z\":[1,\"\xC3\xA9\"]}");
-  EXPECT_EQ(shared.value.Meta.Command, "quellmarch leads list");
+  EXPECT_EQ(written(shared.value.data), "{\"a\":{\"k\":null},\"z\":[1,\"\xC3\xA9\"]}");
+  EXPECT_EQ(shared.value.meta.command, "quellmarch leads list");
 
   Result<Response> copied = decodeAnswer(std::string_view(text));
-  ASSERT_TRUE(copied.ok()) << copied.error.Text();
+  ASSERT_TRUE(copied.ok()) << copied.error.text();
   EXPECT_EQ(formatResponse(copied.value), formatResponse(shared.value));
 }
 
@@ -225,52 +225,52 @@ class DocumentMaker {
  public:
   explicit DocumentMaker(unsigned seed) : random_(seed) {}
 
-  std::string Make() {
+  std::string make() {
     std::string out;
-    AppendValue(out, 0);
+    appendValue(out, 0);
     return out;
   }
 
  private:
-  template <std::size_t N>
-  const char* Pick(const char* const (&pool)[N]) {
-    return pool[std::uniform_int_distribution<std::size_t>(0, N - 1)(random_)];
+  template <std::size_t n>
+  const char* pick(const char* const (&pool)[n]) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, n - 1)(random_)];
   }
-  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
-  void AppendString(std::string& out) {
+  void appendString(std::string& out) {
     static const char* const kPieces[] = {
         "a", "Zz", "\\u0061", "\\n", "\\\"", "\\\\", "\\/", "\\ud800", "\\udc00", "\\ud83d\\ude00",
         "\\u2028", "\xE2\x80\xA9", "\xFF", "\xE2\x82", "\xC3\xA9", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "<&>",
         "\\u001b", "\\u0000", "\x7F", "plain text long enough for a word", "\xEF\xBF\xBD", "\\t"};
     out += '"';
-    for (int i = Below(5); i > 0; --i) out += Pick(kPieces);
+    for (int i = below(5); i > 0; --i) out += pick(kPieces);
     out += '"';
   }
 
-  void AppendValue(std::string& out, int depth) {
+  void appendValue(std::string& out, int depth) {
     static const char* const kScalars[] = {
         "0", "-0", "1", "-12", "123456789012345", "1234567890123456", "9007199254740992", "9007199254740993",
         "-9007199254740993", "123456789012345678901234567890", "1.0", "0.10", "2.5e-3", "1e21", "1E+20",
         "1e-7", "-0.0", "1e-400", "1.7976931348623157e308", "5e-324", "true", "false", "null"};
-    const int choice = depth > 4 ? Below(2) : Below(5);
+    const int choice = depth > 4 ? below(2) : below(5);
     if (choice == 0) {
-      out += Pick(kScalars);
+      out += pick(kScalars);
     } else if (choice == 1) {
-      AppendString(out);
+      appendString(out);
     } else if (choice == 2 || choice == 3) {
       out += "{ ";
-      for (int i = Below(6); i >= 0; --i) {
-        AppendString(out);
+      for (int i = below(6); i >= 0; --i) {
+        appendString(out);
         out += " :\n";
-        AppendValue(out, depth + 1);
+        appendValue(out, depth + 1);
         if (i > 0) out += " , ";
       }
       out += '}';
     } else {
       out += "[\t";
-      for (int i = Below(5); i >= 0; --i) {
-        AppendValue(out, depth + 1);
+      for (int i = below(5); i >= 0; --i) {
+        appendValue(out, depth + 1);
         if (i > 0) out += ',';
       }
       out += ']';
@@ -283,14 +283,14 @@ class DocumentMaker {
 TEST(CheckedJsonText, RandomDocumentsWrittenTheSameFromTextAndFromValues) {
   DocumentMaker maker(20260314);
   for (int i = 0; i < 3000; ++i) {
-    const std::string json = "[" + maker.Make() + "]";
+    const std::string json = "[" + maker.make() + "]";
     const Result<JsonValue> r = readFirstJsonValue(json);
-    ASSERT_TRUE(r.ok()) << json << ": " << r.error.Text();
+    ASSERT_TRUE(r.ok()) << json << ": " << r.error.text();
     for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHTML = true}}) {
       const Result<JsonValue> fresh = readFirstJsonValue(json);
-      const std::string fromText = Written(fresh.value, style);
-      OpenAll(fresh.value);
-      ASSERT_EQ(Written(fresh.value, style), fromText) << json;
+      const std::string fromText = written(fresh.value, style);
+      openAll(fresh.value);
+      ASSERT_EQ(written(fresh.value, style), fromText) << json;
     }
   }
 }
@@ -315,9 +315,9 @@ TEST(CheckedJsonText, CorpusWrittenTheSameFromTextAndFromValues) {
     for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHTML = true}}) {
       const Result<JsonValue> r = readFirstJsonValue(bytes.str());
       if (!r.ok() || r.value.checkedText() == nullptr) continue;
-      const std::string fromText = Written(r.value, style);
-      OpenAll(r.value);
-      EXPECT_EQ(Written(r.value, style), fromText) << path.filename();
+      const std::string fromText = written(r.value, style);
+      openAll(r.value);
+      EXPECT_EQ(written(r.value, style), fromText) << path.filename();
       ++compared;
     }
   }

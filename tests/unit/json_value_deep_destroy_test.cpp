@@ -17,7 +17,7 @@ struct Job {
   bool done = false;
 };
 
-void* DestroyValue(void* arg) {
+void* destroyValue(void* arg) {
   Job* job = static_cast<Job*>(arg);
   { JsonValue doomed = std::move(job->value); }
   job->done = true;
@@ -25,20 +25,20 @@ void* DestroyValue(void* arg) {
 }
 
 /// Destroys `value` on a thread with a small stack; true when it finished.
-bool DestroyOnSmallStack(JsonValue value) {
+bool destroyOnSmallStack(JsonValue value) {
   Job job{std::move(value)};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 64 * 1024);
   pthread_t thread;
-  const bool started = pthread_create(&thread, &attr, DestroyValue, &job) == 0;
+  const bool started = pthread_create(&thread, &attr, destroyValue, &job) == 0;
   pthread_attr_destroy(&attr);
   if (!started) return false;
   pthread_join(thread, nullptr);
   return job.done;
 }
 
-std::string Nest(const std::string& open, const std::string& inner, const std::string& close, int times) {
+std::string nest(const std::string& open, const std::string& inner, const std::string& close, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += open;
   text += inner;
@@ -48,16 +48,16 @@ std::string Nest(const std::string& open, const std::string& inner, const std::s
 
 TEST(JsonValueDestroy, TenThousandLevelsOnASmallStack) {
   const std::string cases[] = {
-      Nest("[", "", "]", 10000),
-      Nest("{\"a\":", "0", "}", 10000),
-      Nest("[{\"k\":", "\"leaf\"", "}]", 5000),
+      nest("[", "", "]", 10000),
+      nest("{\"a\":", "0", "}", 10000),
+      nest("[{\"k\":", "\"leaf\"", "}]", 5000),
       // Siblings at every level: each holds a scalar and a nested container.
-      Nest("[1,{\"x\":true,\"y\":", "[]", "}]", 4999),
+      nest("[1,{\"x\":true,\"y\":", "[]", "}]", 4999),
   };
   for (const std::string& text : cases) {
     Result<JsonValue> read = readFirstJsonValue(text);
-    ASSERT_TRUE(read.ok()) << text.substr(0, 20) << ": " << read.error.Text();
-    EXPECT_TRUE(DestroyOnSmallStack(std::move(read.value))) << text.substr(0, 20);
+    ASSERT_TRUE(read.ok()) << text.substr(0, 20) << ": " << read.error.text();
+    EXPECT_TRUE(destroyOnSmallStack(std::move(read.value))) << text.substr(0, 20);
   }
 }
 

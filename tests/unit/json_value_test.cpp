@@ -12,37 +12,37 @@ namespace {
 // path of the release (children with children, but no deeper).
 TEST(JsonValueLifetime, DeepAndWideValuesAreDestroyedSafely) {
   constexpr int kLevels = 400000;
-  JsonValue chain = JsonValue::String("bottom");
+  JsonValue chain = JsonValue::string("bottom");
   for (int i = 0; i < kLevels; ++i) {
     if (i % 2 == 0) {
       JsonValue::Array items;
       items.push_back(std::move(chain));
-      chain = JsonValue::MakeArray(std::move(items));
+      chain = JsonValue::makeArray(std::move(items));
     } else {
-      JsonValue object = JsonValue::MakeMap();
-      object.Set("k", std::move(chain));
+      JsonValue object = JsonValue::makeMap();
+      object.set("k", std::move(chain));
       chain = std::move(object);
     }
   }
   int depth = 0;
   const JsonValue* at = &chain;
-  while (at->kind() != JsonValue::Kind::String) {
-    at = at->kind() == JsonValue::Kind::Array ? &at->items().front() : at->Find("k");
+  while (at->kind() != JsonValue::Kind::kString) {
+    at = at->kind() == JsonValue::Kind::kArray ? &at->items().front() : at->find("k");
     ++depth;
   }
   EXPECT_EQ(depth, kLevels);
   EXPECT_EQ(at->asString(), "bottom");
 
-  JsonValue table = JsonValue::MakeArray();
+  JsonValue table = JsonValue::makeArray();
   for (int i = 0; i < 1000; ++i) {
-    JsonValue row = JsonValue::MakeMap();
-    row.Set("id", JsonValue::Integer(i));
-    JsonValue owner = JsonValue::MakeMap();
-    owner.Set("name", JsonValue::String("Kim"));
-    row.Set("owner", std::move(owner));
+    JsonValue row = JsonValue::makeMap();
+    row.set("id", JsonValue::integer(i));
+    JsonValue owner = JsonValue::makeMap();
+    owner.set("name", JsonValue::string("Kim"));
+    row.set("owner", std::move(owner));
     table.items().push_back(std::move(row));
   }
-  EXPECT_EQ(table.items().back().Find("owner")->Find("name")->asString(), "Kim");
+  EXPECT_EQ(table.items().back().find("owner")->find("name")->asString(), "Kim");
 }  // both are destroyed here
 
 }  // namespace

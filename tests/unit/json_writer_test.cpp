@@ -8,15 +8,15 @@
 namespace quellmarch {
 namespace {
 
-std::string Double(double v) {
+std::string formatDouble(double v) {
   std::string out;
-  AppendJsonDouble(out, v);
+  appendJsonDouble(out, v);
   return out;
 }
 
-std::string Str(std::string_view s, JsonStyle style = {}) {
+std::string str(std::string_view s, JsonStyle style = {}) {
   std::string out;
-  AppendJsonString(out, s, style);
+  appendJsonString(out, s, style);
   return out;
 }
 
@@ -42,59 +42,59 @@ TEST(JsonDouble, PlainAndExponentForms) {
       {123456789012345680000.0, "123456789012345680000"},
       {0.000001234, "0.000001234"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(Double(value), expected) << value;
+  for (const auto& [value, expected] : cases) EXPECT_EQ(formatDouble(value), expected) << value;
 }
 
 TEST(JsonString, EscapesExactlyTheListedCharacters) {
-  EXPECT_EQ(Str("a\"b\\c"), R"("a\"b\\c")");
-  EXPECT_EQ(Str("\b\f\n\r\t"), R"("\b\f\n\r\t")");
-  EXPECT_EQ(Str(std::string("\x01\x1b\x1f\x00", 4)), R"("\u0001\u001b\u001f\u0000")");
-  EXPECT_EQ(Str("\u2028\u2029"), R"("\u2028\u2029")");
-  EXPECT_EQ(Str("<a href=\"/x\">&</a>"), R"("<a href=\"/x\">&</a>")");
-  EXPECT_EQ(Str("\x7f"), "\"\x7f\"");
-  EXPECT_EQ(Str("한국어 é 😀"), "\"한국어 é 😀\"");
+  EXPECT_EQ(str("a\"b\\c"), R"("a\"b\\c")");
+  EXPECT_EQ(str("\b\f\n\r\t"), R"("\b\f\n\r\t")");
+  EXPECT_EQ(str(std::string("\x01\x1b\x1f\x00", 4)), R"("\u0001\u001b\u001f\u0000")");
+  EXPECT_EQ(str("\u2028\u2029"), R"("\u2028\u2029")");
+  EXPECT_EQ(str("<a href=\"/x\">&</a>"), R"("<a href=\"/x\">&</a>")");
+  EXPECT_EQ(str("\x7f"), "\"\x7f\"");
+  EXPECT_EQ(str("한국어 é 😀"), "\"한국어 é 😀\"");
 }
 
 TEST(JsonString, InvalidUtf8BytesBecomeReplacementEscapes) {
-  EXPECT_EQ(Str("a\xff" "b"), R"("a\ufffdb")");
-  EXPECT_EQ(Str("\xc3"), R"("\ufffd")");                  // truncated sequence
-  EXPECT_EQ(Str("\xe4\xb8"), R"("\ufffd\ufffd")");         // each byte on its own
-  EXPECT_EQ(Str("\xed\xa0\x80"), R"("\ufffd\ufffd\ufffd")");  // encoded surrogate
-  EXPECT_EQ(Str("\xc0\xaf"), R"("\ufffd\ufffd")");         // overlong
-  EXPECT_EQ(Str("\xf4\x90\x80\x80"), R"("\ufffd\ufffd\ufffd\ufffd")");  // above U+10FFFF
+  EXPECT_EQ(str("a\xff" "b"), R"("a\ufffdb")");
+  EXPECT_EQ(str("\xc3"), R"("\ufffd")");                  // truncated sequence
+  EXPECT_EQ(str("\xe4\xb8"), R"("\ufffd\ufffd")");         // each byte on its own
+  EXPECT_EQ(str("\xed\xa0\x80"), R"("\ufffd\ufffd\ufffd")");  // encoded surrogate
+  EXPECT_EQ(str("\xc0\xaf"), R"("\ufffd\ufffd")");         // overlong
+  EXPECT_EQ(str("\xf4\x90\x80\x80"), R"("\ufffd\ufffd\ufffd\ufffd")");  // above U+10FFFF
 }
 
 TEST(JsonString, HtmlStyleEscapesAngleBracketsAndAmpersand) {
-  EXPECT_EQ(Str("<&>", JsonStyle{true}), R"("\u003c\u0026\u003e")");
+  EXPECT_EQ(str("<&>", JsonStyle{true}), R"("\u003c\u0026\u003e")");
 }
 
 TEST(JsonValueWriting, MapsSortKeysByBytesAndKeepTheLastDuplicate) {
-  JsonValue inner = JsonValue::MakeMap();
-  inner.Append("b", JsonValue::Number(1.0));
-  inner.Append("a", JsonValue::MakeArray({JsonValue::Number(1e21), JsonValue::Number(0.0000001),
-                                           JsonValue::Number(-0.0)}));
-  JsonValue outer = JsonValue::MakeMap();
-  outer.Append("\xc3\xa9", JsonValue::Bool(true));
-  outer.Append("Z", JsonValue());
-  outer.Append("x", std::move(inner));
-  outer.Append("Z", JsonValue::String("last"));
+  JsonValue inner = JsonValue::makeMap();
+  inner.append("b", JsonValue::number(1.0));
+  inner.append("a", JsonValue::makeArray({JsonValue::number(1e21), JsonValue::number(0.0000001),
+                                           JsonValue::number(-0.0)}));
+  JsonValue outer = JsonValue::makeMap();
+  outer.append("\xc3\xa9", JsonValue::boolean(true));
+  outer.append("Z", JsonValue());
+  outer.append("x", std::move(inner));
+  outer.append("Z", JsonValue::string("last"));
   std::string out;
-  AppendJson(out, outer);
+  appendJson(out, outer);
   EXPECT_EQ(out, "{\"Z\":\"last\",\"x\":{\"a\":[1e+21,1e-7,-0],\"b\":1},\"\xc3\xa9\":true}");
 }
 
 TEST(JsonValueWriting, RecordsKeepMemberOrder) {
-  JsonValue record = JsonValue::MakeRecord();
-  record.Set("zeta", JsonValue::Integer(-42));
-  record.Set("alpha", JsonValue::String("x"));
+  JsonValue record = JsonValue::makeRecord();
+  record.set("zeta", JsonValue::integer(-42));
+  record.set("alpha", JsonValue::string("x"));
   std::string out;
-  AppendJson(out, record);
+  appendJson(out, record);
   EXPECT_EQ(out, R"({"zeta":-42,"alpha":"x"})");
 }
 
 TEST(JsonValueWriting, ExactIntegerTextIsWrittenAsSent) {
   std::string out;
-  AppendJson(out, JsonValue::ExactNumber("-9007199254740993", -9007199254740992.0));
+  appendJson(out, JsonValue::exactNumber("-9007199254740993", -9007199254740992.0));
   EXPECT_EQ(out, "-9007199254740993");
 }
 

@@ -13,13 +13,13 @@
 namespace quellmarch {
 namespace {
 
-using test::FailureLine;
+using test::failureLine;
 using test::kDefaultInstructions;
 using test::kSignInGuidance;
 
 const std::string kLeads = "quellmarch leads list";
-const std::string kAuthRequired = FailureLine(kLeads, "AUTH_REQUIRED", "Authentication is required.", kSignInGuidance);
-const std::string kInvalid = FailureLine(kLeads, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+const std::string kAuthRequired = failureLine(kLeads, "AUTH_REQUIRED", "Authentication is required.", kSignInGuidance);
+const std::string kInvalid = failureLine(kLeads, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
 
 // What a test scripts for the store and the client; nothing scripted means
 // that part must not be used (the fakes fail the test on a stray request).
@@ -33,32 +33,32 @@ struct Script {
   bool outOfMemory = false;  ///< receiving the answer runs out of memory
 };
 
-Script NoStore() {
+Script noStore() {
   Script s;
   s.storedToken = std::nullopt;
   return s;
 }
-Script Stored(std::string token) {
+Script stored(std::string token) {
   Script s;
   s.storedToken = std::move(token);
   return s;
 }
-Script LoadFails(Error e) {
+Script loadFails(Error e) {
   Script s;
   s.loadError = std::move(e);
   return s;
 }
-Script SendFails() {
+Script sendFails() {
   Script s;
   s.sendFails = true;
   return s;
 }
-Script OutOfMemory() {
+Script outOfMemory() {
   Script s;
   s.outOfMemory = true;
   return s;
 }
-Script Answer(int status, std::string body, Error bodyError = {}) {
+Script answer(int status, std::string body, Error bodyError = {}) {
   Script s;
   s.status = status;
   s.body = std::move(body);
@@ -77,7 +77,7 @@ struct Outcome {
 class AuthenticatedGet : public ::testing::Test {
  protected:
   /// A local environment at the loopback URL; tests change what they need.
-  EnvMap Env(const EnvMap& changes = {}) const {
+  EnvMap env(const EnvMap& changes = {}) const {
     EnvMap env = {{"HOME", home_.path()},
                   {"QUELLMARCH_ENV", "local"},
                   {"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}};
@@ -90,8 +90,8 @@ class AuthenticatedGet : public ::testing::Test {
     store.token = script.storedToken.value_or("");
     store.loadError = script.loadError;
     test::FakeHttpDoer client;
-    if (script.sendFails) client.Fail("connection refused");
-    if (script.outOfMemory) client.answers.push_back(test::OutOfMemoryAnswer());
+    if (script.sendFails) client.fail("connection refused");
+    if (script.outOfMemory) client.answers.push_back(test::outOfMemoryAnswer());
     if (script.status) {
       HttpResponse response;
       response.status = *script.status;
@@ -115,41 +115,41 @@ TEST_F(AuthenticatedGet, LocalFailures) {
     Script script;
     std::string line;
   } cases[] = {
-      {"no store", {}, NoStore(), kAuthRequired},
-      {"no stored token", {}, LoadFails(ErrTokenNotFound), kAuthRequired},
-      {"keychain denied", {}, LoadFails(ErrKeychainAccessDenied), kAuthRequired},
-      {"stored token of the wrong shape", {}, Stored("two words"), kAuthRequired},
+      {"no store", {}, noStore(), kAuthRequired},
+      {"no stored token", {}, loadFails(kErrTokenNotFound), kAuthRequired},
+      {"keychain denied", {}, loadFails(kErrKeychainAccessDenied), kAuthRequired},
+      {"stored token of the wrong shape", {}, stored("two words"), kAuthRequired},
       {"override token with a line end", {{"QUELLMARCH_ACCESS_TOKEN", "override-tok\r\n"}}, {}, kAuthRequired},
       {"stored online token withheld from the loopback URL", {{"QUELLMARCH_ENV", "online"}}, {}, kAuthRequired},
       {"blank in the host",
        {{"QUELLMARCH_API_URL", "http://api example.test"}},
        {},
-       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+       failureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
       {"no scheme",
        {{"QUELLMARCH_API_URL", "127.0.0.1:3000"}},
        {},
-       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+       failureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
       {"text glued to the port",
        {{"QUELLMARCH_API_URL", "http://127.0.0.1:5000x"}},
        {},
-       FailureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
+       failureLine(kLeads, "SERVER_ERROR", "Failed to build CLI leads list request.")},
       {"send fails",
        {},
-       SendFails(),
-       FailureLine(kLeads, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.")},
-      {"HTML error page", {}, Answer(502, "<html><body>Bad Gateway</body></html>"), kInvalid},
-      {"empty answer", {}, Answer(204, ""), kInvalid},
-      {"list at the top", {}, Answer(200, R"([{"ok":true}])"), kInvalid},
-      {"ok given as text", {}, Answer(200, R"({"ok":"true"})"), kInvalid},
-      {"error given as text", {}, Answer(400, R"({"ok":false,"error":"bad"})"), kInvalid},
+       sendFails(),
+       failureLine(kLeads, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.")},
+      {"HTML error page", {}, answer(502, "<html><body>Bad Gateway</body></html>"), kInvalid},
+      {"empty answer", {}, answer(204, ""), kInvalid},
+      {"list at the top", {}, answer(200, R"([{"ok":true}])"), kInvalid},
+      {"ok given as text", {}, answer(200, R"({"ok":"true"})"), kInvalid},
+      {"error given as text", {}, answer(400, R"({"ok":false,"error":"bad"})"), kInvalid},
       {"body cut off after a complete envelope",
        {},
-       Answer(200, R"({"ok":true,"data":[]})", Error::New("connection reset")),
+       answer(200, R"({"ok":true,"data":[]})", Error::make("connection reset")),
        kInvalid},
-      {"answer too large for memory", {}, OutOfMemory(), kInvalid},
+      {"answer too large for memory", {}, outOfMemory(), kInvalid},
   };
   for (const auto& c : cases) {
-    const Outcome o = Run(Env(c.changes), c.script);
+    const Outcome o = Run(env(c.changes), c.script);
     EXPECT_EQ(o.out, c.line) << c.name;
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.writes, 1) << c.name;
@@ -158,11 +158,11 @@ TEST_F(AuthenticatedGet, LocalFailures) {
 
 TEST_F(AuthenticatedGet, TokenProblemsNeverReachTheStoreOrTheServerNeedlessly) {
   // An override token decides alone; a withheld stored token is never read.
-  EXPECT_EQ(Run(Env({{"QUELLMARCH_ACCESS_TOKEN", "bad tok"}}), {}).loads, 0);
-  EXPECT_EQ(Run(Env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_API_URL", "https://other.example.test"}}), {}).loads,
+  EXPECT_EQ(Run(env({{"QUELLMARCH_ACCESS_TOKEN", "bad tok"}}), {}).loads, 0);
+  EXPECT_EQ(Run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_API_URL", "https://other.example.test"}}), {}).loads,
             0);
   // The store is read once per request.
-  EXPECT_EQ(Run(Env(), Answer(200, R"({"ok":true})")).loads, 1);
+  EXPECT_EQ(Run(env(), answer(200, R"({"ok":true})")).loads, 1);
 }
 
 TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
@@ -209,7 +209,7 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
        0},
   };
   for (const auto& c : cases) {
-    const Outcome o = Run(Env(), Answer(c.status, c.body));
+    const Outcome o = Run(env(), answer(c.status, c.body));
     EXPECT_EQ(o.out, c.line) << c.body;
     EXPECT_EQ(o.status, c.exitStatus) << c.body;
     EXPECT_EQ(o.writes, 1) << c.body;
@@ -219,18 +219,18 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
 TEST_F(AuthenticatedGet, TheRequestSent) {
   const QueryValues values = {{"query", {"kim lee"}}, {"limit", {"20"}}};
   const Outcome o =
-      Run(Env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/prefix///"}}), Answer(200, "{}"), &values);
+      Run(env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/prefix///"}}), answer(200, "{}"), &values);
   ASSERT_EQ(o.requests.size(), 1u);
   const HttpRequest& r = o.requests[0];
   EXPECT_EQ(r.method, "GET");
   EXPECT_EQ(r.url, "http://127.0.0.1:3000/prefix/api/cli/leads?limit=20&query=kim+lee");
   EXPECT_EQ(r.headers, (HttpHeaders{{"Authorization", "Bearer stored-tok"}}));
   EXPECT_EQ(r.body, "");
-  EXPECT_FALSE(r.context.Deadline().has_value());
+  EXPECT_FALSE(r.context.deadline().has_value());
 
   // A usable override token goes even to a URL the stored token is withheld from.
   const Outcome withOverride =
-      Run(Env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}), Answer(200, "{}"));
+      Run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}), answer(200, "{}"));
   ASSERT_EQ(withOverride.requests.size(), 1u);
   EXPECT_EQ(withOverride.requests[0].url, "http://127.0.0.1:3000/api/cli/leads");
   EXPECT_EQ(withOverride.requests[0].headers, (HttpHeaders{{"Authorization", "Bearer override-tok"}}));
@@ -239,11 +239,11 @@ TEST_F(AuthenticatedGet, TheRequestSent) {
 // `me --json` through the runner, with the process-wide client replaced.
 class MeCommand : public AuthenticatedGet {
  protected:
-  Outcome Me(const EnvMap& env) {
+  Outcome me(const EnvMap& env) {
     StringWriter out;
     test::FakeTokenStore store;
     store.token = "stored-tok";
-    const int status = ExecuteWithOptions({"me", "--json"}, out, &env, &store);
+    const int status = executeWithOptions({"me", "--json"}, out, &env, &store);
     return {out.str(), status, out.writes(), store.loadCalls, client_->requests};
   }
 
@@ -252,8 +252,8 @@ class MeCommand : public AuthenticatedGet {
 };
 
 TEST_F(MeCommand, AsksForTheSignedInUser) {
-  client_->Answer(200, R"({"ok":true,"instructions":"i","data":{"name":"Kim"},"meta":{"command":"quellmarch me"}})");
-  const Outcome o = Me(Env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/"}}));
+  client_->answer(200, R"({"ok":true,"instructions":"i","data":{"name":"Kim"},"meta":{"command":"quellmarch me"}})");
+  const Outcome o = me(env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/"}}));
   EXPECT_EQ(o.out,
             R"({"ok":true,"instructions":"i","data":{"name":"Kim"},"meta":{"command":"quellmarch me","truncated":false},"error":null})"
             "\n");
@@ -264,14 +264,14 @@ TEST_F(MeCommand, AsksForTheSignedInUser) {
 }
 
 TEST_F(MeCommand, LocalFailuresNameTheMeCommand) {
-  client_->Fail("connection refused");
-  const Outcome unreachable = Me(Env());
-  EXPECT_EQ(unreachable.out, FailureLine("quellmarch me", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
+  client_->fail("connection refused");
+  const Outcome unreachable = me(env());
+  EXPECT_EQ(unreachable.out, failureLine("quellmarch me", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
   EXPECT_EQ(unreachable.status, 1);
 
   for (const std::string url : {"http://bad host", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
-    const Outcome unbuildable = Me(Env({{"QUELLMARCH_API_URL", url}}));
-    EXPECT_EQ(unbuildable.out, FailureLine("quellmarch me", "SERVER_ERROR", "Failed to build CLI me request.")) << url;
+    const Outcome unbuildable = me(env({{"QUELLMARCH_API_URL", url}}));
+    EXPECT_EQ(unbuildable.out, failureLine("quellmarch me", "SERVER_ERROR", "Failed to build CLI me request.")) << url;
     EXPECT_EQ(unbuildable.status, 1);
     EXPECT_EQ(unbuildable.requests.size(), 1u) << "only the unreachable one above";
   }

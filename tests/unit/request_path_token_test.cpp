@@ -14,7 +14,7 @@ namespace {
 
 const std::string kProductionHost(ProductionHost);
 
-std::string UpperCase(std::string text) {
+std::string upperCase(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -34,16 +34,16 @@ TEST(LoadAccessToken, StoredTokenWithheldOnlyFromAnUntrustedEnvironmentUrl) {
   test::TempDir home;  // no profile file in it
   const TokenCase cases[] = {
       {"env url on another host, online namespace",
-       {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}}, "stored-tok", "", &ErrTokenWithheldForUntrustedURL, false},
+       {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}}, "stored-tok", "", &kErrTokenWithheldForUntrustedURL, false},
       {"env url over http on the production host",
-       {{"QUELLMARCH_API_URL", "http://" + kProductionHost}}, "stored-tok", "", &ErrTokenWithheldForUntrustedURL, false},
+       {{"QUELLMARCH_API_URL", "http://" + kProductionHost}}, "stored-tok", "", &kErrTokenWithheldForUntrustedURL, false},
       {"env url that is no url at all",
        {{"QUELLMARCH_API_URL", "not a url"}, {"QUELLMARCH_ENV", "online"}}, "stored-tok", "",
-       &ErrTokenWithheldForUntrustedURL, false},
+       &kErrTokenWithheldForUntrustedURL, false},
       {"env url on the production host", {{"QUELLMARCH_API_URL", "https://" + kProductionHost + "/"}}, "stored-tok", "stored-tok",
        nullptr, true},
       {"env url on the production host, capitals and port 443",
-       {{"QUELLMARCH_API_URL", "https://" + UpperCase(kProductionHost) + ":443"}}, "stored-tok", "stored-tok", nullptr, true},
+       {{"QUELLMARCH_API_URL", "https://" + upperCase(kProductionHost) + ":443"}}, "stored-tok", "stored-tok", nullptr, true},
       {"env url, local namespace",
        {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}, {"QUELLMARCH_ENV", "local"}}, "stored-tok", "stored-tok",
        nullptr, true},
@@ -54,13 +54,13 @@ TEST(LoadAccessToken, StoredTokenWithheldOnlyFromAnUntrustedEnvironmentUrl) {
        {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}, "stored-tok",
        "override-tok", nullptr, false},
       {"override token with a line end",
-       {{"QUELLMARCH_ACCESS_TOKEN", "override-tok\n"}}, "stored-tok", "", &ErrTokenEmptyOrMalformed, false},
+       {{"QUELLMARCH_ACCESS_TOKEN", "override-tok\n"}}, "stored-tok", "", &kErrTokenEmptyOrMalformed, false},
       {"override token with the scheme word", {{"QUELLMARCH_ACCESS_TOKEN", "Bearer tok"}}, "stored-tok", "",
-       &ErrTokenEmptyOrMalformed, false},
+       &kErrTokenEmptyOrMalformed, false},
       {"empty override token counts as absent", {{"QUELLMARCH_ACCESS_TOKEN", ""}}, "stored-tok", "stored-tok",
        nullptr, true},
-      {"stored token of the wrong shape", {}, " stored-tok", "", &ErrTokenEmptyOrMalformed, true},
-      {"empty stored token", {}, "", "", &ErrTokenEmptyOrMalformed, true},
+      {"stored token of the wrong shape", {}, " stored-tok", "", &kErrTokenEmptyOrMalformed, true},
+      {"empty stored token", {}, "", "", &kErrTokenEmptyOrMalformed, true},
   };
   for (const TokenCase& c : cases) {
     EnvMap env = c.variables;
@@ -70,9 +70,9 @@ TEST(LoadAccessToken, StoredTokenWithheldOnlyFromAnUntrustedEnvironmentUrl) {
     const Result<std::string> r = loadAccessToken(&env, &store);
     EXPECT_EQ(r.value, c.token) << c.name;
     if (c.error != nullptr) {
-      EXPECT_TRUE(r.error.Is(*c.error)) << c.name << ": " << r.error.Text();
+      EXPECT_TRUE(r.error.is(*c.error)) << c.name << ": " << r.error.text();
     } else {
-      EXPECT_TRUE(r.ok()) << c.name << ": " << r.error.Text();
+      EXPECT_TRUE(r.ok()) << c.name << ": " << r.error.text();
     }
     EXPECT_EQ(store.loadCalls, c.storeRead ? 1 : 0) << c.name;
   }
@@ -83,16 +83,16 @@ TEST(LoadAccessToken, StoreFailuresAndNoStore) {
   const EnvMap env = {{"HOME", home.path()}};
 
   const Result<std::string> none = loadAccessToken(&env, nullptr);
-  EXPECT_TRUE(none.error.Is(ErrTokenNotFound));
+  EXPECT_TRUE(none.error.is(kErrTokenNotFound));
   EXPECT_EQ(none.value, "");
 
   // A store error comes back unchanged, wrapping included.
   test::FakeTokenStore store;
   store.token = "stored-tok";
-  store.loadError = Error::Wrap(ErrKeychainAccessDenied, "security: exit status 51");
+  store.loadError = Error::wrap(kErrKeychainAccessDenied, "security: exit status 51");
   const Result<std::string> denied = loadAccessToken(&env, &store);
-  EXPECT_EQ(denied.error.Text(), "security: exit status 51");
-  EXPECT_TRUE(denied.error.Is(ErrKeychainAccessDenied));
+  EXPECT_EQ(denied.error.text(), "security: exit status 51");
+  EXPECT_TRUE(denied.error.is(kErrKeychainAccessDenied));
   EXPECT_EQ(denied.value, "");
 }
 
@@ -123,7 +123,7 @@ TEST(LoadAccessToken, WithoutAnOverrideMapTheTokenVariableIsNotRead) {
       ::unsetenv(v.name.c_str());
     }
   }
-  EXPECT_TRUE(r.ok()) << r.error.Text();
+  EXPECT_TRUE(r.ok()) << r.error.text();
   EXPECT_EQ(r.value, "stored-tok");
 }
 

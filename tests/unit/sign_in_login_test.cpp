@@ -7,9 +7,9 @@ namespace quellmarch {
 namespace {
 
 using std::chrono::seconds;
-using test::EnvelopeLine;
+using test::envelopeLine;
 using test::kPlatformMembers;
-using test::LoginFailureLine;
+using test::loginFailureLine;
 using test::SignInStage;
 
 constexpr const char* kDeviceAnswer =
@@ -30,7 +30,7 @@ constexpr const char* kShownLines =
     "\n"
     "User code: WXYZ-1234\n";
 
-std::string DeviceAnswerWith(const std::string& uri, const std::string& moreMembers) {
+std::string deviceAnswerWith(const std::string& uri, const std::string& moreMembers) {
   return R"({"ok":true,"data":{"device_code":"dc-1","device_secret":"ds-1","user_code":"WXYZ-1234",)"
          R"("verification_uri":")" +
          uri + "\"" + moreMembers + "}}";
@@ -39,14 +39,14 @@ std::string DeviceAnswerWith(const std::string& uri, const std::string& moreMemb
 TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
   if (kPlatformMembers == nullptr) GTEST_SKIP() << "no expected platform names for this build";
   SignInStage s;
-  s.http->Answer(200, kDeviceAnswer);
-  s.http->Answer(400, kPending);
-  s.http->Answer(429, kRateLimited);
-  s.http->Answer(400, kPending);
-  s.http->Answer(429, kRateLimited);
-  s.http->Answer(200, kTokenAnswer);
+  s.http->answer(200, kDeviceAnswer);
+  s.http->answer(400, kPending);
+  s.http->answer(429, kRateLimited);
+  s.http->answer(400, kPending);
+  s.http->answer(429, kRateLimited);
+  s.http->answer(200, kTokenAnswer);
 
-  EXPECT_EQ(s.Run({"login"}), 0);
+  EXPECT_EQ(s.run({"login"}), 0);
 
   EXPECT_EQ(s.out.str(), std::string(kShownLines) + "Browser opened. Waiting for approval...\nLogin complete.\n");
   ASSERT_EQ(s.starts.started.size(), 1u);
@@ -76,13 +76,13 @@ TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
 
 TEST(Login, JsonFormWritesOnlyTheFinalAnswerAndOpensNothing) {
   SignInStage s;
-  s.http->Answer(200, kDeviceAnswer);
-  s.http->Answer(400, kPending);
-  s.http->Answer(200, kTokenAnswer);
+  s.http->answer(200, kDeviceAnswer);
+  s.http->answer(400, kPending);
+  s.http->answer(200, kTokenAnswer);
 
-  EXPECT_EQ(s.Run({"login", "--json"}), 0);
+  EXPECT_EQ(s.run({"login", "--json"}), 0);
 
-  EXPECT_EQ(s.out.str(), EnvelopeLine(true, kLoginData, "quellmarch login", "null"));
+  EXPECT_EQ(s.out.str(), envelopeLine(true, kLoginData, "quellmarch login", "null"));
   EXPECT_TRUE(s.starts.started.empty());
   EXPECT_EQ(s.store.saved, std::vector<std::string>{"qmt_new_token"});
 }
@@ -110,11 +110,11 @@ TEST(Login, OpensTheBrowserOnlyWhenAllowedAndOnlyForWebAddresses) {
   for (const Case& c : cases) {
     SignInStage s;
     s.env["QUELLMARCH_OPEN_BROWSER"] = c.openBrowserVariable;
-    if (c.openerFails) s.starts.startError = Error::New("exec: \"xdg-open\": executable file not found in $PATH");
-    s.http->Answer(200, DeviceAnswerWith(c.verificationURI, ""));
-    s.http->Answer(200, kTokenAnswer);
+    if (c.openerFails) s.starts.startError = Error::make("exec: \"xdg-open\": executable file not found in $PATH");
+    s.http->answer(200, deviceAnswerWith(c.verificationURI, ""));
+    s.http->answer(200, kTokenAnswer);
 
-    EXPECT_EQ(s.Run({"login"}), 0) << c.name;
+    EXPECT_EQ(s.run({"login"}), 0) << c.name;
     EXPECT_EQ(s.out.str(), std::string("Open this URL to authorize Quellmarch CLI:\n") + c.shownURL +
                                "\n\nUser code: WXYZ-1234\n" + c.waitingLine + "Login complete.\n")
         << c.name;
@@ -147,12 +147,12 @@ TEST(Login, WaitsTheServersIntervalUnlessTheUserSetOne) {
   for (const Case& c : cases) {
     SignInStage s;
     s.env["QUELLMARCH_POLL_INTERVAL_SECONDS"] = c.override;
-    s.http->Answer(200, DeviceAnswerWith("/cli/device", c.intervalMember));
-    s.http->Answer(400, kPending);
-    s.http->Answer(400, kPending);
-    s.http->Answer(200, kTokenAnswer);
+    s.http->answer(200, deviceAnswerWith("/cli/device", c.intervalMember));
+    s.http->answer(400, kPending);
+    s.http->answer(400, kPending);
+    s.http->answer(200, kTokenAnswer);
 
-    EXPECT_EQ(s.Run({"login", "--json"}), 0) << c.intervalMember << " " << c.override;
+    EXPECT_EQ(s.run({"login", "--json"}), 0) << c.intervalMember << " " << c.override;
     EXPECT_EQ(s.clock.waits(), (std::vector<Duration>{c.wait, c.wait})) << c.intervalMember << " " << c.override;
   }
 }
@@ -189,12 +189,12 @@ TEST(Login, EndsThePollingOnAnyOtherAnswer) {
   for (const Case& c : cases) {
     SignInStage s;
     s.store.token = "qmt_old_token";
-    s.http->Answer(200, kDeviceAnswer);
-    s.http->Answer(400, kPending);
-    s.http->Answer(c.status, c.answer);
+    s.http->answer(200, kDeviceAnswer);
+    s.http->answer(400, kPending);
+    s.http->answer(c.status, c.answer);
 
-    EXPECT_EQ(s.Run({"login", "--json"}), 1) << c.name;
-    EXPECT_EQ(s.out.str(), LoginFailureLine(c.code, c.message)) << c.name;
+    EXPECT_EQ(s.run({"login", "--json"}), 1) << c.name;
+    EXPECT_EQ(s.out.str(), loginFailureLine(c.code, c.message)) << c.name;
     EXPECT_EQ(s.clock.waits(), std::vector<Duration>{seconds(2)}) << c.name;
     EXPECT_TRUE(s.store.saved.empty()) << c.name;
     EXPECT_EQ(s.store.token, "qmt_old_token") << c.name;
@@ -204,10 +204,10 @@ TEST(Login, EndsThePollingOnAnyOtherAnswer) {
 TEST(Login, TextFormReportsAFailureAfterTheLinesAlreadyShown) {
   SignInStage s;
   s.env["QUELLMARCH_OPEN_BROWSER"] = "0";
-  s.http->Answer(200, kDeviceAnswer);
-  s.http->Fail("connection refused");
+  s.http->answer(200, kDeviceAnswer);
+  s.http->fail("connection refused");
 
-  EXPECT_EQ(s.Run({"login"}), 1);
+  EXPECT_EQ(s.run({"login"}), 1);
   EXPECT_EQ(s.out.str(),
             std::string(kShownLines) + "Waiting for approval...\nError: Quellmarch API is not reachable.\n");
 }
@@ -217,8 +217,8 @@ TEST(Login, StopsAtTheSignInDeadline) {
     SCOPED_TRACE("a timeout of 0 fails the device request without sending it");
     SignInStage s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "0";
-    EXPECT_EQ(s.Run({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
+    EXPECT_EQ(s.run({"login", "--json"}), 1);
+    EXPECT_EQ(s.out.str(), loginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     EXPECT_TRUE(s.http->requests.empty());
   }
   {
@@ -226,9 +226,9 @@ TEST(Login, StopsAtTheSignInDeadline) {
     SignInStage s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "10";
     s.env["QUELLMARCH_POLL_INTERVAL_SECONDS"] = "4";
-    s.http->Answer(200, kDeviceAnswer);
-    for (int i = 0; i < 3; ++i) s.http->Answer(400, kPending);
-    EXPECT_EQ(s.Run({"login"}), 1);
+    s.http->answer(200, kDeviceAnswer);
+    for (int i = 0; i < 3; ++i) s.http->answer(400, kPending);
+    EXPECT_EQ(s.run({"login"}), 1);
     EXPECT_EQ(s.out.str(), std::string(kShownLines) +
                                "Browser opened. Waiting for approval...\nError: CLI authorization timed out.\n");
     EXPECT_EQ(s.clock.waits(), (std::vector<Duration>{seconds(4), seconds(4), seconds(4)}));
@@ -238,10 +238,10 @@ TEST(Login, StopsAtTheSignInDeadline) {
     SCOPED_TRACE("rate limiting lengthens the waits until the deadline");
     SignInStage s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "15";
-    s.http->Answer(200, kDeviceAnswer);
-    for (int i = 0; i < 4; ++i) s.http->Answer(429, kRateLimited);
-    EXPECT_EQ(s.Run({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
+    s.http->answer(200, kDeviceAnswer);
+    for (int i = 0; i < 4; ++i) s.http->answer(429, kRateLimited);
+    EXPECT_EQ(s.run({"login", "--json"}), 1);
+    EXPECT_EQ(s.out.str(), loginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     // 3 + 4 + 5 seconds pass; the fourth wait of 6 s would end after 15 s.
     EXPECT_EQ(s.clock.waits(), (std::vector<Duration>{seconds(3), seconds(4), seconds(5), seconds(6)}));
   }
@@ -268,16 +268,16 @@ TEST(Login, RevokesThePreviousTokenOnlyWhenItIsAnotherUsableOneForTheProfileServ
   for (const Case& c : cases) {
     SignInStage s;
     s.store.token = c.previous;
-    if (c.loadFails) s.store.loads.emplace_back(Error::New("keychain locked"));
+    if (c.loadFails) s.store.loads.emplace_back(Error::make("keychain locked"));
     s.env["QUELLMARCH_API_URL"] = c.apiURLVariable;
     s.env["QUELLMARCH_ACCESS_TOKEN"] = c.overrideToken;
-    s.http->Answer(200, kDeviceAnswer);
-    s.http->Answer(200, kTokenAnswer);
+    s.http->answer(200, kDeviceAnswer);
+    s.http->answer(200, kTokenAnswer);
     // A failed revocation is no failure of the sign-in.
-    if (c.revokes) s.http->Answer(500, R"({"ok":false,"error":{"code":"SERVER_ERROR","message":"Down."}})");
+    if (c.revokes) s.http->answer(500, R"({"ok":false,"error":{"code":"SERVER_ERROR","message":"Down."}})");
 
-    EXPECT_EQ(s.Run({"login", "--json"}), 0) << c.name;
-    EXPECT_EQ(s.out.str(), EnvelopeLine(true, kLoginData, "quellmarch login", "null")) << c.name;
+    EXPECT_EQ(s.run({"login", "--json"}), 0) << c.name;
+    EXPECT_EQ(s.out.str(), envelopeLine(true, kLoginData, "quellmarch login", "null")) << c.name;
     ASSERT_EQ(s.http->requests.size(), c.revokes ? 3u : 2u) << c.name;
     if (c.revokes) {
       const HttpRequest& revoke = s.http->requests[2];
@@ -301,20 +301,20 @@ TEST(Login, ChecksThatTheNewTokenWasKept) {
   };
   const Case cases[] = {
       {"save fails", true, false, {}, "Failed to save CLI authentication securely."},
-      {"reading back fails", false, true, Error::New("keychain locked"), "Failed to verify saved CLI authentication."},
+      {"reading back fails", false, true, Error::make("keychain locked"), "Failed to verify saved CLI authentication."},
       {"another token read back", false, true, std::string("qmt_other_token"),
        "Failed to verify saved CLI authentication."},
   };
   for (const Case& c : cases) {
     SignInStage s;
-    if (c.saveFails) s.store.saveError = Error::New("security: write failed");
+    if (c.saveFails) s.store.saveError = Error::make("security: write failed");
     s.store.loads.emplace_back(std::string());  // no previous token
     if (c.readBack) s.store.loads.push_back(c.readBackResult);
-    s.http->Answer(200, kDeviceAnswer);
-    s.http->Answer(200, kTokenAnswer);
+    s.http->answer(200, kDeviceAnswer);
+    s.http->answer(200, kTokenAnswer);
 
-    EXPECT_EQ(s.Run({"login", "--json"}), 1) << c.name;
-    EXPECT_EQ(s.out.str(), LoginFailureLine("SERVER_ERROR", c.message)) << c.name;
+    EXPECT_EQ(s.run({"login", "--json"}), 1) << c.name;
+    EXPECT_EQ(s.out.str(), loginFailureLine("SERVER_ERROR", c.message)) << c.name;
     EXPECT_EQ(s.store.saved, std::vector<std::string>{"qmt_new_token"}) << c.name;
   }
 }
@@ -323,15 +323,15 @@ TEST(Login, FailsBeforeAnyRequestWithoutAStoreOrADeviceIdentity) {
   {
     SCOPED_TRACE("no token store");
     SignInStage s;
-    EXPECT_EQ(s.RunWithoutStore({"login", "--json"}), 1);
-    EXPECT_EQ(s.out.str(), LoginFailureLine("SERVER_ERROR", "Secure token storage is unavailable."));
+    EXPECT_EQ(s.runWithoutStore({"login", "--json"}), 1);
+    EXPECT_EQ(s.out.str(), loginFailureLine("SERVER_ERROR", "Secure token storage is unavailable."));
   }
   {
     SCOPED_TRACE("the new device identity cannot be saved");
     SignInStage s;
     // A regular file where the profile's directory should be.
-    s.env["QUELLMARCH_CONFIG_FILE"] = s.dir.Write("blocker", "") + "/quellmarch/config.json";
-    EXPECT_EQ(s.Run({"login"}), 1);
+    s.env["QUELLMARCH_CONFIG_FILE"] = s.dir.write("blocker", "") + "/quellmarch/config.json";
+    EXPECT_EQ(s.run({"login"}), 1);
     EXPECT_EQ(s.out.str(), "Error: Failed to prepare CLI device identity.\n");
     EXPECT_EQ(s.store.loadCalls, 0);
     EXPECT_TRUE(s.http->requests.empty());

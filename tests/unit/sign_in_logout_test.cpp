@@ -6,7 +6,7 @@
 namespace quellmarch {
 namespace {
 
-using test::EnvelopeLine;
+using test::envelopeLine;
 using test::SignInStage;
 
 constexpr const char* kNotSignedIn = R"({"authenticated":false,"revoked":false,"local_auth_cleared":true})";
@@ -52,12 +52,12 @@ TEST(Logout, AnswersEachOutcome) {
     for (const Args& words : {Args{"logout"}, Args{"logout", "--json"}}) {
       SignInStage s;
       s.store.token = c.storedToken;
-      if (c.deleteFails) s.store.deleteError = Error::New("security: delete failed");
-      if (c.status > 0) s.http->Answer(c.status, c.answer);
-      if (c.status < 0) s.http->Fail("connection refused");
+      if (c.deleteFails) s.store.deleteError = Error::make("security: delete failed");
+      if (c.status > 0) s.http->answer(c.status, c.answer);
+      if (c.status < 0) s.http->fail("connection refused");
 
-      EXPECT_EQ(s.Run(words), c.exitStatus) << c.name;
-      EXPECT_EQ(s.out.str(), EnvelopeLine(c.ok, c.data, "quellmarch logout", c.error)) << c.name;
+      EXPECT_EQ(s.run(words), c.exitStatus) << c.name;
+      EXPECT_EQ(s.out.str(), envelopeLine(c.ok, c.data, "quellmarch logout", c.error)) << c.name;
       EXPECT_EQ(s.store.token, c.tokenLeft) << c.name;
       if (c.status == 0) {
         EXPECT_TRUE(s.http->requests.empty()) << c.name;
@@ -77,10 +77,10 @@ TEST(Logout, AnswersEachOutcome) {
 TEST(Logout, RevokesATokenFromTheOverrideMapWithoutAStore) {
   SignInStage s;
   s.env["QUELLMARCH_ACCESS_TOKEN"] = "qmt_override_token";
-  s.http->Answer(200, R"({"ok":true,"data":{"revoked":true}})");
+  s.http->answer(200, R"({"ok":true,"data":{"revoked":true}})");
 
-  EXPECT_EQ(s.RunWithoutStore({"logout", "--json"}), 0);
-  EXPECT_EQ(s.out.str(), EnvelopeLine(true, kRevoked, "quellmarch logout", "null"));
+  EXPECT_EQ(s.runWithoutStore({"logout", "--json"}), 0);
+  EXPECT_EQ(s.out.str(), envelopeLine(true, kRevoked, "quellmarch logout", "null"));
   ASSERT_EQ(s.http->requests.size(), 1u);
   EXPECT_EQ(s.http->requests[0].headers,
             (HttpHeaders{{"Content-Type", "application/json"}, {"Authorization", "Bearer qmt_override_token"}}));

@@ -18,7 +18,7 @@
 namespace quellmarch {
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -26,7 +26,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 /// Waits (bounded) for a file that a started program writes once it has done its work.
-bool WaitForFile(const std::string& path) {
+bool waitForFile(const std::string& path) {
   for (int i = 0; i < 1000; ++i) {
     if (access(path.c_str(), F_OK) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -49,9 +49,9 @@ TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
 
   ASSERT_FALSE(execCommand("sh", {"-c", script, "sh", release, report, "two words; $HOME"}));
   std::ofstream(release).put('x');
-  ASSERT_TRUE(WaitForFile(report));
+  ASSERT_TRUE(waitForFile(report));
 
-  EXPECT_EQ(ReadFile(report), "two words; $HOME\n/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_EQ(readFile(report), "two words; $HOME\n/dev/null\n/dev/null\n/dev/null\n");
   int status = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a started process is still our child";
   EXPECT_EQ(errno, ECHILD);
@@ -60,7 +60,7 @@ TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
 TEST(ExecCommand, ReportsAProgramMissingFromTheSearchPath) {
   const Error err = execCommand("quellmarch-test-no-such-program", {"https://app.example/"});
   ASSERT_TRUE(err);
-  EXPECT_NE(err.Text().find("not found"), std::string::npos) << err.Text();
+  EXPECT_NE(err.text().find("not found"), std::string::npos) << err.text();
 }
 
 TEST(OpenBrowser, HandsOnlyWebAddressesToTheSystemOpener) {
@@ -104,26 +104,26 @@ TEST(OpenBrowser, HandsOnlyWebAddressesToTheSystemOpener) {
 
 TEST(OpenBrowser, PassesOnTheStartError) {
   test::ProgramStartRecorder starts;
-  starts.startError = Error::New("exec: \"xdg-open\": executable file not found in $PATH");
-  EXPECT_TRUE(openBrowser("https://app.example/").Is(starts.startError));
+  starts.startError = Error::make("exec: \"xdg-open\": executable file not found in $PATH");
+  EXPECT_TRUE(openBrowser("https://app.example/").is(starts.startError));
 }
 
 TEST(SleepContext, EndsWithTheTimerOrWithTheContext) {
-  const Context live = Context::Background();
+  const Context live = Context::background();
   EXPECT_FALSE(sleepContext(live, Duration::zero()));
   EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(-5)));
   EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(2)));
 
-  const Context passed = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(-1));
-  EXPECT_TRUE(sleepContext(passed, std::chrono::milliseconds(1)).Is(ErrDeadlineExceeded));
+  const Context passed = Context::withTimeout(Context::background(), std::chrono::milliseconds(-1));
+  EXPECT_TRUE(sleepContext(passed, std::chrono::milliseconds(1)).is(kErrDeadlineExceeded));
 
   // A wait far beyond the deadline ends with the deadline, not with the timer.
-  const Context soon = Context::WithTimeout(Context::Background(), std::chrono::milliseconds(20));
-  EXPECT_TRUE(sleepContext(soon, std::chrono::hours(1)).Is(ErrDeadlineExceeded));
+  const Context soon = Context::withTimeout(Context::background(), std::chrono::milliseconds(20));
+  EXPECT_TRUE(sleepContext(soon, std::chrono::hours(1)).is(kErrDeadlineExceeded));
 
-  const Context canceled = Context::Background();
-  canceled.Cancel();
-  EXPECT_TRUE(sleepContext(canceled, std::chrono::hours(1)).Is(ErrContextCanceled));
+  const Context canceled = Context::background();
+  canceled.cancel();
+  EXPECT_TRUE(sleepContext(canceled, std::chrono::hours(1)).is(kErrContextCanceled));
 }
 
 }  // namespace

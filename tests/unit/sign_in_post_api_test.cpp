@@ -13,9 +13,9 @@ namespace {
 using test::FakeAnswer;
 using test::FakeHttpDoer;
 
-Config ConfigFor(const std::string& apiURL) {
+Config configFor(const std::string& apiURL) {
   Config config;
-  config.APIURL = apiURL;
+  config.apiURL = apiURL;
   return config;
 }
 
@@ -73,25 +73,25 @@ TEST(PostApi, ReadsTheAnswerByItsRules) {
   };
   for (const AnswerCase& c : cases) {
     FakeHttpDoer http;
-    http.Answer(c.status, c.body);
+    http.answer(c.status, c.body);
     const SignInResult<bool> result =
-        revokeAccessToken(Context::Background(), ConfigFor("http://api.test//"), http, "qmt_old_token");
+        revokeAccessToken(Context::background(), configFor("http://api.test//"), http, "qmt_old_token");
     EXPECT_EQ(result.value, c.revoked) << c.name;
     if (std::string(c.code).empty()) {
-      EXPECT_FALSE(result.failure) << c.name << ": " << result.failure->Message;
+      EXPECT_FALSE(result.failure) << c.name << ": " << result.failure->message;
       continue;
     }
     ASSERT_TRUE(result.failure) << c.name;
-    EXPECT_EQ(result.failure->Code, c.code) << c.name;
-    EXPECT_EQ(result.failure->Message, c.message) << c.name;
-    EXPECT_EQ(result.failure->NextAction, c.nextAction) << c.name;
+    EXPECT_EQ(result.failure->code, c.code) << c.name;
+    EXPECT_EQ(result.failure->message, c.message) << c.name;
+    EXPECT_EQ(result.failure->nextAction, c.nextAction) << c.name;
   }
 }
 
 TEST(PostApi, SendsCompactJsonWithItsTwoHeaders) {
   FakeHttpDoer http;
-  http.Answer(200, R"({"ok":true,"data":{"revoked":true}})");
-  revokeAccessToken(Context::Background(), ConfigFor("http://api.test/"), http, "qmt_old_token");
+  http.answer(200, R"({"ok":true,"data":{"revoked":true}})");
+  revokeAccessToken(Context::background(), configFor("http://api.test/"), http, "qmt_old_token");
 
   ASSERT_EQ(http.requests.size(), 1u);
   const HttpRequest& request = http.requests[0];
@@ -104,12 +104,12 @@ TEST(PostApi, SendsCompactJsonWithItsTwoHeaders) {
 
 TEST(PostApi, EscapesHtmlCharactersInTheBody) {
   FakeHttpDoer http;
-  http.Answer(200, R"({"ok":true,"data":{"access_token":"qmt_new_token"}})");
+  http.answer(200, R"({"ok":true,"data":{"access_token":"qmt_new_token"}})");
   DeviceResponse device;
-  device.DeviceCode = "a<b&c>";
-  device.DeviceSecret = "</script>&amp;";
+  device.deviceCode = "a<b&c>";
+  device.deviceSecret = "</script>&amp;";
   const SignInResult<TokenResponse> result =
-      pollDeviceAuthorization(Context::Background(), ConfigFor("http://api.test"), http, device);
+      pollDeviceAuthorization(Context::background(), configFor("http://api.test"), http, device);
   EXPECT_FALSE(result.failure);
   ASSERT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.requests[0].body,
@@ -121,22 +121,22 @@ TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
   HttpResponse response;
   response.status = 200;
   response.body = R"({"ok":true,"data":{"revoked":true}})";
-  response.bodyError = Error::New("connection reset while reading");
+  response.bodyError = Error::make("connection reset while reading");
   http.answers.emplace_back(response);
   const SignInResult<bool> result =
-      revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
+      revokeAccessToken(Context::background(), configFor("http://api.test"), http, "qmt_old_token");
   ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
 }
 
 TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
   FakeHttpDoer http;
-  http.answers.push_back(test::OutOfMemoryAnswer());
+  http.answers.push_back(test::outOfMemoryAnswer());
   const SignInResult<bool> result =
-      revokeAccessToken(Context::Background(), ConfigFor("http://api.test"), http, "qmt_old_token");
+      revokeAccessToken(Context::background(), configFor("http://api.test"), http, "qmt_old_token");
   ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
-  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+  EXPECT_EQ(result.failure->code, "SERVER_ERROR");
+  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
 }
 
 /// Fails every send; the clock may move on during it, as when a deadline
@@ -144,9 +144,9 @@ TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
 class FailingDoer : public HttpDoer {
  public:
   FailingDoer(test::FakeClock& clock, Duration during, Error error) : clock_(clock), during_(during), error_(error) {}
-  Result<HttpResponse> Do(const HttpRequest&) override {
+  Result<HttpResponse> doRequest(const HttpRequest&) override {
     ++sends;
-    clock_.Advance(during_);
+    clock_.advance(during_);
     return error_;
   }
   int sends = 0;
@@ -168,25 +168,25 @@ TEST(PostApi, AsksTheContextWhetherAFailedSendTimedOut) {
     const char* message;
   };
   const Case cases[] = {
-      {"send fails in time", std::chrono::seconds(10), std::chrono::seconds(1), Error::New("connection refused"), 1,
+      {"send fails in time", std::chrono::seconds(10), std::chrono::seconds(1), Error::make("connection refused"), 1,
        "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."},
       {"send error names a deadline the context does not have", std::chrono::seconds(10), std::chrono::seconds(1),
-       Error::Wrap(ErrDeadlineExceeded, "dial: context deadline exceeded"), 1, "NETWORK_UNREACHABLE",
+       Error::wrap(kErrDeadlineExceeded, "dial: context deadline exceeded"), 1, "NETWORK_UNREACHABLE",
        "Quellmarch API is not reachable."},
       {"deadline passes during the send", std::chrono::seconds(10), std::chrono::seconds(11),
-       Error::New("connection reset"), 1, "AUTH_EXPIRED", "CLI authorization timed out."},
+       Error::make("connection reset"), 1, "AUTH_EXPIRED", "CLI authorization timed out."},
       {"deadline already passed: nothing is sent", std::chrono::seconds(0), std::chrono::seconds(0),
-       Error::New("unused"), 0, "AUTH_EXPIRED", "CLI authorization timed out."},
+       Error::make("unused"), 0, "AUTH_EXPIRED", "CLI authorization timed out."},
   };
   for (const Case& c : cases) {
     test::FakeClock clock;
     FailingDoer http(clock, c.sendTakes, c.sendError);
-    const Context ctx = Context::WithTimeout(Context::Background(), c.timeout);
-    const SignInResult<bool> result = revokeAccessToken(ctx, ConfigFor("http://api.test"), http, "qmt_old_token");
+    const Context ctx = Context::withTimeout(Context::background(), c.timeout);
+    const SignInResult<bool> result = revokeAccessToken(ctx, configFor("http://api.test"), http, "qmt_old_token");
     EXPECT_EQ(http.sends, c.sends) << c.name;
     ASSERT_TRUE(result.failure) << c.name;
-    EXPECT_EQ(result.failure->Code, c.code) << c.name;
-    EXPECT_EQ(result.failure->Message, c.message) << c.name;
+    EXPECT_EQ(result.failure->code, c.code) << c.name;
+    EXPECT_EQ(result.failure->message, c.message) << c.name;
   }
 }
 
@@ -194,11 +194,11 @@ TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
   for (const std::string apiURL : {"http://api test", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
     FakeHttpDoer http;
     const SignInResult<bool> result =
-        revokeAccessToken(Context::Background(), ConfigFor(apiURL), http, "qmt_old_token");
+        revokeAccessToken(Context::background(), configFor(apiURL), http, "qmt_old_token");
     EXPECT_TRUE(http.requests.empty()) << apiURL;
     ASSERT_TRUE(result.failure) << apiURL;
-    EXPECT_EQ(result.failure->Code, "SERVER_ERROR") << apiURL;
-    EXPECT_EQ(result.failure->Message, "Failed to build CLI API request.") << apiURL;
+    EXPECT_EQ(result.failure->code, "SERVER_ERROR") << apiURL;
+    EXPECT_EQ(result.failure->message, "Failed to build CLI API request.") << apiURL;
   }
 }
 
@@ -206,52 +206,52 @@ TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
 // from the client decides its answer.
 class PostApiOverHttp : public test::CurlClientFixture {
  protected:
-  SignInResult<bool> Revoke(const Context& ctx, const std::string& apiURL) {
-    return revokeAccessToken(ctx, ConfigFor(apiURL), *client, "qmt_old_token");
+  SignInResult<bool> revoke(const Context& ctx, const std::string& apiURL) {
+    return revokeAccessToken(ctx, configFor(apiURL), *client_, "qmt_old_token");
   }
-  std::string Port() const { return std::to_string(server.port()); }
+  std::string port() const { return std::to_string(server_.port()); }
 };
 
 TEST_F(PostApiOverHttp, SendsTheTokenOnlyToHttpAndHttpsUrls) {
   // These parse as URL references, but libcurl would guess "http://" for them.
-  for (const std::string& apiURL : {"localhost:" + Port(), "//127.0.0.1:" + Port()}) {
-    const SignInResult<bool> result = Revoke(Context::Background(), apiURL);
+  for (const std::string& apiURL : {"localhost:" + port(), "//127.0.0.1:" + port()}) {
+    const SignInResult<bool> result = revoke(Context::background(), apiURL);
     ASSERT_TRUE(result.failure) << apiURL;
-    EXPECT_EQ(result.failure->Code, "NETWORK_UNREACHABLE") << apiURL;
-    EXPECT_EQ(result.failure->Message, "Quellmarch API is not reachable.") << apiURL;
+    EXPECT_EQ(result.failure->code, "NETWORK_UNREACHABLE") << apiURL;
+    EXPECT_EQ(result.failure->message, "Quellmarch API is not reachable.") << apiURL;
   }
-  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(PostApiOverHttp, DeadlineBeforeTheAnswerIsATimeOut) {
   // The context's clock stands still, so libcurl's own timer ends the send
   // before the context has seen its deadline.
   test::FakeClock clock;
-  FakeAnswer late = test::Reply(200, R"({"ok":true,"data":{"revoked":true}})");
+  FakeAnswer late = test::reply(200, R"({"ok":true,"data":{"revoked":true}})");
   late.delay = std::chrono::seconds(20);
-  server.Answer("POST", "/api/cli/auth/revoke", late);
+  server_.answer("POST", "/api/cli/auth/revoke", late);
 
   const SignInResult<bool> result =
-      Revoke(Context::WithTimeout(Context::Background(), std::chrono::milliseconds(30)), server.url());
+      revoke(Context::withTimeout(Context::background(), std::chrono::milliseconds(30)), server_.url());
 
   ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->Code, "AUTH_EXPIRED");
-  EXPECT_EQ(result.failure->Message, "CLI authorization timed out.");
+  EXPECT_EQ(result.failure->code, "AUTH_EXPIRED");
+  EXPECT_EQ(result.failure->message, "CLI authorization timed out.");
 }
 
 TEST_F(PostApiOverHttp, DeadlineWhileReadingTheBodyIsAnInvalidAnswer) {
   test::FakeClock clock;
-  FakeAnswer stalling = test::Reply(200, R"({"ok":true,"data":{"revoked":true}})");
+  FakeAnswer stalling = test::reply(200, R"({"ok":true,"data":{"revoked":true}})");
   stalling.stallAfterBodyBytes = 10;
-  stalling.onStalled = [&clock] { clock.Advance(std::chrono::hours(2)); };
-  server.Answer("POST", "/api/cli/auth/revoke", stalling);
+  stalling.onStalled = [&clock] { clock.advance(std::chrono::hours(2)); };
+  server_.answer("POST", "/api/cli/auth/revoke", stalling);
 
   const SignInResult<bool> result =
-      Revoke(Context::WithTimeout(Context::Background(), std::chrono::hours(1)), server.url());
+      revoke(Context::withTimeout(Context::background(), std::chrono::hours(1)), server_.url());
 
   ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->Code, "SERVER_ERROR");
-  EXPECT_EQ(result.failure->Message, "Invalid response from Quellmarch CLI API.");
+  EXPECT_EQ(result.failure->code, "SERVER_ERROR");
+  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
 }
 
 TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
@@ -272,15 +272,15 @@ TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
   };
   for (const Case& c : cases) {
     FakeHttpDoer http;
-    http.Answer(200, std::string(R"({"ok":true,"data":)") + c.data + "}");
+    http.answer(200, std::string(R"({"ok":true,"data":)") + c.data + "}");
     const SignInResult<DeviceResponse> result =
-        createDeviceAuthorization(Context::Background(), ConfigFor("http://api.test"), http, "qlmx_device");
+        createDeviceAuthorization(Context::background(), configFor("http://api.test"), http, "qlmx_device");
     if (c.fits) {
       EXPECT_FALSE(result.failure) << c.data;
-      EXPECT_EQ(result.value.Interval, c.interval) << c.data;
+      EXPECT_EQ(result.value.interval, c.interval) << c.data;
     } else {
       ASSERT_TRUE(result.failure) << c.data;
-      EXPECT_EQ(result.failure->Message, "Invalid data from Quellmarch CLI API.") << c.data;
+      EXPECT_EQ(result.failure->message, "Invalid data from Quellmarch CLI API.") << c.data;
     }
   }
 }
