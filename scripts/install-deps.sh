@@ -7,7 +7,7 @@ packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config python3
   libcurl4-openssl-dev libboost-url1.81-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  hyperfine time curl
+  clang-tidy hyperfine time curl
 )
 
 missing=()

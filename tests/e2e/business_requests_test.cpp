@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
-#include "support/business_harness.h"
+#include "support/business_fixture.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 

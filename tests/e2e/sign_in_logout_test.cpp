@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/expected_envelopes.h"
-#include "support/sign_in_world.h"
+#include "support/sign_in_process_fixture.h"
 
 namespace quellmarch::test {
 
@@ -51,29 +51,29 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
   for (const Case& c : cases) {
     for (const std::vector<std::string>& words : {std::vector<std::string>{"logout"}, {"logout", "--json"}}) {
       SCOPED_TRACE(c.name + (words.size() == 2 ? " (--json)" : ""));
-      SignInWorld world;
-      if (!c.storedToken.empty()) world.storeToken(c.storedToken);
+      SignInProcessFixture fixture;
+      if (!c.storedToken.empty()) fixture.storeToken(c.storedToken);
       if (c.setUp == "revoked-before") {
         // The stand-in refuses a token it has already revoked.
-        world.server.handle("POST", "/api/cli/auth/revoke", [](const FakeRequest&) {
+        fixture.server.handle("POST", "/api/cli/auth/revoke", [](const FakeRequest&) {
           return reply(401, R"({"ok":false,"error":{"code":"AUTH_REQUIRED","message":"Token revoked.",)"
                             R"("next_action":"Sign in again."}})");
         });
       }
-      if (c.setUp == "delete-fails") world.failKeychainCommand("delete-generic-password", false);
+      if (c.setUp == "delete-fails") fixture.failKeychainCommand("delete-generic-password", false);
       if (c.setUp == "withheld") {
-        world.env["QUELLMARCH_ENV"] = "online";
-        world.env["QUELLMARCH_API_URL"] = world.server.url();
-        world.home.write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
+        fixture.env["QUELLMARCH_ENV"] = "online";
+        fixture.env["QUELLMARCH_API_URL"] = fixture.server.url();
+        fixture.home.write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
                                           R"j("password":"tok-e2e-logout"}])j");
       }
-      if (c.setUp == "server-stopped") world.server.stop();
+      if (c.setUp == "server-stopped") fixture.server.stop();
 
-      const ProcessResult r = world.run(words);
+      const ProcessResult r = fixture.run(words);
       EXPECT_EQ(r.out, answerLine(c.ok, c.rest));
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.exitCode, c.exitCode);
-      const std::vector<FakeRequest> revokes = world.requestsTo("/api/cli/auth/revoke");
+      const std::vector<FakeRequest> revokes = fixture.requestsTo("/api/cli/auth/revoke");
       if (c.revokeSent) {
         ASSERT_EQ(revokes.size(), 1u);
         EXPECT_EQ(revokes[0].body, "{}");
@@ -83,11 +83,11 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
         EXPECT_TRUE(revokes.empty());
       }
       if (c.setUp == "withheld") {
-        EXPECT_EQ(world.home.read("keychain.log"), "") << "the store was run for a withheld token";
+        EXPECT_EQ(fixture.home.read("keychain.log"), "") << "the store was run for a withheld token";
       } else {
-        EXPECT_EQ(world.storedToken(), c.tokenLeft);
+        EXPECT_EQ(fixture.storedToken(), c.tokenLeft);
       }
-      EXPECT_EQ(world.home.read("keychain.log").find("tok-e2e-logout"), std::string::npos);
+      EXPECT_EQ(fixture.home.read("keychain.log").find("tok-e2e-logout"), std::string::npos);
     }
   }
 }

@@ -1,4 +1,4 @@
-// The stage of the curl client's tests: a started loopback stand-in that
+// The fixture of the curl client's tests: a started loopback stand-in that
 // answers only what the test scripts, and a fresh client to send to it.
 #pragma once
 

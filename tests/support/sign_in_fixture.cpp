@@ -12,14 +12,14 @@ Result<std::string> ScriptedTokenStore::load(const Context& ctx) {
   return next;
 }
 
-SignInStage::SignInStage() {
+SignInFixture::SignInFixture() {
   env["QUELLMARCH_CONFIG_FILE"] =
       dir.write("config.json", std::string(R"({"active_environment":"local","profiles":{"local":{"device_id":")") +
                                    kKnownDeviceID + R"(","url":"http://api.test/"}}})");
 }
 
-int SignInStage::run(const Args& args) { return executeWithOptions(args, out, &env, &store); }
+int SignInFixture::run(const Args& args) { return executeWithOptions(args, out, &env, &store); }
 
-int SignInStage::runWithoutStore(const Args& args) { return executeWithOptions(args, out, &env, nullptr); }
+int SignInFixture::runWithoutStore(const Args& args) { return executeWithOptions(args, out, &env, nullptr); }
 
 }  // namespace quellmarch::test

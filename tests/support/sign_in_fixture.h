@@ -1,4 +1,4 @@
-// The in-process stage of the sign-in tests: a profile file with a known
+// The in-process fixture of the sign-in tests: a profile file with a known
 // device identifier for the local environment, a fake store, a strict fake
 // HTTP client in place of the default one, a hand-moved clock and a
 // recorder in place of the program starter.
@@ -12,7 +12,7 @@
 #include "config/env_lookup.h"
 #include "output/writer.h"
 #include "support/fakes.h"
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
@@ -26,12 +26,12 @@ class ScriptedTokenStore : public FakeTokenStore {
   Result<std::string> load(const Context& ctx) override;
 };
 
-/// One run's stage; a table test builds a fresh one for every case.
-class SignInStage {
+/// One run's fixture; a table test builds a fresh one for every case.
+class SignInFixture {
  public:
-  SignInStage();
-  SignInStage(const SignInStage&) = delete;
-  SignInStage& operator=(const SignInStage&) = delete;
+  SignInFixture();
+  SignInFixture(const SignInFixture&) = delete;
+  SignInFixture& operator=(const SignInFixture&) = delete;
 
   /// Runs the command words through the runner with `env` and `store`.
   int run(const Args& args);

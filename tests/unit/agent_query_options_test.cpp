@@ -9,7 +9,7 @@
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "agent_query/sql_payload.h"
-#include "support/agent_query_seams.h"
+#include "support/scoped_stdin.h"
 #include "support/agent_query_texts.h"
 #include "support/temp_dir.h"
 

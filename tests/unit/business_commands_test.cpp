@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/business_harness.h"
+#include "support/business_fixture.h"
 
 namespace quellmarch::test {
 namespace {
@@ -15,7 +15,7 @@ constexpr const char* kWrittenAnswer =
     "{\"ok\":true,\"instructions\":\"Use it.\",\"data\":{\"n\":1},\"meta\":{\"command\":\"srv\",\"truncated\":false},"
     "\"error\":null}\n";
 
-using BusinessCommands = BusinessHarness;
+using BusinessCommands = BusinessFixture;
 
 TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
   struct Case {

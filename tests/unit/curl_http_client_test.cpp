@@ -14,7 +14,7 @@
 #include "fake_api/fake_api_server.h"
 #include "support/coded_bodies.h"
 #include "support/curl_client_fixture.h"
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 
 namespace quellmarch {
 namespace {

@@ -10,7 +10,7 @@ using std::chrono::seconds;
 using test::envelopeLine;
 using test::kPlatformMembers;
 using test::loginFailureLine;
-using test::SignInStage;
+using test::SignInFixture;
 
 constexpr const char* kDeviceAnswer =
     R"({"ok":true,"data":{"device_code":"dc-1","device_secret":"ds-1","user_code":"WXYZ-1234",)"
@@ -38,7 +38,7 @@ std::string deviceAnswerWith(const std::string& uri, const std::string& moreMemb
 
 TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
   if (kPlatformMembers == nullptr) GTEST_SKIP() << "no expected platform names for this build";
-  SignInStage s;
+  SignInFixture s;
   s.http->answer(200, kDeviceAnswer);
   s.http->answer(400, kPending);
   s.http->answer(429, kRateLimited);
@@ -75,7 +75,7 @@ TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
 }
 
 TEST(Login, JsonFormWritesOnlyTheFinalAnswerAndOpensNothing) {
-  SignInStage s;
+  SignInFixture s;
   s.http->answer(200, kDeviceAnswer);
   s.http->answer(400, kPending);
   s.http->answer(200, kTokenAnswer);
@@ -108,7 +108,7 @@ TEST(Login, OpensTheBrowserOnlyWhenAllowedAndOnlyForWebAddresses) {
        "Waiting for approval...\n", false},
   };
   for (const Case& c : cases) {
-    SignInStage s;
+    SignInFixture s;
     s.env["QUELLMARCH_OPEN_BROWSER"] = c.openBrowserVariable;
     if (c.openerFails) s.starts.startError = Error::make("exec: \"xdg-open\": executable file not found in $PATH");
     s.http->answer(200, deviceAnswerWith(c.verificationURI, ""));
@@ -145,7 +145,7 @@ TEST(Login, WaitsTheServersIntervalUnlessTheUserSetOne) {
       {R"(,"interval":7)", "-2", seconds(7)},
   };
   for (const Case& c : cases) {
-    SignInStage s;
+    SignInFixture s;
     s.env["QUELLMARCH_POLL_INTERVAL_SECONDS"] = c.override;
     s.http->answer(200, deviceAnswerWith("/cli/device", c.intervalMember));
     s.http->answer(400, kPending);
@@ -187,7 +187,7 @@ TEST(Login, EndsThePollingOnAnyOtherAnswer) {
        "Invalid data from Quellmarch CLI API."},
   };
   for (const Case& c : cases) {
-    SignInStage s;
+    SignInFixture s;
     s.store.token = "qmt_old_token";
     s.http->answer(200, kDeviceAnswer);
     s.http->answer(400, kPending);
@@ -202,7 +202,7 @@ TEST(Login, EndsThePollingOnAnyOtherAnswer) {
 }
 
 TEST(Login, TextFormReportsAFailureAfterTheLinesAlreadyShown) {
-  SignInStage s;
+  SignInFixture s;
   s.env["QUELLMARCH_OPEN_BROWSER"] = "0";
   s.http->answer(200, kDeviceAnswer);
   s.http->fail("connection refused");
@@ -215,7 +215,7 @@ TEST(Login, TextFormReportsAFailureAfterTheLinesAlreadyShown) {
 TEST(Login, StopsAtTheSignInDeadline) {
   {
     SCOPED_TRACE("a timeout of 0 fails the device request without sending it");
-    SignInStage s;
+    SignInFixture s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "0";
     EXPECT_EQ(s.run({"login", "--json"}), 1);
     EXPECT_EQ(s.out.str(), loginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
@@ -223,7 +223,7 @@ TEST(Login, StopsAtTheSignInDeadline) {
   }
   {
     SCOPED_TRACE("the deadline passes during a wait");
-    SignInStage s;
+    SignInFixture s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "10";
     s.env["QUELLMARCH_POLL_INTERVAL_SECONDS"] = "4";
     s.http->answer(200, kDeviceAnswer);
@@ -236,7 +236,7 @@ TEST(Login, StopsAtTheSignInDeadline) {
   }
   {
     SCOPED_TRACE("rate limiting lengthens the waits until the deadline");
-    SignInStage s;
+    SignInFixture s;
     s.env["QUELLMARCH_LOGIN_TIMEOUT_SECONDS"] = "15";
     s.http->answer(200, kDeviceAnswer);
     for (int i = 0; i < 4; ++i) s.http->answer(429, kRateLimited);
@@ -266,7 +266,7 @@ TEST(Login, RevokesThePreviousTokenOnlyWhenItIsAnotherUsableOneForTheProfileServ
       {"the API URL came from the environment", "qmt_old_token", false, "http://api.test", "", false},
   };
   for (const Case& c : cases) {
-    SignInStage s;
+    SignInFixture s;
     s.store.token = c.previous;
     if (c.loadFails) s.store.loads.emplace_back(Error::make("keychain locked"));
     s.env["QUELLMARCH_API_URL"] = c.apiURLVariable;
@@ -306,7 +306,7 @@ TEST(Login, ChecksThatTheNewTokenWasKept) {
        "Failed to verify saved CLI authentication."},
   };
   for (const Case& c : cases) {
-    SignInStage s;
+    SignInFixture s;
     if (c.saveFails) s.store.saveError = Error::make("security: write failed");
     s.store.loads.emplace_back(std::string());  // no previous token
     if (c.readBack) s.store.loads.push_back(c.readBackResult);
@@ -322,13 +322,13 @@ TEST(Login, ChecksThatTheNewTokenWasKept) {
 TEST(Login, FailsBeforeAnyRequestWithoutAStoreOrADeviceIdentity) {
   {
     SCOPED_TRACE("no token store");
-    SignInStage s;
+    SignInFixture s;
     EXPECT_EQ(s.runWithoutStore({"login", "--json"}), 1);
     EXPECT_EQ(s.out.str(), loginFailureLine("SERVER_ERROR", "Secure token storage is unavailable."));
   }
   {
     SCOPED_TRACE("the new device identity cannot be saved");
-    SignInStage s;
+    SignInFixture s;
     // A regular file where the profile's directory should be.
     s.env["QUELLMARCH_CONFIG_FILE"] = s.dir.write("blocker", "") + "/quellmarch/config.json";
     EXPECT_EQ(s.run({"login"}), 1);

@@ -7,7 +7,7 @@ namespace quellmarch {
 namespace {
 
 using test::envelopeLine;
-using test::SignInStage;
+using test::SignInFixture;
 
 constexpr const char* kNotSignedIn = R"({"authenticated":false,"revoked":false,"local_auth_cleared":true})";
 constexpr const char* kRevoked = R"({"authenticated":false,"revoked":true,"local_auth_cleared":true})";
@@ -50,7 +50,7 @@ TEST(Logout, AnswersEachOutcome) {
   };
   for (const Case& c : cases) {
     for (const Args& words : {Args{"logout"}, Args{"logout", "--json"}}) {
-      SignInStage s;
+      SignInFixture s;
       s.store.token = c.storedToken;
       if (c.deleteFails) s.store.deleteError = Error::make("security: delete failed");
       if (c.status > 0) s.http->answer(c.status, c.answer);
@@ -75,7 +75,7 @@ TEST(Logout, AnswersEachOutcome) {
 }
 
 TEST(Logout, RevokesATokenFromTheOverrideMapWithoutAStore) {
-  SignInStage s;
+  SignInFixture s;
   s.env["QUELLMARCH_ACCESS_TOKEN"] = "qmt_override_token";
   s.http->answer(200, R"({"ok":true,"data":{"revoked":true}})");
 

@@ -18,7 +18,7 @@ namespace quellmarch::test {
 /// The words with "|" between them, for failure traces.
 std::string joined(const Args& words);
 
-class BusinessHarness : public ::testing::Test {
+class BusinessFixture : public ::testing::Test {
  protected:
   struct Outcome {
     int status = -1;

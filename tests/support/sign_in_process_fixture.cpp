@@ -1,4 +1,4 @@
-#include "support/sign_in_world.h"
+#include "support/sign_in_process_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 
 namespace quellmarch::test {
 
-SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
+SignInProcessFixture::SignInProcessFixture(FakeApiOptions options) : server(std::move(options)) {
 #if defined(__linux__)
   // The client starts the URL opener detached, so it outlives the client.
   // As a subreaper this process adopts it instead of init, and can wait
@@ -36,13 +36,13 @@ SignInWorld::SignInWorld(FakeApiOptions options) : server(std::move(options)) {
   env["QUELLMARCH_TEST_OPENER_LOG"] = openerLogPath;
 }
 
-SignInWorld::~SignInWorld() {
+SignInProcessFixture::~SignInProcessFixture() {
 #if defined(__linux__)
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 #endif
 }
 
-void SignInWorld::storeToken(const std::string& token) {
+void SignInProcessFixture::storeToken(const std::string& token) {
   home.write("keychain.json",
              R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":")j" + token + "\"}]");
 }
@@ -63,14 +63,14 @@ std::optional<std::string> textValueAfter(const std::string& json, const std::st
 
 }  // namespace
 
-std::string SignInWorld::storedToken() const {
+std::string SignInProcessFixture::storedToken() const {
   const std::string items = home.read("keychain.json");
   const std::size_t item = items.find("\"Quellmarch CLI (local)\"");
   if (item == std::string::npos) return "<none>";
   return textValueAfter(items, "\"password\"", item).value_or("<none>");
 }
 
-void SignInWorld::failKeychainCommand(const std::string& command, bool onlyAfterSave) {
+void SignInProcessFixture::failKeychainCommand(const std::string& command, bool onlyAfterSave) {
   const std::string dir = home.path() + "/keychain-wrapper";
   const std::string saved = home.path() + "/token-saved";
   std::string script = "#!/bin/sh\n";
@@ -84,7 +84,7 @@ void SignInWorld::failKeychainCommand(const std::string& command, bool onlyAfter
   env["PATH"] = dir + ":" + env["PATH"];
 }
 
-std::string SignInWorld::openerLog(int lines) const {
+std::string SignInProcessFixture::openerLog(int lines) const {
   // Every client run has ended, so what is left of our children are the
   // adopted openers: once they have all ended, the log is whole.
   int status = 0;
@@ -99,7 +99,7 @@ std::string SignInWorld::openerLog(int lines) const {
   return home.read("opener.log");
 }
 
-std::vector<FakeRequest> SignInWorld::requestsTo(const std::string& path) const {
+std::vector<FakeRequest> SignInProcessFixture::requestsTo(const std::string& path) const {
   std::vector<FakeRequest> found;
   for (const FakeRequest& r : server.requests()) {
     if (r.path == path) found.push_back(r);

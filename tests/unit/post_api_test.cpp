@@ -5,7 +5,7 @@
 #include "sign_in/device_authorization.h"
 #include "support/curl_client_fixture.h"
 #include "support/fakes.h"
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 
 namespace quellmarch {
 namespace {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "cli/runner.h"
-#include "support/agent_query_seams.h"
+#include "support/scoped_stdin.h"
 #include "support/agent_query_texts.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "support/business_harness.h"
+#include "support/business_fixture.h"
 
 #include "cli/runner.h"
 #include "output/writer.h"
@@ -11,23 +11,23 @@ std::string joined(const Args& words) {
   return text;
 }
 
-BusinessHarness::Outcome BusinessHarness::Run(const Args& words, const EnvMap& env) {
+BusinessFixture::Outcome BusinessFixture::Run(const Args& words, const EnvMap& env) {
   StringWriter out;
   const int status = executeWithOptions(words, out, &env, &store_);
   return {status, out.str()};
 }
 
-BusinessHarness::Outcome BusinessHarness::runAnswered(const Args& words, const std::string& body) {
+BusinessFixture::Outcome BusinessFixture::runAnswered(const Args& words, const std::string& body) {
   http_->requests.clear();
   http_->answer(200, body);
   return Run(words, signedIn());
 }
 
-EnvMap BusinessHarness::signedIn(const std::string& apiURL) {
+EnvMap BusinessFixture::signedIn(const std::string& apiURL) {
   return {{"QUELLMARCH_API_URL", apiURL}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
 }
 
-void BusinessHarness::expectOneRequestTo(const std::string& path) {
+void BusinessFixture::expectOneRequestTo(const std::string& path) {
   ASSERT_EQ(http_->requests.size(), 1u);
   EXPECT_EQ(http_->requests[0].url, "http://api.test" + path);
 }

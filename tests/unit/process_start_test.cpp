@@ -12,7 +12,7 @@
 #include "platform/browser.h"
 #include "platform/process_start.h"
 #include "platform/sleep.h"
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch {

@@ -1,4 +1,4 @@
-#include "support/agent_query_seams.h"
+#include "support/scoped_stdin.h"
 
 namespace quellmarch::test {
 

@@ -1,4 +1,4 @@
-// The end-to-end stage of the sign-in tests: the loopback API stand-in, a
+// The end-to-end fixture of the sign-in tests: the loopback API stand-in, a
 // home with a profile file for the local environment pointing at it, the
 // keychain stand-in and the recording URL opener, both first on PATH.
 #pragma once
@@ -13,12 +13,12 @@
 
 namespace quellmarch::test {
 
-class SignInWorld {
+class SignInProcessFixture {
  public:
-  explicit SignInWorld(FakeApiOptions options = {});
-  ~SignInWorld();
-  SignInWorld(const SignInWorld&) = delete;
-  SignInWorld& operator=(const SignInWorld&) = delete;
+  explicit SignInProcessFixture(FakeApiOptions options = {});
+  ~SignInProcessFixture();
+  SignInProcessFixture(const SignInProcessFixture&) = delete;
+  SignInProcessFixture& operator=(const SignInProcessFixture&) = delete;
 
   ProcessResult run(const std::vector<std::string>& args) { return runClient(args, env); }
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "support/business_harness.h"
+#include "support/business_fixture.h"
 
 namespace quellmarch::test {
 namespace {
 
-using FilteredLists = BusinessHarness;
+using FilteredLists = BusinessFixture;
 
 TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
   struct Case {

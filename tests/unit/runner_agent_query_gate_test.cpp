@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/runner.h"
-#include "support/agent_query_seams.h"
+#include "support/scoped_stdin.h"
 #include "support/agent_query_texts.h"
 #include "support/expected_envelopes.h"
 #include "support/fakes.h"

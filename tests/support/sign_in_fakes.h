@@ -1,4 +1,4 @@
-// Test seams for sign-in: a hand-moved clock whose sleeps only advance it,
+// Fakes for sign-in tests: a hand-moved clock whose sleeps only advance it,
 // and a recorder in place of the program starter. Each puts the process-wide
 // value back when it goes out of scope.
 #pragma once

@@ -1,4 +1,4 @@
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 
 #include "platform/process_start.h"
 #include "platform/sleep.h"

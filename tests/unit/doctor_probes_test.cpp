@@ -8,7 +8,7 @@
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/doctor_update_check.h"
 #include "support/fakes.h"
-#include "support/sign_in_seams.h"
+#include "support/sign_in_fakes.h"
 
 namespace quellmarch::test {
 namespace {
