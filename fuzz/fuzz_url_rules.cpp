@@ -42,9 +42,9 @@ std::unique_ptr<char, CurlTextFree> curlPart(const std::string& url, CURLUPart p
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string raw(reinterpret_cast<const char*>(data), size);
-  const bool valid = !validateProfileURL(raw);
-  const bool validLocal = !validateProfileURLForEnvironment("local", raw);
-  const bool validOnline = !validateProfileURLForEnvironment("online", raw);
+  const bool valid = validateProfileURL(raw).ok();
+  const bool validLocal = validateProfileURLForEnvironment("local", raw).ok();
+  const bool validOnline = validateProfileURLForEnvironment("online", raw).ok();
 
   require(validLocal == valid);
   require(!validOnline || valid);

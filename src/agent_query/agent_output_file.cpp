@@ -41,7 +41,7 @@ Error writeAgentOutputFile(const std::string& path, std::string_view data) {
     failure = writeAll(fd, data);
   }
   const int closed = ::close(fd);
-  if (failure) return failure;
+  if (failure.failed()) return failure;
   if (closed != 0) return systemError("close agent output file");
   return Error();
 }

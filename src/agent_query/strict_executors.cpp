@@ -62,7 +62,7 @@ StrictAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
     received.answered = true;
     HttpResponse& response = answer.value;
     received.status = response.status;
-    if (response.bodyError) {
+    if (response.bodyError.failed()) {
       received.envelope = response.bodyError;
       return received;
     }
@@ -84,7 +84,7 @@ int fail(Writer& out, std::string_view line) {
 /// asked for, and only the confirmation line is shown.
 StrictSuccessCallback schemaOutput(Writer& out, const std::string& outputFile) {
   return [&out, &outputFile](const Response&, std::string_view raw) {
-    if (!outputFile.empty() && writeAgentOutputFile(outputFile, raw)) return fail(out, kOutputFileFailed);
+    if (!outputFile.empty() && writeAgentOutputFile(outputFile, raw).failed()) return fail(out, kOutputFileFailed);
     writeStrictLine(out, kStrictSchemaConfirmed);
     return 0;
   };
@@ -96,7 +96,7 @@ StrictSuccessCallback queryOutput(Writer& out, const std::string& outputFile) {
       writeStrictQueryRows(out, response);
       return 0;
     }
-    if (writeAgentOutputFile(outputFile, raw)) return fail(out, kOutputFileFailed);
+    if (writeAgentOutputFile(outputFile, raw).failed()) return fail(out, kOutputFileFailed);
     writeStrictLine(out, kStrictResultReceived);
     writeStrictQueryMetadata(out, response, 0);
     return 0;

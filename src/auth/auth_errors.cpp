@@ -34,7 +34,7 @@ bool startsWithBearerAnyCase(const std::string& token) {
 }  // namespace
 
 std::string authFailureCode(const Error& err) {
-  if (!err) return "";
+  if (err.ok()) return "";
   // The first matching row decides, so an error that wraps several of the
   // values is named after the most specific one.
   const std::array<std::pair<const Error*, const char*>, 7> rows = {{

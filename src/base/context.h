@@ -35,7 +35,7 @@ class Context {
   std::optional<Duration> remaining() const;
   /// Ends this context and its children.
   void cancel() const;
-  bool done() const { return static_cast<bool>(err()); }
+  bool done() const { return err().failed(); }
   /// Empty while the context is live; ErrDeadlineExceeded or ErrContextCanceled once it ended.
   Error err() const;
 

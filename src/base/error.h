@@ -21,7 +21,8 @@ class Error {
   /// example "parse url: " + inner.Text()). Is() sees through it to `inner`.
   static Error wrap(const Error& inner, std::string text);
 
-  explicit operator bool() const { return node_ != nullptr; }
+  /// True for an error, false for success.
+  bool failed() const { return node_ != nullptr; }
   bool ok() const { return node_ == nullptr; }
 
   /// The full text of this error; empty for success.

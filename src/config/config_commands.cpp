@@ -34,7 +34,7 @@ int executeConfigUse(Writer& out, const std::string& envArg, const EnvMap* env) 
     pf.activeEnvironment = parsed.value;
     return true;
   });
-  if (err) return fail(out, kUseCommand, "SERVER_ERROR", err);
+  if (err.failed()) return fail(out, kUseCommand, "SERVER_ERROR", err);
   JsonValue data = JsonValue::makeMap();
   data.set("environment", JsonValue::string(parsed.value));
   return succeed(out, kUseCommand, std::move(data));
@@ -43,7 +43,7 @@ int executeConfigUse(Writer& out, const std::string& envArg, const EnvMap* env) 
 int executeConfigSetURL(Writer& out, const std::string& envArg, const std::string& urlArg, const EnvMap* env) {
   const Result<Environment> parsed = parseEnvironment(envArg);
   if (!parsed.ok()) return fail(out, kSetURLCommand, "BAD_REQUEST", parsed.error);
-  if (Error err = validateProfileURLForEnvironment(parsed.value, urlArg)) {
+  if (Error err = validateProfileURLForEnvironment(parsed.value, urlArg); err.failed()) {
     return fail(out, kSetURLCommand, "BAD_REQUEST", err);
   }
   const Error err = updateProfileFile(getenvFrom(env), [&](ProfileFile& pf) {
@@ -51,7 +51,7 @@ int executeConfigSetURL(Writer& out, const std::string& envArg, const std::strin
     pf.profiles[parsed.value].url = urlArg;
     return true;
   });
-  if (err) return fail(out, kSetURLCommand, "SERVER_ERROR", err);
+  if (err.failed()) return fail(out, kSetURLCommand, "SERVER_ERROR", err);
   JsonValue data = JsonValue::makeMap();
   data.set("environment", JsonValue::string(parsed.value));
   data.set("url", JsonValue::string(urlArg));

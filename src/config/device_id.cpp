@@ -63,7 +63,7 @@ std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size) {
 
 Result<std::string> generateDeviceID() {
   std::array<unsigned char, kRandomBytes> bytes{};
-  if (Error err = fillRandom(bytes.data(), bytes.size())) return err;
+  if (Error err = fillRandom(bytes.data(), bytes.size()); err.failed()) return err;
   return encodeDeviceIDBytes(bytes.data(), bytes.size());
 }
 
@@ -100,7 +100,7 @@ Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& toke
     profile.deviceID = fresh.value;
     return true;
   });
-  if (err) return err;
+  if (err.failed()) return err;
   return chosen;
 }
 

@@ -13,7 +13,7 @@ Error pathUnavailable() { return Error::make("config file path unavailable"); }
 
 Result<ProfileFile> decodeRead(const FileRead& read) {
   if (read.missing) return ProfileFile{};
-  if (read.error) return {ProfileFile{}, read.error};
+  if (read.error.failed()) return {ProfileFile{}, read.error};
   // Only a file of no bytes at all counts as empty; blanks are not JSON.
   if (read.bytes.empty()) return ProfileFile{};
   Result<ProfileFile> decoded = decodeProfileFileText(read.bytes);

@@ -68,7 +68,7 @@ struct Decoder {
 
   bool expect(const JsonValue& value, JsonValue::Kind kind, const std::string& where) {
     if (value.kind() == kind) return true;
-    if (!first) {
+    if (first.ok()) {
       first = Error::make("json: cannot unmarshal " + std::string(kindName(value.kind())) + " into " + where +
                          " of type " + kindName(kind));
     }

@@ -105,7 +105,7 @@ FileRead readUnderExclusiveLock(const std::string& path, unsigned dirMode, unsig
       // lock: two runs that both found it missing then take turns as well.
       // Empty reads the same as missing. When it cannot be made, the write
       // that follows meets the same failure and reports it.
-      if (makeDirectories(directoryOf(path), dirMode)) return missingFile();
+      if (makeDirectories(directoryOf(path), dirMode).failed()) return missingFile();
       file = Descriptor(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(fileMode)));
       if (file.get() < 0) return missingFile();
     }
@@ -178,7 +178,7 @@ Error makeDirectories(const std::string& dir, unsigned mode) {
   std::size_t start = end;
   while (start > 0 && dir[start - 1] != '/') --start;
   if (start > 1) {
-    if (Error err = makeDirectories(dir.substr(0, start - 1), mode)) return err;
+    if (Error err = makeDirectories(dir.substr(0, start - 1), mode); err.failed()) return err;
   }
   if (::mkdir(dir.c_str(), static_cast<mode_t>(mode)) != 0) {
     const int errnum = errno;
@@ -213,7 +213,7 @@ Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned file
   Result<std::optional<std::string>> rewritten = rewrite(read);
   if (!rewritten.ok()) return rewritten.error;
   if (!rewritten.value) return Error();
-  if (Error err = makeDirectories(directoryOf(path), dirMode)) return err;
+  if (Error err = makeDirectories(directoryOf(path), dirMode); err.failed()) return err;
   // Written through a second descriptor that takes no lock of its own: the
   // lock stays with `held` until it closes, after this write.
   return writeFileInPlace(path, *rewritten.value, fileMode);

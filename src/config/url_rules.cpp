@@ -60,7 +60,7 @@ Error validateProfileURL(const std::string& raw) {
 }
 
 Error validateProfileURLForEnvironment(const Environment& env, const std::string& raw) {
-  if (Error err = validateProfileURL(raw)) return err;
+  if (Error err = validateProfileURL(raw); err.failed()) return err;
   if (env != "online") return Error();
   const ParsedURL url = parseURLParts(raw).value;
   if (url.scheme != "https") return Error::make("online profile url must use https");
@@ -72,7 +72,7 @@ Error validateProfileURLForEnvironment(const Environment& env, const std::string
 }
 
 bool validStoredProfileURL(const Environment& env, const std::string& raw) {
-  return !raw.empty() && !validateProfileURLForEnvironment(env, raw);
+  return !raw.empty() && validateProfileURLForEnvironment(env, raw).ok();
 }
 
 Environment buildDefaultEnvironment() {

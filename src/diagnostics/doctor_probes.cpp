@@ -12,7 +12,7 @@ namespace {
 constexpr auto kReachabilityDeadline = std::chrono::seconds(2);
 constexpr auto kTokenCheckDeadline = std::chrono::seconds(5);
 
-bool usableServerURL(const std::string& url) { return !url.empty() && !validateProfileURL(url); }
+bool usableServerURL(const std::string& url) { return !url.empty() && validateProfileURL(url).ok(); }
 
 bool refusesToken(int status) { return status == 401 || status == 403; }
 
@@ -27,7 +27,7 @@ bool configInvalid(const Config& config) {
   if (config.apiURL.empty()) return true;
   if (config.environment != "local" && config.environment != "online") return true;
   if (config.tokenNamespace != "local" && config.tokenNamespace != "online") return true;
-  return static_cast<bool>(validateProfileURL(config.apiURL));
+  return validateProfileURL(config.apiURL).failed();
 }
 
 bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
@@ -56,7 +56,7 @@ Error doctorValidateToken(const Config& config, const std::string& token, HttpDo
   if (refusesToken(response.status)) return kErrTokenInvalidOrExpired;
   // Only an explicit refusal counts against the token: a server failure or an
   // unreadable answer says nothing about it.
-  if (response.bodyError) return {};
+  if (response.bodyError.failed()) return {};
   const Result<Response> envelope = decodeAnswer(response.body);
   if (!envelope.ok() || !envelope.value.error) return {};
   const std::string& code = envelope.value.error->code;

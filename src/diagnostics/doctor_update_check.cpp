@@ -51,7 +51,7 @@ DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
   const Result<HttpResponse> answer = client.doRequest(request);
   if (!answer.ok()) return status;
   const HttpResponse& response = answer.value;
-  if (response.status < 200 || response.status > 299 || response.bodyError) return status;
+  if (response.status < 200 || response.status > 299 || response.bodyError.failed()) return status;
 
   const Result<JsonValue> manifest = readFirstJsonValue(response.body);
   if (!manifest.ok()) return status;

@@ -27,7 +27,7 @@ DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnos
   // QUELLMARCH_API_URL is the user's own override and is not trusted with the
   // token: the local verdict stands without a live check.
   if (config.apiURLSource == "env-api-url") return localVerdict;
-  if (const Error refused = doctorValidateToken(config, local.token, client)) return {false, authFailureCode(refused)};
+  if (const Error refused = doctorValidateToken(config, local.token, client); refused.failed()) return {false, authFailureCode(refused)};
   return localVerdict;
 }
 

@@ -292,7 +292,7 @@ struct Hop {
 
 Error sendFailure(const Hop& hop, const Context& context, const std::string& reason) {
   const std::string text = hop.method + " request failed: " + reason;
-  if (Error ended = context.err()) return Error::wrap(ended, text + ": " + ended.text());
+  if (Error ended = context.err(); ended.failed()) return Error::wrap(ended, text + ": " + ended.text());
   return Error::make(text);
 }
 
@@ -377,7 +377,7 @@ std::optional<std::string> redirectTarget(CURL* handle, const Exchange& exchange
 // the time `Do` returns. A time-out further from the deadline is one of
 // libcurl's own limits (the connection time-out) and is left as it is.
 void awaitDeadline(const Context& context) {
-  if (context.err()) return;
+  if (context.done()) return;
   const std::optional<Duration> remaining = context.remaining();
   if (!remaining || *remaining > kDeadlineTimerSlack) return;
   sleepContext(context, *remaining);
@@ -422,7 +422,7 @@ class CurlHttpClient final : public HttpDoer {
     if (handle.get() == nullptr) return Error::make("http client start failed");
 
     for (int redirects = 0;; ++redirects) {
-      if (Error ended = request.context.err()) return sendFailure(hop, request.context, "context ended");
+      if (Error ended = request.context.err(); ended.failed()) return sendFailure(hop, request.context, "context ended");
 
       HeaderList headers;
       if (!buildHeaderList(hop, headers)) return sendFailure(hop, request.context, "out of memory");
@@ -462,7 +462,7 @@ class CurlHttpClient final : public HttpDoer {
       } else if (code != CURLE_OK) {
         const std::string text = "reading the answer failed: " + curlMessage(code, errorBuffer);
         Error ended = request.context.err();
-        response.bodyError = ended ? Error::wrap(ended, text + ": " + ended.text()) : Error::make(text);
+        response.bodyError = ended.failed() ? Error::wrap(ended, text + ": " + ended.text()) : Error::make(text);
       }
       return Result<HttpResponse>(std::move(response));
     }

@@ -158,20 +158,20 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
         const bool element = !open.empty() && !open.back().isObject;
         open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
         if (isObject) {
-          if (Error e = checkMemberName()) return e;
+          if (Error e = checkMemberName(); e.failed()) return e;
         }
         continue;
       }
     } else if (c == '"') {
-      if (Error e = checkString()) return e;
+      if (Error e = checkString(); e.failed()) return e;
     } else if (c == '-' || isDigit(c)) {
-      if (Error e = checkNumber()) return e;
+      if (Error e = checkNumber(); e.failed()) return e;
     } else if (c == 't') {
-      if (Error e = readLiteral("true")) return e;
+      if (Error e = readLiteral("true"); e.failed()) return e;
     } else if (c == 'f') {
-      if (Error e = readLiteral("false")) return e;
+      if (Error e = readLiteral("false"); e.failed()) return e;
     } else if (c == 'n') {
-      if (Error e = readLiteral("null")) return e;
+      if (Error e = readLiteral("null"); e.failed()) return e;
     } else {
       return fail("unexpected character");
     }
@@ -184,7 +184,7 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
       skipSpace();
       if (consume(',')) {
         if (isObject) {
-          if (Error e = checkMemberName()) return e;
+          if (Error e = checkMemberName(); e.failed()) return e;
         }
         break;  // the next member or element
       }
@@ -217,7 +217,7 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
 Error Reader::checkMemberName() {
   skipSpace();
   if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
-  if (Error e = checkString()) return e;
+  if (Error e = checkString(); e.failed()) return e;
   skipSpace();
   if (!consume(':')) return fail("expected ':' after a member name");
   return {};
@@ -235,7 +235,7 @@ Error Reader::checkString() {
       return {};
     }
     if (b != '\\') return fail("control character in string");
-    if (Error e = readEscape(nullptr)) return e;
+    if (Error e = readEscape(nullptr); e.failed()) return e;
   }
 }
 
@@ -261,7 +261,7 @@ Error Reader::readString(std::string& out) {
       return {};
     }
     if (b == '\\') {
-      if (Error e = readEscape(&out)) return e;
+      if (Error e = readEscape(&out); e.failed()) return e;
     } else if (b >= 0x80) {
       // A byte that belongs to no valid UTF-8 sequence.
       out += kReplacement;
@@ -355,7 +355,7 @@ Error Reader::scanNumber(NumberText& n) {
 
 Error Reader::checkNumber() {
   NumberText n{};
-  if (Error e = scanNumber(n)) return e;
+  if (Error e = scanNumber(n); e.failed()) return e;
   // Only a fraction or exponent form beyond the largest double is refused;
   // anything of a smaller order cannot be, so it needs no conversion.
   if (n.isInteger) return {};
@@ -370,7 +370,7 @@ Error Reader::checkNumber() {
 
 Error Reader::readNumber(JsonValue& out) {
   NumberText n{};
-  if (Error e = scanNumber(n)) return e;
+  if (Error e = scanNumber(n); e.failed()) return e;
   const std::string_view text = s_.substr(n.start, pos_ - n.start);
 
   double value = 0;
@@ -406,19 +406,19 @@ Error Reader::readScalar(JsonValue& out) {
   const char c = s_[pos_];
   if (c == '"') {
     std::string text;
-    if (Error e = readString(text)) return e;
+    if (Error e = readString(text); e.failed()) return e;
     out = JsonValue::string(std::move(text));
     return {};
   }
   if (c == '-' || isDigit(c)) return readNumber(out);
   if (c == 't' || c == 'f') {
     const bool truth = c == 't';
-    if (Error e = readLiteral(truth ? "true" : "false")) return e;
+    if (Error e = readLiteral(truth ? "true" : "false"); e.failed()) return e;
     out = JsonValue::boolean(truth);
     return {};
   }
   if (c == 'n') {
-    if (Error e = readLiteral("null")) return e;
+    if (Error e = readLiteral("null"); e.failed()) return e;
     out = JsonValue();
     return {};
   }
@@ -434,7 +434,7 @@ namespace {
 Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
   std::vector<CheckedContainer> containers;
   json_scan::Reader checker(text);
-  if (Error e = checker.checkValue(&containers)) return e;
+  if (Error e = checker.checkValue(&containers); e.failed()) return e;
   const std::size_t start = json_scan::skipSpace(text, 0);
   const std::size_t stop = checker.pos();
   if (end != nullptr) *end = stop;
@@ -458,7 +458,7 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
   }
   JsonValue value;
   json_scan::Reader reader(text, start);
-  if (Error e = reader.readScalar(value)) return e;
+  if (Error e = reader.readScalar(value); e.failed()) return e;
   return value;
 }
 

@@ -56,7 +56,7 @@ Error readMeta(const JsonValue& object, Meta& meta) {
       case 2: e = readText(member.value, "meta.request_id", meta.requestID); break;
       default: break;  // not part of the envelope: dropped
     }
-    if (e) return e;
+    if (e.failed()) return e;
   }
   return {};
 }
@@ -72,7 +72,7 @@ Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {
       case 2: e = readText(member.value, "error.next_action", error.nextAction); break;
       default: break;
     }
-    if (e) return e;
+    if (e.failed()) return e;
   }
   return {};
 }
@@ -113,7 +113,7 @@ Result<Response> decodeAnswerValue(JsonValue top) {
   if (top.isNull()) return response;
   if (!top.isObject()) return Error::make("answer is not a JSON object");
   for (JsonMember& member : top.members()) {
-    if (Error e = readResponseMember(member, response)) return e;
+    if (Error e = readResponseMember(member, response); e.failed()) return e;
   }
   return response;
 }

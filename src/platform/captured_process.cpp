@@ -153,7 +153,7 @@ Error exchange(const Context& ctx, Spawned& s, const std::string& input, std::st
   if (s.inFd >= 0 && input.empty()) closeFd(s.inFd);
   char buffer[16384];
   while (s.outFd >= 0) {
-    if (Error err = ctx.err()) return err;
+    if (Error err = ctx.err(); err.failed()) return err;
     pollfd fds[2];
     nfds_t count = 0;
     fds[count++] = {s.outFd, POLLIN, 0};
@@ -204,17 +204,17 @@ Error reap(const Context& ctx, pid_t pid, bool killFirst) {
 
 Result<std::string> runCaptured(const Context& ctx, const std::string& program,
                                 const std::vector<std::string>& args, const std::optional<std::string>& input) {
-  if (Error err = ctx.err()) return err;
+  if (Error err = ctx.err(); err.failed()) return err;
   Spawned spawned = spawn(program, args, input.has_value());
-  if (spawned.error) return spawned.error;
+  if (spawned.error.failed()) return spawned.error;
 
   std::string output;
   const Error ended = exchange(ctx, spawned, input.value_or(std::string()), output);
   closeFd(spawned.outFd);
   closeFd(spawned.inFd);
-  const Error exitError = reap(ctx, spawned.pid, static_cast<bool>(ended));
-  if (ended) return {std::move(output), Error::wrap(ended, quoted(program) + " killed: " + ended.text())};
-  if (Error err = ctx.err(); err && exitError) {
+  const Error exitError = reap(ctx, spawned.pid, ended.failed());
+  if (ended.failed()) return {std::move(output), Error::wrap(ended, quoted(program) + " killed: " + ended.text())};
+  if (Error err = ctx.err(); err.failed() && exitError.failed()) {
     return {std::move(output), Error::wrap(err, quoted(program) + " killed: " + err.text())};
   }
   return {std::move(output), exitError};

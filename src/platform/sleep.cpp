@@ -8,11 +8,11 @@ namespace {
 
 Error sleepUntilDone(const Context& ctx, Duration d) {
   if (d <= Duration::zero()) d = std::chrono::milliseconds(1);
-  if (Error err = ctx.err()) return err;
+  if (Error err = ctx.err(); err.failed()) return err;
   Duration wait = d;
   if (auto remaining = ctx.remaining(); remaining && *remaining < wait) {
     std::this_thread::sleep_for(std::max(*remaining, Duration::zero()));
-    return ctx.err() ? ctx.err() : kErrDeadlineExceeded;
+    return ctx.done() ? ctx.err() : kErrDeadlineExceeded;
   }
   std::this_thread::sleep_for(wait);
   return {};

@@ -68,7 +68,7 @@ ReceivedEnvelope receiveEnvelope(HttpDoer& client, const HttpRequest& request) {
     if (!sent.ok()) return received;
     received.answered = true;
     received.status = sent.value.status;
-    if (sent.value.bodyError) return received;
+    if (sent.value.bodyError.failed()) return received;
     Result<JsonValue> answer = readFirstJsonValue(sent.value.body);
     received.readable = answer.ok() && decodeEnvelope(answer.value, &received.envelope);
   } catch (const std::bad_alloc&) {
@@ -115,7 +115,7 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
   if (!bearerToken.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearerToken);
 
   // A context that has already ended sends nothing: the send fails at once.
-  const ReceivedEnvelope received = ctx.err() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
+  const ReceivedEnvelope received = ctx.done() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
   if (!received.answered) {
     // Whether the sign-in timed out is the context's to say: the send error
     // may name only the broken connection the deadline caused.

@@ -46,7 +46,7 @@ ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
 
 bool storedTokenWithheldFromEnvOverride(const Config& config) {
   return config.apiURLSource == "env-api-url" && config.tokenNamespace == "online" &&
-         static_cast<bool>(validateProfileURLForEnvironment("online", config.apiURL));
+         validateProfileURLForEnvironment("online", config.apiURL).failed();
 }
 
 Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
@@ -70,12 +70,12 @@ Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
 }
 
 Result<Response> decodeHttpAnswer(const HttpResponse& response) {
-  if (response.bodyError) return response.bodyError;
+  if (response.bodyError.failed()) return response.bodyError;
   return decodeAnswer(response.body);
 }
 
 Result<Response> decodeHttpAnswer(HttpResponse&& response) {
-  if (response.bodyError) return response.bodyError;
+  if (response.bodyError.failed()) return response.bodyError;
   return decodeAnswer(std::make_shared<const std::string>(std::move(response.body)));
 }
 

@@ -88,7 +88,7 @@ SignInResult<TokenResponse> pollDeviceAuthorization(const Context& ctx, const Co
     } else if (failure->code != "AUTH_PENDING") {
       return {{}, std::move(failure)};
     }
-    if (sleepContext(ctx, interval)) return {{}, signInTimedOut()};
+    if (sleepContext(ctx, interval).failed()) return {{}, signInTimedOut()};
   }
 }
 

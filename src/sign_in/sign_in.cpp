@@ -45,7 +45,7 @@ JsonValue logoutResult(bool revoked) {
 /// Shows the user where to approve the device and, when allowed, opens it.
 void showVerificationStep(Writer& out, const Config& config, const std::string& url, const std::string& userCode) {
   out.write("Open this URL to authorize Quellmarch CLI:\n" + url + "\n\nUser code: " + userCode + "\n");
-  if (config.openBrowser && !openBrowser(url)) {
+  if (config.openBrowser && openBrowser(url).ok()) {
     out.write("Browser opened. Waiting for approval...\n");
     return;
   }
@@ -99,7 +99,7 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
     (void)revokeAccessToken(signIn, config, client, previousToken);
   }
 
-  if (store->save(Context::background(), accessToken)) {
+  if (store->save(Context::background(), accessToken).failed()) {
     return fail("SERVER_ERROR", "Failed to save CLI authentication securely.");
   }
   const Result<std::string> saved = store->load(Context::background());
@@ -137,7 +137,7 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
   }
 
   // The local token goes whatever the server said.
-  if (store != nullptr && store->deleteToken(Context::background())) {
+  if (store != nullptr && store->deleteToken(Context::background()).failed()) {
     writeLogoutAnswer(out, false, JsonValue(),
                       ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
     return 1;

@@ -10,19 +10,19 @@ namespace quellmarch::test {
 
 Error FakeTokenStore::deleteToken(const Context&) {
   ++deleteCalls;
-  if (!deleteError) token.clear();
+  if (deleteError.ok()) token.clear();
   return deleteError;
 }
 
 Result<std::string> FakeTokenStore::load(const Context&) {
   ++loadCalls;
-  if (loadError) return loadError;
+  if (loadError.failed()) return loadError;
   return token;
 }
 
 Error FakeTokenStore::save(const Context&, const std::string& value) {
   saved.push_back(value);
-  if (!saveError) token = value;
+  if (saveError.ok()) token = value;
   return saveError;
 }
 

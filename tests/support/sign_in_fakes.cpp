@@ -10,7 +10,7 @@ FakeClock::FakeClock()
   contextClock = [this] { return now_.load(); };
   sleepContext = [this](const Context& ctx, Duration d) -> Error {
     waits_.push_back(d);
-    if (Error err = ctx.err()) return err;
+    if (Error err = ctx.err(); err.failed()) return err;
     const auto remaining = ctx.remaining();
     if (remaining && *remaining <= d) {
       advance(*remaining);

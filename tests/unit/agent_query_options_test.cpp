@@ -276,17 +276,17 @@ TEST(AgentOutputFile, NewAndExistingFilesEndOwnerOnly) {
   const mode_t saved = ::umask(0);  // a permissive mask must not widen the file
   const Error created = writeAgentOutputFile(fresh, "{\"ok\":true}\n");
   ::umask(saved);
-  EXPECT_FALSE(created) << created.text();
+  EXPECT_FALSE(created.failed()) << created.text();
   EXPECT_EQ(dir.read("fresh.json"), "{\"ok\":true}\n");
   EXPECT_EQ(permissionBits(fresh), 0600u);
 
   const std::string existing = dir.write("existing.json", "old content that is longer than the new one");
   ASSERT_EQ(::chmod(existing.c_str(), 0644), 0);
-  EXPECT_FALSE(writeAgentOutputFile(existing, "new"));
+  EXPECT_FALSE(writeAgentOutputFile(existing, "new").failed());
   EXPECT_EQ(dir.read("existing.json"), "new");
   EXPECT_EQ(permissionBits(existing), 0600u);
 
-  EXPECT_FALSE(writeAgentOutputFile(existing, ""));
+  EXPECT_FALSE(writeAgentOutputFile(existing, "").failed());
   EXPECT_EQ(dir.read("existing.json"), "");
 }
 
@@ -304,7 +304,7 @@ TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
   };
   for (const auto& l : links) {
     ASSERT_EQ(::symlink(l.target.c_str(), l.link.c_str()), 0) << l.link;
-    EXPECT_TRUE(writeAgentOutputFile(l.link, "{\"ok\":true}")) << l.link;
+    EXPECT_TRUE(writeAgentOutputFile(l.link, "{\"ok\":true}").failed()) << l.link;
     EXPECT_TRUE(std::filesystem::is_symlink(l.link)) << l.link;
   }
   EXPECT_EQ(dir.read("victim.json"), "the user's own data");
@@ -316,7 +316,7 @@ TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
   std::filesystem::create_directory(dir.path() + "/real");
   ASSERT_EQ(::symlink((dir.path() + "/real").c_str(), (dir.path() + "/linked").c_str()), 0);
   const Error viaLinkedDirectory = writeAgentOutputFile(dir.path() + "/linked/out.json", "answer");
-  EXPECT_FALSE(viaLinkedDirectory) << viaLinkedDirectory.text();
+  EXPECT_FALSE(viaLinkedDirectory.failed()) << viaLinkedDirectory.text();
   EXPECT_EQ(dir.read("real/out.json"), "answer");
   EXPECT_EQ(permissionBits(dir.path() + "/real/out.json"), 0600u);
 }
@@ -324,11 +324,11 @@ TEST(AgentOutputFile, RefusesALinkAsTheLastComponent) {
 TEST(AgentOutputFile, FailsWithoutCreatingDirectories) {
   TempDir dir;
   const std::string regular = dir.write("plain", "x");
-  EXPECT_TRUE(writeAgentOutputFile(regular + "/out.json", "data"));
-  EXPECT_TRUE(writeAgentOutputFile(dir.path() + "/missing/out.json", "data"));
+  EXPECT_TRUE(writeAgentOutputFile(regular + "/out.json", "data").failed());
+  EXPECT_TRUE(writeAgentOutputFile(dir.path() + "/missing/out.json", "data").failed());
   struct stat st {};
   EXPECT_NE(::stat((dir.path() + "/missing").c_str(), &st), 0);
-  EXPECT_TRUE(writeAgentOutputFile(dir.path(), "data"));
+  EXPECT_TRUE(writeAgentOutputFile(dir.path(), "data").failed());
   EXPECT_EQ(dir.read("plain"), "x");
 }
 

@@ -10,14 +10,14 @@ namespace {
 TEST(CapturedProcess, OutputAndErrorShareOnePipeInWriteOrder) {
   const Result<std::string> r = runCaptured(
       Context::background(), "sh", {"-c", "printf 'o1 '; printf 'e1 ' >&2; printf 'o2 '; printf 'e2' >&2"});
-  EXPECT_FALSE(r.error) << r.error.text();
+  EXPECT_FALSE(r.error.failed()) << r.error.text();
   EXPECT_EQ(r.value, "o1 e1 o2 e2");
 }
 
 TEST(CapturedProcess, ArgumentsAreAListNotShellText) {
   const Result<std::string> r =
       runCaptured(Context::background(), "printf", {"%s|", "a b", "$HOME", ";echo x", "\"q\"", ""});
-  EXPECT_FALSE(r.error) << r.error.text();
+  EXPECT_FALSE(r.error.failed()) << r.error.text();
   EXPECT_EQ(r.value, "a b|$HOME|;echo x|\"q\"||");
 }
 
@@ -33,7 +33,7 @@ TEST(CapturedProcess, StandardInputIsTheNullDeviceUnlessBytesAreGiven) {
   };
   for (const auto& c : cases) {
     const Result<std::string> r = runCaptured(Context::background(), "sh", args, c.input);
-    EXPECT_FALSE(r.error) << r.error.text();
+    EXPECT_FALSE(r.error.failed()) << r.error.text();
     EXPECT_EQ(r.value, c.output);
   }
 }
@@ -64,7 +64,7 @@ TEST(CapturedProcess, FailuresKeepTheOutput) {
 
 TEST(CapturedProcess, MissingProgramSaysNotFound) {
   const Result<std::string> r = runCaptured(Context::background(), "quellmarch-no-such-program", {"x"});
-  ASSERT_TRUE(r.error);
+  ASSERT_TRUE(r.error.failed());
   EXPECT_EQ(r.error.text(), "\"quellmarch-no-such-program\": executable file not found in PATH");
   EXPECT_EQ(r.value, "");
 }
@@ -73,7 +73,7 @@ TEST(CapturedProcess, ProgramIsKilledWhenTheContextEnds) {
   const Context ctx = Context::withTimeout(Context::background(), std::chrono::seconds(1));
   // Without the kill the program would end by itself with status 0.
   const Result<std::string> r = runCaptured(ctx, "sh", {"-c", "exec sleep 30"});
-  ASSERT_TRUE(r.error);
+  ASSERT_TRUE(r.error.failed());
   EXPECT_TRUE(r.error.is(kErrDeadlineExceeded)) << r.error.text();
 }
 

@@ -187,7 +187,7 @@ TEST_F(CurlRedirectTest, RedirectInACodingThatWasNotOfferedIsFollowedWithoutDeco
   ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 200);
   EXPECT_EQ(result.value.body, "landed");
-  EXPECT_FALSE(result.value.bodyError);
+  EXPECT_FALSE(result.value.bodyError.failed());
 }
 
 TEST_F(CurlRedirectTest, AuthorizationStaysBehindForAParentDomain) {

@@ -63,7 +63,7 @@ TEST_F(CurlHttpClientTest, SendsHeadersAndQueryAsGivenAndReadsStatusHeadersBody)
   EXPECT_EQ(result.value.body, "{\"ok\":true,\"name\":\"김민지\"}");
   EXPECT_EQ(headerOf(result.value, "x-answer"), "yes");
   EXPECT_EQ(headerOf(result.value, "Content-Type"), "application/json");
-  EXPECT_FALSE(result.value.bodyError);
+  EXPECT_FALSE(result.value.bodyError.failed());
 
   const std::vector<FakeRequest> seen = server_.requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -109,7 +109,7 @@ TEST_F(CurlHttpClientTest, MethodsAndBodies) {
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
     EXPECT_EQ(result.value.body, c.wantAnswerBody);
-    EXPECT_FALSE(result.value.bodyError);
+    EXPECT_FALSE(result.value.bodyError.failed());
     const FakeRequest seen = server_.requests().back();
     EXPECT_EQ(seen.method, c.method);
     EXPECT_EQ(seen.body, c.wantBody);
@@ -138,7 +138,7 @@ TEST_F(CurlHttpClientTest, AnyStatusWithAnyBodyIsAnAnswer) {
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, c.status);
     EXPECT_EQ(result.value.body, c.body);
-    EXPECT_FALSE(result.value.bodyError);
+    EXPECT_FALSE(result.value.bodyError.failed());
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(CurlHttpClientTest, OffersGzipOnlyAndDecodesIt) {
     const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/coded"));
 
     ASSERT_TRUE(result.ok()) << result.error.text();
-    EXPECT_FALSE(result.value.bodyError) << result.value.bodyError.text();
+    EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
     EXPECT_EQ(result.value.body, c.want);
     EXPECT_EQ(server_.requests().back().headerValues("Accept-Encoding"), std::vector<std::string>{"gzip"});
   }
@@ -387,7 +387,7 @@ TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
 
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, status);
-    EXPECT_TRUE(result.value.bodyError);
+    EXPECT_TRUE(result.value.bodyError.failed());
     EXPECT_EQ(result.value.body, "") << "nothing of the body is decoded";
   }
 }
@@ -401,7 +401,7 @@ TEST_F(CurlHttpClientTest, ConnectionClosedMidBodyIsABodyErrorNotAFailure) {
 
   ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_EQ(result.value.status, 200);
-  EXPECT_TRUE(result.value.bodyError);
+  EXPECT_TRUE(result.value.bodyError.failed());
   EXPECT_EQ(result.value.body, "{\"ok\":true,");
 }
 
@@ -414,7 +414,7 @@ TEST_F(CurlHttpClientTest, ReadsA50MegabyteBodyWhole) {
   const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/big"));
 
   ASSERT_TRUE(result.ok()) << result.error.text();
-  EXPECT_FALSE(result.value.bodyError);
+  EXPECT_FALSE(result.value.bodyError.failed());
   ASSERT_EQ(result.value.body.size(), big.size());
   EXPECT_TRUE(result.value.body == big);
 }

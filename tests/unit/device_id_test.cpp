@@ -108,7 +108,7 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   signIn.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(r.value, "qlmx_storedByOtherRun");
-  EXPECT_FALSE(r.error) << r.error.text();
+  EXPECT_FALSE(r.error.failed()) << r.error.text();
   EXPECT_EQ(dir.read("c.json"), stored);
 }
 

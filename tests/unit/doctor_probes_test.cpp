@@ -178,10 +178,10 @@ TEST_F(DoctorChecks, TokenCheckJudgesOnlyRefusals) {
     SCOPED_TRACE(c.name);
     http_->answer(c.status, c.body);
     const Error got = doctorValidateToken(localConfig("http://127.0.0.1:3000/"), "tok-abc");
-    if (c.expected) {
+    if (c.expected.failed()) {
       EXPECT_TRUE(got.is(c.expected)) << got.text();
     } else {
-      EXPECT_FALSE(got) << got.text();
+      EXPECT_FALSE(got.failed()) << got.text();
     }
   }
   ASSERT_FALSE(http_->requests.empty());

@@ -53,7 +53,7 @@ TEST_F(StandInKeychain, SaveLoadReplaceDeleteRoundTrip) {
   const auto online = newPlatformTokenStore("online");
   const Context ctx = Context::background();
 
-  ASSERT_FALSE(local->save(ctx, "tok-ABC.123")) << "first save";
+  ASSERT_FALSE(local->save(ctx, "tok-ABC.123").failed()) << "first save";
   EXPECT_EQ(local->load(ctx).value, "tok-ABC.123");
   EXPECT_TRUE(online->load(ctx).error.is(kErrTokenNotFound)) << "one item per namespace";
 
@@ -62,10 +62,10 @@ TEST_F(StandInKeychain, SaveLoadReplaceDeleteRoundTrip) {
   EXPECT_TRUE(d.keychainReadable);
   EXPECT_EQ(d.failureCode, "");
 
-  ASSERT_FALSE(local->save(ctx, "second\xC3\xA9")) << "replacing save";
+  ASSERT_FALSE(local->save(ctx, "second\xC3\xA9").failed()) << "replacing save";
   EXPECT_EQ(local->load(ctx).value, "second\xC3\xA9");
-  EXPECT_FALSE(local->deleteToken(ctx));
-  EXPECT_FALSE(local->deleteToken(ctx)) << "deleting a missing item succeeds";
+  EXPECT_FALSE(local->deleteToken(ctx).failed());
+  EXPECT_FALSE(local->deleteToken(ctx).failed()) << "deleting a missing item succeeds";
   EXPECT_TRUE(local->load(ctx).error.is(kErrTokenNotFound));
 
   EXPECT_EQ(log(),

@@ -79,7 +79,7 @@ TEST(KeychainSave, TokenTravelsAsHexOnStandardInputNeverAsAnArgument) {
   for (const auto& c : cases) {
     Fixture f;
     f.runner.succeed("");
-    EXPECT_FALSE(f.store.save(f.ctx, c.token)) << c.token;
+    EXPECT_FALSE(f.store.save(f.ctx, c.token).failed()) << c.token;
     ASSERT_EQ(f.runner.calls.size(), 1u);
     EXPECT_EQ(f.runner.calls[0].args, Words{"-i"});
     EXPECT_EQ(f.runner.calls[0].input, std::optional<std::string>(c.stdinLine));
@@ -148,7 +148,7 @@ TEST(KeychainLoad, ReadsTrimsAndClassifies) {
       EXPECT_TRUE(loaded.error.is(*c.want)) << c.name << ": " << loaded.error.text();
       EXPECT_EQ(loaded.error.text(), c.want->text()) << c.name;
     } else {
-      EXPECT_FALSE(loaded.error) << c.name << ": " << loaded.error.text();
+      EXPECT_FALSE(loaded.error.failed()) << c.name << ": " << loaded.error.text();
     }
     ASSERT_EQ(f.runner.calls.size(), 1u);
     EXPECT_EQ(f.runner.calls[0].args, kLoadArgs);

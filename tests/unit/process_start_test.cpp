@@ -47,7 +47,7 @@ TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
       "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
       "printf '%s\\n%s\\n' \"$3\" \"$streams\" > \"$2.tmp\"; mv \"$2.tmp\" \"$2\"";
 
-  ASSERT_FALSE(execCommand("sh", {"-c", script, "sh", release, report, "two words; $HOME"}));
+  ASSERT_FALSE(execCommand("sh", {"-c", script, "sh", release, report, "two words; $HOME"}).failed());
   std::ofstream(release).put('x');
   ASSERT_TRUE(waitForFile(report));
 
@@ -59,7 +59,7 @@ TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
 
 TEST(ExecCommand, ReportsAProgramMissingFromTheSearchPath) {
   const Error err = execCommand("quellmarch-test-no-such-program", {"https://app.example/"});
-  ASSERT_TRUE(err);
+  ASSERT_TRUE(err.failed());
   EXPECT_NE(err.text().find("not found"), std::string::npos) << err.text();
 }
 
@@ -87,7 +87,7 @@ TEST(OpenBrowser, HandsOnlyWebAddressesToTheSystemOpener) {
     test::ProgramStartRecorder starts;
     const Error err = openBrowser(c.target);
     if (c.handedOver) {
-      EXPECT_FALSE(err) << c.target;
+      EXPECT_FALSE(err.failed()) << c.target;
       ASSERT_EQ(starts.started.size(), 1u) << c.target;
 #if defined(__APPLE__)
       EXPECT_EQ(starts.started[0].program, "open");
@@ -96,7 +96,7 @@ TEST(OpenBrowser, HandsOnlyWebAddressesToTheSystemOpener) {
 #endif
       EXPECT_EQ(starts.started[0].args, std::vector<std::string>{c.target});
     } else {
-      EXPECT_TRUE(err) << c.target;
+      EXPECT_TRUE(err.failed()) << c.target;
       EXPECT_TRUE(starts.started.empty()) << c.target;
     }
   }
@@ -110,9 +110,9 @@ TEST(OpenBrowser, PassesOnTheStartError) {
 
 TEST(SleepContext, EndsWithTheTimerOrWithTheContext) {
   const Context live = Context::background();
-  EXPECT_FALSE(sleepContext(live, Duration::zero()));
-  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(-5)));
-  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(2)));
+  EXPECT_FALSE(sleepContext(live, Duration::zero()).failed());
+  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(-5)).failed());
+  EXPECT_FALSE(sleepContext(live, std::chrono::milliseconds(2)).failed());
 
   const Context passed = Context::withTimeout(Context::background(), std::chrono::milliseconds(-1));
   EXPECT_TRUE(sleepContext(passed, std::chrono::milliseconds(1)).is(kErrDeadlineExceeded));

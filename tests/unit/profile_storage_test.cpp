@@ -41,7 +41,7 @@ TEST(ProfileStorageLock, AReaderWaitsForTheWriterAndSeesTheWholeText) {
   reader.join();
   EXPECT_TRUE(waited) << "read without waiting: " << read.bytes;
   EXPECT_EQ(read.bytes, "{\n  \"active_environment\": \"local\"\n}");
-  EXPECT_FALSE(read.error) << read.error.text();
+  EXPECT_FALSE(read.error.failed()) << read.error.text();
 }
 
 TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
@@ -54,7 +54,7 @@ TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
   for (const std::string& missing : {dir.path() + "/none.json", dir.path() + "/sub/none.json"}) {
     const FileRead none = readWholeFile(missing);
     EXPECT_TRUE(none.missing) << missing;
-    EXPECT_FALSE(none.error) << none.error.text();
+    EXPECT_FALSE(none.error.failed()) << none.error.text();
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/none.json"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/sub"));
@@ -64,7 +64,7 @@ TEST(ProfileStorageLock, RewritesTakeTurnsSoNoChangeIsLost) {
   TempDir dir;
   const std::string path = dir.write("config.json", "a");
   HeldLock firstRun(path, kExclusive);
-  BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second"))); });
+  BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second")).failed()); });
   const bool waited = secondRun.waitsForALockOn(path);
   dir.write("config.json", "a+first");  // the first run's change, written under its lock
   firstRun.release();
@@ -119,9 +119,9 @@ TEST(ProfileStorageLock, AMissingFileIsCreatedToBeLockedAndSeenEmpty) {
     return Result<std::optional<std::string>>(std::optional<std::string>("{}"));
   });
   ::umask(savedMask);
-  EXPECT_FALSE(err) << err.text();
+  EXPECT_FALSE(err.failed()) << err.text();
   EXPECT_EQ(seen.bytes, "");
-  EXPECT_FALSE(seen.error);
+  EXPECT_FALSE(seen.error.failed());
   EXPECT_EQ(dir.read("a/b/config.json"), "{}");
   EXPECT_EQ(test::permissionBits(dir.path() + "/a"), 0700u);
   EXPECT_EQ(test::permissionBits(dir.path() + "/a/b"), 0700u);
@@ -132,7 +132,7 @@ TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   TempDir dir;
   const std::string path = dir.write("config.json", "replaced");
   HeldLock onTheOldFile(path, kExclusive);
-  BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change"))); });
+  BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change")).failed()); });
   const bool waited = rewrite.waitsForALockOn(path);
   // An editor that saves by renaming a new file over the old one.
   const std::string fresh = dir.write("config.json.new", "edited");
@@ -156,9 +156,9 @@ TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
       return -1;
     };
     EXPECT_EQ(readWholeFile(path).bytes, dir.read("config.json"));
-    EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("b")));
+    EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("b")).failed());
     const std::string created = "new-" + std::to_string(failure) + ".json";
-    EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, append("c")));
+    EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, append("c")).failed());
     EXPECT_EQ(dir.read(created), "c");
     EXPECT_EQ(calls, 3);
   }
