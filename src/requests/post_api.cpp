@@ -90,7 +90,7 @@ bool fillRecord(const DataDecoder& dataOut, const JsonValue& data) {
 
 }  // namespace
 
-ErrorResponse signInTimedOut() { return clientFailure("AUTH_EXPIRED", "CLI authorization timed out."); }
+SignInFailure signInTimedOut() { return clientFailure("AUTH_EXPIRED", "CLI authorization timed out."); }
 
 std::string signInEndpoint(const std::string& apiURL, const char* path) {
   std::string endpoint = apiURL;
@@ -98,9 +98,8 @@ std::string signInEndpoint(const std::string& apiURL, const char* path) {
   return endpoint + path;
 }
 
-std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint,
-                                     const JsonValue& body, const std::string& bearerToken,
-                                     const DataDecoder& dataOut) {
+SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
+                      const std::string& bearerToken, const DataDecoder& dataOut) {
   HttpRequest request;
   request.method = "POST";
   if (!encodeRequestBody(body, request.body)) {
@@ -131,7 +130,7 @@ std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const
   if (!envelope.data.isNull() && !fillRecord(dataOut, envelope.data)) {
     return clientFailure("SERVER_ERROR", "Invalid data from Quellmarch CLI API.");
   }
-  return std::nullopt;
+  return SignInFailure();
 }
 
 }  // namespace quellmarch

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/context.h"
 #include "http/http_doer.h"
@@ -12,6 +13,22 @@
 #include "output/envelope.h"
 
 namespace quellmarch {
+
+/// The failure of a sign-in request: the error record to show, none for
+/// success.
+class SignInFailure {
+ public:
+  SignInFailure() = default;
+  SignInFailure(ErrorResponse record) : record_(std::move(record)) {}  // NOLINT: implicit, like a return value
+
+  bool ok() const { return !record_.has_value(); }
+  bool failed() const { return record_.has_value(); }
+  const ErrorResponse& operator*() const { return *record_; }
+  const ErrorResponse* operator->() const { return &*record_; }
+
+ private:
+  std::optional<ErrorResponse> record_;
+};
 
 /// Fills the caller's record from the answer's `data`; false when it does not fit.
 using DataDecoder = std::function<bool(const JsonValue& data)>;
@@ -21,14 +38,13 @@ using DataDecoder = std::function<bool(const JsonValue& data)>;
 /// success `dataOut` has been given the answer's data (unless it was missing
 /// or null) and the result is empty; otherwise it is the failure: the
 /// server's own error record, or one of the client's.
-std::optional<ErrorResponse> postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint,
-                                     const JsonValue& body, const std::string& bearerToken,
-                                     const DataDecoder& dataOut);
+SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
+                      const std::string& bearerToken, const DataDecoder& dataOut);
 
 /// The sign-in endpoints' URL: the API URL without its trailing "/"s, then the path.
 std::string signInEndpoint(const std::string& apiURL, const char* path);
 
 /// The failure every request of the sign-in gives once its deadline has passed.
-ErrorResponse signInTimedOut();
+SignInFailure signInTimedOut();
 
 }  // namespace quellmarch

@@ -49,7 +49,7 @@ SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const
 
   SignInResult<DeviceResponse> result;
   DeviceResponse& device = result.value;
-  result.failure = postAPI(ctx, client, signInEndpoint(config.apiURL, kDevicePath), body, "",
+  result.error = postAPI(ctx, client, signInEndpoint(config.apiURL, kDevicePath), body, "",
                            [&device](const JsonValue& data) {
                              return decodeRecordFields(data, {{"device_code", &device.deviceCode},
                                                               {"user_code", &device.userCode},
@@ -76,19 +76,20 @@ SignInResult<TokenResponse> pollDeviceAuthorization(const Context& ctx, const Co
                                        {"token_type", &token.tokenType},
                                        {"expires_in", &token.expiresIn}});
     });
-    if (!failure) {
+    if (failure.ok()) {
       if (token.accessToken.empty()) {
-        return {{}, ErrorResponse{"SERVER_ERROR", "Quellmarch CLI API returned an invalid token response.", {}}};
+        return SignInFailure(
+            ErrorResponse{"SERVER_ERROR", "Quellmarch CLI API returned an invalid token response.", {}});
       }
-      return {std::move(token), std::nullopt};
+      return token;
     }
     if (failure->code == "RATE_LIMITED") {
       // The server asked us to slow down: every later wait stays longer.
       interval = saturatingAdd(interval, kRateLimitedBackOff);
     } else if (failure->code != "AUTH_PENDING") {
-      return {{}, std::move(failure)};
+      return failure;
     }
-    if (sleepContext(ctx, interval).failed()) return {{}, signInTimedOut()};
+    if (sleepContext(ctx, interval).failed()) return signInTimedOut();
   }
 }
 
@@ -96,11 +97,11 @@ SignInResult<bool> revokeAccessToken(const Context& ctx, const Config& config, H
                                      const std::string& accessToken) {
   SignInResult<bool> result;
   bool& revoked = result.value;
-  result.failure = postAPI(ctx, client, signInEndpoint(config.apiURL, kRevokePath), JsonValue::makeMap(),
+  result.error = postAPI(ctx, client, signInEndpoint(config.apiURL, kRevokePath), JsonValue::makeMap(),
                            accessToken, [&revoked](const JsonValue& data) {
                              return decodeRecordFields(data, {{"revoked", &revoked}});
                            });
-  if (result.failure) result.value = false;
+  if (result.error.failed()) result.value = false;
   return result;
 }
 

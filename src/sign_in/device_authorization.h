@@ -7,9 +7,11 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/result.h"
 #include "config/config.h"
 #include "http/http_doer.h"
 #include "output/envelope.h"
+#include "requests/post_api.h"
 
 namespace quellmarch {
 
@@ -30,14 +32,9 @@ struct TokenResponse {
   std::int64_t expiresIn = 0;  ///< "expires_in"
 };
 
-/// The failure of a sign-in request; empty for success.
-using SignInFailure = std::optional<ErrorResponse>;
-
+/// A sign-in request's data, or its failure record.
 template <typename T>
-struct SignInResult {
-  T value{};
-  SignInFailure failure;
-};
+using SignInResult = Result<T, SignInFailure>;
 
 /// Asks for a device code for `deviceID`. Nothing in the answer is checked.
 SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,

@@ -83,14 +83,14 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
 
   const Context signIn = signInDeadline(config.loginTimeout);
   const SignInResult<DeviceResponse> device = createDeviceAuthorization(signIn, config, client, deviceID.value);
-  if (device.failure) return failWith(*device.failure);
+  if (device.error.failed()) return failWith(*device.error);
   const std::string verificationURL =
       buildVerificationURL(config.apiURL, device.value.verificationURI, device.value.userCode);
   // An agent runs the JSON form: it gets everything in the one final answer.
   if (!jsonOutput) showVerificationStep(out, config, verificationURL, device.value.userCode);
 
   const SignInResult<TokenResponse> token = pollDeviceAuthorization(signIn, config, client, device.value);
-  if (token.failure) return failWith(*token.failure);
+  if (token.error.failed()) return failWith(*token.error);
   const std::string& accessToken = token.value.accessToken;
 
   // The previous token goes only to the server it was issued by: never to a
@@ -131,7 +131,7 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
   const Config config = loadConfig(env);
   SignInResult<bool> revocation;
   if (config.apiURL.empty()) {
-    revocation.failure = ErrorResponse{"SERVER_ERROR", "QUELLMARCH_API_URL is required.", {}};
+    revocation.error = ErrorResponse{"SERVER_ERROR", "QUELLMARCH_API_URL is required.", {}};
   } else {
     revocation = revokeAccessToken(Context::background(), config, client, token.value);
   }
@@ -142,9 +142,9 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
                       ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
     return 1;
   }
-  if (revocation.failure) {
+  if (revocation.error.failed()) {
     writeLogoutAnswer(out, false, logoutResult(false),
-                      ErrorResponse{revocation.failure->code,
+                      ErrorResponse{revocation.error->code,
                                     "Remote revoke failed; local CLI authentication was cleared.", {}});
     return 1;
   }

@@ -78,13 +78,13 @@ TEST(PostApi, ReadsTheAnswerByItsRules) {
         revokeAccessToken(Context::background(), configFor("http://api.test//"), http, "qmt_old_token");
     EXPECT_EQ(result.value, c.revoked) << c.name;
     if (std::string(c.code).empty()) {
-      EXPECT_FALSE(result.failure) << c.name << ": " << result.failure->message;
+      EXPECT_FALSE(result.error.failed()) << c.name << ": " << result.error->message;
       continue;
     }
-    ASSERT_TRUE(result.failure) << c.name;
-    EXPECT_EQ(result.failure->code, c.code) << c.name;
-    EXPECT_EQ(result.failure->message, c.message) << c.name;
-    EXPECT_EQ(result.failure->nextAction, c.nextAction) << c.name;
+    ASSERT_TRUE(result.error.failed()) << c.name;
+    EXPECT_EQ(result.error->code, c.code) << c.name;
+    EXPECT_EQ(result.error->message, c.message) << c.name;
+    EXPECT_EQ(result.error->nextAction, c.nextAction) << c.name;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(PostApi, EscapesHtmlCharactersInTheBody) {
   device.deviceSecret = "</script>&amp;";
   const SignInResult<TokenResponse> result =
       pollDeviceAuthorization(Context::background(), configFor("http://api.test"), http, device);
-  EXPECT_FALSE(result.failure);
+  EXPECT_FALSE(result.error.failed());
   ASSERT_EQ(http.requests.size(), 1u);
   EXPECT_EQ(http.requests[0].body,
             R"({"device_code":"a\u003cb\u0026c\u003e","device_secret":"\u003c/script\u003e\u0026amp;"})");
@@ -125,8 +125,8 @@ TEST(PostApi, ReadsABodyThatFailedMidwayAsAnInvalidAnswer) {
   http.answers.emplace_back(response);
   const SignInResult<bool> result =
       revokeAccessToken(Context::background(), configFor("http://api.test"), http, "qmt_old_token");
-  ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
+  ASSERT_TRUE(result.error.failed());
+  EXPECT_EQ(result.error->message, "Invalid response from Quellmarch CLI API.");
 }
 
 TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
@@ -134,9 +134,9 @@ TEST(PostApi, ReadsAnAnswerTooLargeForMemoryAsAnInvalidAnswer) {
   http.answers.push_back(test::outOfMemoryAnswer());
   const SignInResult<bool> result =
       revokeAccessToken(Context::background(), configFor("http://api.test"), http, "qmt_old_token");
-  ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->code, "SERVER_ERROR");
-  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
+  ASSERT_TRUE(result.error.failed());
+  EXPECT_EQ(result.error->code, "SERVER_ERROR");
+  EXPECT_EQ(result.error->message, "Invalid response from Quellmarch CLI API.");
 }
 
 /// Fails every send; the clock may move on during it, as when a deadline
@@ -184,9 +184,9 @@ TEST(PostApi, AsksTheContextWhetherAFailedSendTimedOut) {
     const Context ctx = Context::withTimeout(Context::background(), c.timeout);
     const SignInResult<bool> result = revokeAccessToken(ctx, configFor("http://api.test"), http, "qmt_old_token");
     EXPECT_EQ(http.sends, c.sends) << c.name;
-    ASSERT_TRUE(result.failure) << c.name;
-    EXPECT_EQ(result.failure->code, c.code) << c.name;
-    EXPECT_EQ(result.failure->message, c.message) << c.name;
+    ASSERT_TRUE(result.error.failed()) << c.name;
+    EXPECT_EQ(result.error->code, c.code) << c.name;
+    EXPECT_EQ(result.error->message, c.message) << c.name;
   }
 }
 
@@ -196,9 +196,9 @@ TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
     const SignInResult<bool> result =
         revokeAccessToken(Context::background(), configFor(apiURL), http, "qmt_old_token");
     EXPECT_TRUE(http.requests.empty()) << apiURL;
-    ASSERT_TRUE(result.failure) << apiURL;
-    EXPECT_EQ(result.failure->code, "SERVER_ERROR") << apiURL;
-    EXPECT_EQ(result.failure->message, "Failed to build CLI API request.") << apiURL;
+    ASSERT_TRUE(result.error.failed()) << apiURL;
+    EXPECT_EQ(result.error->code, "SERVER_ERROR") << apiURL;
+    EXPECT_EQ(result.error->message, "Failed to build CLI API request.") << apiURL;
   }
 }
 
@@ -216,9 +216,9 @@ TEST_F(PostApiOverHttp, SendsTheTokenOnlyToHttpAndHttpsUrls) {
   // These parse as URL references, but libcurl would guess "http://" for them.
   for (const std::string& apiURL : {"localhost:" + port(), "//127.0.0.1:" + port()}) {
     const SignInResult<bool> result = revoke(Context::background(), apiURL);
-    ASSERT_TRUE(result.failure) << apiURL;
-    EXPECT_EQ(result.failure->code, "NETWORK_UNREACHABLE") << apiURL;
-    EXPECT_EQ(result.failure->message, "Quellmarch API is not reachable.") << apiURL;
+    ASSERT_TRUE(result.error.failed()) << apiURL;
+    EXPECT_EQ(result.error->code, "NETWORK_UNREACHABLE") << apiURL;
+    EXPECT_EQ(result.error->message, "Quellmarch API is not reachable.") << apiURL;
   }
   EXPECT_TRUE(server_.requests().empty());
 }
@@ -234,9 +234,9 @@ TEST_F(PostApiOverHttp, DeadlineBeforeTheAnswerIsATimeOut) {
   const SignInResult<bool> result =
       revoke(Context::withTimeout(Context::background(), std::chrono::milliseconds(30)), server_.url());
 
-  ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->code, "AUTH_EXPIRED");
-  EXPECT_EQ(result.failure->message, "CLI authorization timed out.");
+  ASSERT_TRUE(result.error.failed());
+  EXPECT_EQ(result.error->code, "AUTH_EXPIRED");
+  EXPECT_EQ(result.error->message, "CLI authorization timed out.");
 }
 
 TEST_F(PostApiOverHttp, DeadlineWhileReadingTheBodyIsAnInvalidAnswer) {
@@ -249,9 +249,9 @@ TEST_F(PostApiOverHttp, DeadlineWhileReadingTheBodyIsAnInvalidAnswer) {
   const SignInResult<bool> result =
       revoke(Context::withTimeout(Context::background(), std::chrono::hours(1)), server_.url());
 
-  ASSERT_TRUE(result.failure);
-  EXPECT_EQ(result.failure->code, "SERVER_ERROR");
-  EXPECT_EQ(result.failure->message, "Invalid response from Quellmarch CLI API.");
+  ASSERT_TRUE(result.error.failed());
+  EXPECT_EQ(result.error->code, "SERVER_ERROR");
+  EXPECT_EQ(result.error->message, "Invalid response from Quellmarch CLI API.");
 }
 
 TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
@@ -276,11 +276,11 @@ TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
     const SignInResult<DeviceResponse> result =
         createDeviceAuthorization(Context::background(), configFor("http://api.test"), http, "qlmx_device");
     if (c.fits) {
-      EXPECT_FALSE(result.failure) << c.data;
+      EXPECT_FALSE(result.error.failed()) << c.data;
       EXPECT_EQ(result.value.interval, c.interval) << c.data;
     } else {
-      ASSERT_TRUE(result.failure) << c.data;
-      EXPECT_EQ(result.failure->message, "Invalid data from Quellmarch CLI API.") << c.data;
+      ASSERT_TRUE(result.error.failed()) << c.data;
+      EXPECT_EQ(result.error->message, "Invalid data from Quellmarch CLI API.") << c.data;
     }
   }
 }
