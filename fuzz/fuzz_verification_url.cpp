@@ -2,13 +2,12 @@
 // result is a URL at all, it carries the user code exactly once and intact,
 // whatever the server's URI held, and building it again from itself changes
 // nothing.
-#include <boost/url/parse.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/url_reference.h"
 #include "sign_in/verification_url.h"
 
 using namespace quellmarch;
@@ -34,18 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& userCode = fields[2];
 
   const std::string url = buildVerificationURL(apiURL, fields[1], userCode);
-  const auto parsed = boost::urls::parse_uri_reference(url);
-  if (!parsed) return 0;  // a target that does not parse comes back as built
+  // Judged by the program's own parse: a URL it refuses (text glued to the
+  // port, say) is one it would treat as relative when given it again.
+  const auto parsed = parseUrlReference(url);
+  if (!parsed.ok()) return 0;  // a target that does not parse comes back as built
 
   int codes = 0;
-  for (const auto& param : parsed->params()) {
+  for (const auto& param : parsed.value.params()) {
     if (param.key != "user_code") continue;
     ++codes;
     require(param.has_value && param.value == userCode);
   }
   require(codes == 1);
 
-  if (parsed->has_scheme() && url.back() != '/') {
+  if (parsed.value.has_scheme() && url.back() != '/') {
     require(buildVerificationURL(apiURL, url, userCode) == url);
   }
   return 0;
