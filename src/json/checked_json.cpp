@@ -13,6 +13,7 @@
 
 #include "json/json_scan.h"
 #include "json/checked_json.h"
+#include "json/member_order.h"
 #include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
@@ -618,44 +619,21 @@ std::uint64_t namePrefix(std::string_view name) {
 }  // namespace
 
 void CheckedWriter::orderMembers(Frame& frame) {
-  const std::size_t count = members_.size() - frame.memberMark;
   keys_.clear();
   for (std::size_t i = frame.memberMark; i < members_.size(); ++i) {
     keys_.push_back(SortKey{namePrefix(members_[i].name), static_cast<std::uint32_t>(i)});
   }
-  // Strictly before: of one name the member sent first comes first.
-  const auto before = [this](const SortKey& a, const SortKey& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return keyLess(members_[a.member].name, members_[b.member].name);
-  };
-  // Servers often send names in order already; then there is nothing to do.
-  bool ordered = true;
-  for (std::size_t i = 1; i < count && ordered; ++i) ordered = before(keys_[i - 1], keys_[i]);
-  if (!ordered) {
-    constexpr std::size_t kFewMembers = 32;
-    if (count <= kFewMembers) {
-      // Insertion sort, which keeps members of one name in the order sent.
-      for (std::size_t i = 1; i < count; ++i) {
-        const SortKey moving = keys_[i];
-        std::size_t hole = i;
-        while (hole > 0 && before(moving, keys_[hole - 1])) {
-          keys_[hole] = keys_[hole - 1];
-          --hole;
-        }
-        keys_[hole] = moving;
-      }
-    } else {
-      std::stable_sort(keys_.begin(), keys_.end(), before);
-    }
-  }
-  // Of several members with one name only the last is written.
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!ordered && i + 1 < count && keys_[i + 1].prefix == keys_[i].prefix &&
-        members_[keys_[i + 1].member].name == members_[keys_[i].member].name) {
-      continue;
-    }
-    written_.push_back(keys_[i].member);
-  }
+  // The prefix decides most comparisons without a look at the names.
+  orderMembersLastWins(
+      keys_,
+      [this](const SortKey& a, const SortKey& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return keyLess(members_[a.member].name, members_[b.member].name);
+      },
+      [this](const SortKey& a, const SortKey& b) {
+        return a.prefix == b.prefix && members_[a.member].name == members_[b.member].name;
+      },
+      [this](const SortKey& key) { written_.push_back(key.member); });
   frame.end = written_.size();
 }
 
@@ -707,32 +685,46 @@ void CheckedWriter::writeScalar(std::size_t pos, std::size_t end, bool plainStri
 
 }  // namespace
 
-std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
-                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames) {
-  const std::string_view s = *document.text;
+namespace {
+
+/// Walks the members of the checked object whose "{" is at `offset`: for each,
+/// `visit(nameAt, name, valueAt)` is given where its name and value start and
+/// gives back where the value ends. Returns the position after the "}".
+template <typename Visit>
+std::size_t forEachCheckedMember(std::string_view s, std::size_t offset, Visit visit) {
   std::size_t pos = skipSpace(s, offset + 1);
   while (s[pos] != '}') {
     const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
-    CheckedMember m{s.substr(pos + 1, name.end - pos - 2), name.plainAscii, false, 0, 0};
-    if (!name.plainAscii && !readsAsItself(m.name)) {
-      json_scan::Reader reader(s, pos);
-      (void)reader.readString(decodedNames.emplace_back());  // checked text: cannot fail
-      m.name = decodedNames.back();
-    }
-    pos = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
-    m.valueStart = pos;
-    if (s[pos] == '"') {
-      const json_scan::CheckedString string = json_scan::scanCheckedString(s, pos);
-      m.valueEnd = string.end;
-      m.plainString = string.plainAscii;
-    } else {
-      m.valueEnd = json_scan::skipCheckedValue(document, pos);
-    }
-    members.push_back(m);
-    pos = skipSpace(s, m.valueEnd);
+    const std::size_t valueAt = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
+    pos = skipSpace(s, visit(pos, name, valueAt));
     if (s[pos] == ',') pos = skipSpace(s, pos + 1);
   }
   return pos + 1;
+}
+
+}  // namespace
+
+std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
+                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames) {
+  const std::string_view s = *document.text;
+  return forEachCheckedMember(s, offset, [&](std::size_t nameAt, const json_scan::CheckedString& name,
+                                             std::size_t valueAt) {
+    CheckedMember m{s.substr(nameAt + 1, name.end - nameAt - 2), name.plainAscii, false, valueAt, 0};
+    if (!name.plainAscii && !readsAsItself(m.name)) {
+      json_scan::Reader reader(s, nameAt);
+      (void)reader.readString(decodedNames.emplace_back());  // checked text: cannot fail
+      m.name = decodedNames.back();
+    }
+    if (s[valueAt] == '"') {
+      const json_scan::CheckedString string = json_scan::scanCheckedString(s, valueAt);
+      m.valueEnd = string.end;
+      m.plainString = string.plainAscii;
+    } else {
+      m.valueEnd = json_scan::skipCheckedValue(document, valueAt);
+    }
+    members.push_back(m);
+    return m.valueEnd;
+  });
 }
 
 std::size_t firstCheckedElement(std::string_view text, std::size_t offset) { return skipSpace(text, offset + 1); }
@@ -781,21 +773,17 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
   }
   thread_local JsonValue::Members gathered;
   gathered.clear();
-  pos = skipSpace(s, pos + 1);
-  while (s[pos] != '}') {
+  forEachCheckedMember(s, pos, [&](std::size_t nameAt, const json_scan::CheckedString& name, std::size_t valueAt) {
     JsonMember& member = gathered.emplace_back();
-    const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
     if (name.plainAscii) {
-      member.key.assign(s.data() + pos + 1, name.end - pos - 2);
+      member.key.assign(s.data() + nameAt + 1, name.end - nameAt - 2);
     } else {
-      json_scan::Reader reader(s, pos);
+      json_scan::Reader reader(s, nameAt);
       (void)reader.readString(member.key);  // checked text: cannot fail
     }
-    pos = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
-    member.value = readCheckedMember(checked, pos);
-    pos = skipSpace(s, pos);
-    if (s[pos] == ',') pos = skipSpace(s, pos + 1);
-  }
+    member.value = readCheckedMember(checked, valueAt);
+    return valueAt;
+  });
   JsonValue object = JsonValue::makeMap();
   object.members().assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
   gathered.clear();

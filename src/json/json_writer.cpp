@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "json/checked_json.h"
+#include "json/member_order.h"
 #include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
@@ -46,19 +47,14 @@ void appendMembers(std::string& out, const JsonValue& object, JsonStyle style) {
 }  // namespace
 
 std::vector<std::size_t> sortedMemberOrder(const JsonValue::Members& members) {
-  std::vector<std::size_t> order(members.size());
-  std::iota(order.begin(), order.end(), 0);
-  // Equal names keep their order, so the last one can be kept.
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int c = members[a].key.compare(members[b].key);
-    return c < 0 || (c == 0 && a < b);
-  });
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const bool nextSame = k + 1 < order.size() && members[order[k + 1]].key == members[order[k]].key;
-    if (!nextSame) order[kept++] = order[k];
-  }
-  order.resize(kept);
+  std::vector<std::size_t> sent(members.size());
+  std::iota(sent.begin(), sent.end(), 0);
+  std::vector<std::size_t> order;
+  order.reserve(sent.size());
+  orderMembersLastWins(
+      sent, [&](std::size_t a, std::size_t b) { return members[a].key < members[b].key; },
+      [&](std::size_t a, std::size_t b) { return members[a].key == members[b].key; },
+      [&](std::size_t i) { order.push_back(i); });
   return order;
 }
 
