@@ -20,7 +20,10 @@
 #include "output/envelope.h"
 #include "platform/utf8.h"
 
+#include "open_every_level.h"
+
 using namespace quellmarch;
+using quellmarch::fuzz::openEveryLevel;
 
 namespace {
 
@@ -41,27 +44,6 @@ void requireOneCleanLine(const std::string& line) {
   require(utf8::isValid(line));
 }
 
-/// Opens every level of `root`, so that nothing of it is left as checked text
-/// and it is written as values.
-void openEveryLevel(const JsonValue& root) {
-  std::vector<const JsonValue*> pending{&root};
-  while (!pending.empty()) {
-    const JsonValue& value = *pending.back();
-    pending.pop_back();
-    switch (value.kind()) {
-      case JsonValue::Kind::kArray:
-        for (const JsonValue& item : value.items()) pending.push_back(&item);
-        break;
-      case JsonValue::Kind::kObject:
-        for (const JsonMember& member : value.members()) pending.push_back(&member.value);
-        break;
-      case JsonValue::Kind::kString: (void)value.asString(); break;
-      case JsonValue::Kind::kNumber: (void)value.asNumber(); break;
-      case JsonValue::Kind::kBool: (void)value.asBool(); break;
-      case JsonValue::Kind::kNull: break;
-    }
-  }
-}
 
 /// The envelope line of `body` by both reader forms and by the opened
 /// values; empty when it is not an answer (which all must agree on).

@@ -15,7 +15,10 @@
 #include "output/answer_decoder.h"
 #include "platform/utf8.h"
 
+#include "open_every_level.h"
+
 using namespace quellmarch;
+using quellmarch::fuzz::openEveryLevel;
 
 namespace {
 
@@ -48,26 +51,6 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
   }
 }
 
-/// Opens every level of `root`, so that nothing of it is left as checked text.
-void openEveryLevel(const JsonValue& root) {
-  std::vector<const JsonValue*> pending{&root};
-  while (!pending.empty()) {
-    const JsonValue& value = *pending.back();
-    pending.pop_back();
-    switch (value.kind()) {
-      case JsonValue::Kind::kArray:
-        for (const JsonValue& item : value.items()) pending.push_back(&item);
-        break;
-      case JsonValue::Kind::kObject:
-        for (const JsonMember& member : value.members()) pending.push_back(&member.value);
-        break;
-      case JsonValue::Kind::kString: (void)value.asString(); break;
-      case JsonValue::Kind::kNumber: (void)value.asNumber(); break;
-      case JsonValue::Kind::kBool: (void)value.asBool(); break;
-      case JsonValue::Kind::kNull: break;
-    }
-  }
-}
 
 /// The lines printed for `response`, checked.
 std::vector<std::string> checkRows(const Response& response) {

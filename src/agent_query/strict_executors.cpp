@@ -9,6 +9,7 @@
 #include "json/json_reader.h"
 #include "output/answer_decoder.h"
 #include "platform/unicode_text.h"
+#include "requests/received_answer.h"
 #include "requests/request_body.h"
 
 namespace quellmarch {
@@ -40,39 +41,6 @@ Result<Response> decodeWholeAnswer(const std::shared_ptr<const std::string>& bod
     if (!isJsonWhiteSpace((*body)[i])) return Error::make("text after the JSON value");
   }
   return decodeAnswerValue(std::move(first.value));
-}
-
-/// What came back for the request: nothing (`answered` false), or the HTTP
-/// status, the raw body and the envelope decoded from it (an error when the
-/// body could not be read or is not one envelope).
-struct StrictAnswer {
-  bool answered = false;
-  int status = 0;
-  std::shared_ptr<const std::string> raw;
-  Result<Response> envelope;
-};
-
-StrictAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
-  StrictAnswer received;
-  // The whole answer is held in memory while it is received and decoded; one
-  // too large for that is an answer the client could not read.
-  try {
-    Result<HttpResponse> answer = client.doRequest(request);
-    if (!answer.ok()) return received;
-    received.answered = true;
-    HttpResponse& response = answer.value;
-    received.status = response.status;
-    if (response.bodyError.failed()) {
-      received.envelope = response.bodyError;
-      return received;
-    }
-    received.raw = std::make_shared<const std::string>(std::move(response.body));
-    received.envelope = decodeWholeAnswer(received.raw);
-  } catch (const std::bad_alloc&) {
-    received.answered = true;
-    received.envelope = Error::make("answer too large to read");
-  }
-  return received;
 }
 
 int fail(Writer& out, std::string_view line) {
@@ -128,14 +96,21 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
     request.headers.emplace_back("Content-Type", "application/json");
   }
 
-  const StrictAnswer answer = receiveAnswer(client, request);
+  // The raw body is kept beside the envelope: the agent output file gets it.
+  std::shared_ptr<const std::string> raw;
+  const ReceivedAnswer<Response> answer =
+      receiveAnswer<Response>(client, request, [&raw](HttpResponse&& response) -> Result<Response> {
+        if (response.bodyError.failed()) return response.bodyError;
+        raw = std::make_shared<const std::string>(std::move(response.body));
+        return decodeWholeAnswer(raw);
+      });
   if (!answer.answered) return fail(out, kCallFailed);
-  if (!answer.envelope.ok()) return fail(out, kInvalidAnswer);
-  const Response& decoded = answer.envelope.value;
+  if (!answer.decoded.ok()) return fail(out, kInvalidAnswer);
+  const Response& decoded = answer.decoded.value;
   if (answer.status >= 400 || !decoded.ok) {
     return fail(out, strictSafeErrorMessage(decoded.error ? &*decoded.error : nullptr));
   }
-  return onOK(decoded, *answer.raw);
+  return onOK(decoded, *raw);
 }
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,

@@ -5,6 +5,7 @@
 #include "base/url_reference.h"
 #include "json/json_reader.h"
 #include "json/record_fields.h"
+#include "requests/received_answer.h"
 #include "requests/request_body.h"
 
 namespace quellmarch {
@@ -49,35 +50,6 @@ bool decodeEnvelope(const JsonValue& value, ApiEnvelope* envelope) {
 
 ErrorResponse clientFailure(const char* code, const char* message) { return ErrorResponse{code, message, {}}; }
 
-/// What came back for the request: nothing (`answered` false), or the HTTP
-/// status and the envelope read from the body (`readable` false when the body
-/// is not one).
-struct ReceivedEnvelope {
-  bool answered = false;
-  bool readable = false;
-  int status = 0;
-  ApiEnvelope envelope;
-};
-
-ReceivedEnvelope receiveEnvelope(HttpDoer& client, const HttpRequest& request) {
-  ReceivedEnvelope received;
-  // The whole answer is held in memory while it is received and decoded; one
-  // too large for that is an answer the client could not read.
-  try {
-    Result<HttpResponse> sent = client.doRequest(request);
-    if (!sent.ok()) return received;
-    received.answered = true;
-    received.status = sent.value.status;
-    if (sent.value.bodyError.failed()) return received;
-    Result<JsonValue> answer = readFirstJsonValue(sent.value.body);
-    received.readable = answer.ok() && decodeEnvelope(answer.value, &received.envelope);
-  } catch (const std::bad_alloc&) {
-    received.answered = true;
-    received.readable = false;
-  }
-  return received;
-}
-
 /// Fills the caller's record from `data`; false when it does not fit, or when
 /// memory ran out copying its texts.
 bool fillRecord(const DataDecoder& dataOut, const JsonValue& data) {
@@ -114,15 +86,25 @@ SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& e
   if (!bearerToken.empty()) request.headers.emplace_back("Authorization", "Bearer " + bearerToken);
 
   // A context that has already ended sends nothing: the send fails at once.
-  const ReceivedEnvelope received = ctx.done() ? ReceivedEnvelope{} : receiveEnvelope(client, request);
+  const ReceivedAnswer<ApiEnvelope> received =
+      ctx.done() ? ReceivedAnswer<ApiEnvelope>{}
+                 : receiveAnswer<ApiEnvelope>(client, request, [](HttpResponse&& response) -> Result<ApiEnvelope> {
+                     if (response.bodyError.failed()) return response.bodyError;
+                     const Result<JsonValue> answer = readFirstJsonValue(response.body);
+                     ApiEnvelope envelope;
+                     if (!answer.ok() || !decodeEnvelope(answer.value, &envelope)) {
+                       return Error::make("not an envelope");
+                     }
+                     return envelope;
+                   });
   if (!received.answered) {
     // Whether the sign-in timed out is the context's to say: the send error
     // may name only the broken connection the deadline caused.
     if (ctx.err().is(kErrDeadlineExceeded)) return signInTimedOut();
     return clientFailure("NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
-  if (!received.readable) return clientFailure("SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
-  const ApiEnvelope& envelope = received.envelope;
+  if (!received.decoded.ok()) return clientFailure("SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  const ApiEnvelope& envelope = received.decoded.value;
   if (received.status >= 400 || !envelope.ok) {
     if (envelope.error) return *envelope.error;
     return clientFailure("SERVER_ERROR", "Quellmarch CLI API returned an error.");

@@ -5,6 +5,7 @@
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
 #include "output/answer_decoder.h"
+#include "requests/received_answer.h"
 
 namespace quellmarch {
 namespace {
@@ -15,31 +16,6 @@ constexpr const char* kAccessTokenVariable = "QUELLMARCH_ACCESS_TOKEN";
 int answerLocalFailure(Writer& out, const std::string& command, std::string code, std::string message) {
   writeResponse(out, failureResponse(command, std::move(code), std::move(message)));
   return 1;
-}
-
-/// What came back for the request: nothing (`answered` false), or the HTTP
-/// status and the envelope decoded from the body (an error when it is none).
-struct ReceivedAnswer {
-  bool answered = false;
-  int status = 0;
-  Result<Response> envelope;
-};
-
-ReceivedAnswer receiveAnswer(HttpDoer& client, const HttpRequest& request) {
-  ReceivedAnswer received;
-  // The whole answer is held in memory while it is received and decoded; one
-  // too large for that is an answer the client could not read.
-  try {
-    Result<HttpResponse> answer = client.doRequest(request);
-    if (!answer.ok()) return received;
-    received.answered = true;
-    received.status = answer.value.status;
-    received.envelope = decodeHttpAnswer(std::move(answer.value));
-  } catch (const std::bad_alloc&) {
-    received.answered = true;
-    received.envelope = Error::make("answer too large to read");
-  }
-  return received;
 }
 
 }  // namespace
@@ -101,16 +77,17 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
   request.headers.emplace_back("Authorization", "Bearer " + token.value);
 
-  ReceivedAnswer answer = receiveAnswer(client, request);
+  ReceivedAnswer<Response> answer = receiveAnswer<Response>(
+      client, request, [](HttpResponse&& response) { return decodeHttpAnswer(std::move(response)); });
   if (!answer.answered) {
     return answerLocalFailure(out, command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
   }
-  if (!answer.envelope.ok()) {
+  if (!answer.decoded.ok()) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
   }
   // The server's envelope is written as it came, failures included.
-  writeResponse(out, answer.envelope.value);
-  return answer.status >= 400 || !answer.envelope.value.ok ? 1 : 0;
+  writeResponse(out, answer.decoded.value);
+  return answer.status >= 400 || !answer.decoded.value.ok ? 1 : 0;
 }
 
 }  // namespace quellmarch
