@@ -70,8 +70,8 @@ AgentQueryGuardResult parseAgentQueryOptions(const Args& args) {
     }
     if (options.command == kQuerySQLCommand) {
       SQLPayload payload = strictQuerySQLB64FromArgs(options.normalizedArgs);
-      if (!payload.message.empty()) options.errorMessage = std::move(payload.message);
-      options.sqlB64 = std::move(payload.base64);
+      if (payload.error.failed()) options.errorMessage = payload.error.text();
+      options.sqlB64 = std::move(payload.value);
     }
   }
   return result;

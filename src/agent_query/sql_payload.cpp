@@ -98,7 +98,7 @@ std::string standardBase64(std::string_view bytes) {
   return out;
 }
 
-SQLPayload failure(std::string message) { return SQLPayload{"", std::move(message)}; }
+SQLPayload failure(std::string message) { return Error::make(std::move(message)); }
 
 /// Reads the chosen source, trims it and brings it into base64 form.
 SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord) {
@@ -124,10 +124,10 @@ SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord
   std::string trimmed = trimWhiteSpace(content);
   if (source.kind == PayloadKind::kText) {
     if (trimmed.empty()) return failure(kTextRequired);
-    return SQLPayload{standardBase64(trimmed), ""};
+    return standardBase64(trimmed);
   }
   if (trimmed.empty()) return failure(kPayloadRequired);
-  return SQLPayload{std::move(trimmed), ""};
+  return trimmed;
 }
 
 }  // namespace

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "base/args.h"
+#include "base/result.h"
 
 namespace quellmarch {
 
 /// The payload in base64 form, or the message that tells why there is none.
-struct SQLPayload {
-  std::string base64;   ///< empty when `message` is set
-  std::string message;  ///< empty on success
-};
+/// The SQL in base64 form, or the error whose text is the refusal shown.
+using SQLPayload = Result<std::string>;
 
 /// The strict argument check of `query sql` (at least four words, `query sql`
 /// first, `--json` last), then the payload reader with "Invalid strict option."

@@ -178,8 +178,8 @@ TEST(AgentQueryGuard, StandardBase64OfTheTrimmedText) {
   };
   for (const auto& c : cases) {
     const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", "--sql-text", c.text, "--json"});
-    EXPECT_EQ(p.base64, c.base64) << c.text;
-    EXPECT_EQ(p.message, "");
+    EXPECT_EQ(p.value, c.base64) << c.text;
+    EXPECT_EQ(p.error.text(), "");
   }
 }
 
@@ -211,8 +211,8 @@ TEST(AgentQueryGuard, PayloadFiles) {
     args.push_back("--json");
     ScopedAgentQueryStdin in("SELECT 9");
     const SQLPayload p = strictQuerySQLB64FromArgs(args);
-    EXPECT_EQ(p.base64, c.base64) << c.middle[0];
-    EXPECT_EQ(p.message, c.message) << c.middle[0];
+    EXPECT_EQ(p.value, c.base64) << c.middle[0];
+    EXPECT_EQ(p.error.text(), c.message) << c.middle[0];
     EXPECT_EQ(in.reads(), 0);
   }
 }
@@ -228,8 +228,8 @@ TEST(AgentQueryGuard, StandardInputTooLargeForMemoryIsAReadFailure) {
     ScopedAgentQueryStdin restored(std::nullopt);
     agentQueryStdin = []() -> Result<std::string> { throw std::bad_alloc(); };
     const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", c.option, "--json"});
-    EXPECT_EQ(p.message, c.message);
-    EXPECT_EQ(p.base64, "");
+    EXPECT_EQ(p.error.text(), c.message);
+    EXPECT_EQ(p.value, "");
   }
 }
 
@@ -244,13 +244,13 @@ TEST(AgentQueryGuard, PayloadReaderShapes) {
   };
   for (const auto& c : strictCases) {
     const SQLPayload p = strictQuerySQLB64FromArgs(c.args);
-    EXPECT_EQ(p.message, c.message);
-    EXPECT_EQ(p.base64, "");
+    EXPECT_EQ(p.error.text(), c.message);
+    EXPECT_EQ(p.value, "");
   }
   // The reader on its own: no payload words, and its caller's message for a stray word.
-  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "--json"}, "stray").message,
+  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "--json"}, "stray").error.text(),
             "SQL payload is required.");
-  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "x", "--json"}, "stray").message, "stray");
+  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "x", "--json"}, "stray").error.text(), "stray");
 }
 
 TEST(AgentQueryGuard, SchemaDescribeTableList) {
