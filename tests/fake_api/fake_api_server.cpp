@@ -244,12 +244,20 @@ void FakeApiServer::Impl::serve(const httplib::Request& raw, httplib::Response& 
 }
 
 // Bytes the client's end has acknowledged have been queued for it to read.
+// When the client runs in this process (in-process tests), waits further
+// until it has taken them from its socket: the HTTP client reads the status
+// line and headers from what it takes before it looks at its context again,
+// so a test that ends the deadline now ends it while the body is read.
 void FakeApiServer::Impl::waitUntilAcknowledged(int clientPort) {
   const int fd = serverSocketOf(port, clientPort);
   if (fd < 0) return;
+  const int clientFd = serverSocketOf(clientPort, port);  // the client's end, when it is ours
   for (;;) {
     int unacknowledged = 0;
-    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return;
+    int unread = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return;
+    if (clientFd >= 0 && ioctl(clientFd, FIONREAD, &unread) != 0) unread = 0;
+    if (unacknowledged == 0 && unread == 0) return;
     std::unique_lock<std::mutex> lock(mutex);
     if (stopping.wait_for(lock, std::chrono::milliseconds(1), [&] { return stopped; })) return;
   }
