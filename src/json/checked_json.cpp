@@ -133,6 +133,24 @@ constexpr auto kEndsScalar = [] {
   return ends;
 }();
 
+/// Steps over the byte at `pos` of a checked container (a whole string at a
+/// quote), counting nesting in `depth`; gives the end of the container when
+/// that byte closed it, else npos.
+std::size_t stepInContainer(std::string_view s, std::size_t& pos, std::size_t& depth) {
+  const char c = s[pos];
+  if (c == '"') {
+    pos = skipCheckedString(s, pos);
+    return std::string_view::npos;
+  }
+  if (c == '{' || c == '[') {
+    ++depth;
+  } else if ((c == '}' || c == ']') && --depth == 0) {
+    return ++pos;
+  }
+  ++pos;
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
@@ -175,17 +193,7 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
         pos += 8;
       }
     }
-    const char c = s[pos];
-    if (c == '"') {
-      pos = skipCheckedString(s, pos);
-      continue;
-    }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) return pos + 1;
-    }
-    ++pos;
+    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) return end;
   }
 }
 
@@ -197,17 +205,7 @@ std::size_t skipSmallContainer(std::string_view s, std::size_t pos, std::size_t 
   const std::size_t stop = std::min(s.size(), pos + limit);
   std::size_t depth = 0;
   while (pos < stop) {
-    const char c = s[pos];
-    if (c == '"') {
-      pos = skipCheckedString(s, pos);
-      continue;
-    }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) return pos + 1;
-    }
-    ++pos;
+    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) return end;
   }
   return std::string_view::npos;
 }
