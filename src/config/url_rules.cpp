@@ -2,20 +2,13 @@
 
 #include "base/url_reference.h"
 #include "build_info.h"
+#include "platform/ascii_text.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
 namespace {
 
 constexpr std::string_view kLocalDefaultURL = "http://127.0.0.1:3000";
-
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 /// The parts of a URL reference the rules look at.
 struct ParsedURL {

@@ -15,6 +15,7 @@
 #include "base/url_reference.h"
 #include "build_info.h"
 #include "http/redirect_policy.h"
+#include "platform/ascii_text.h"
 #include "platform/large_buffer.h"
 #include "platform/sleep.h"
 
@@ -117,13 +118,6 @@ class HeaderList {
   curl_slist* list_ = nullptr;
 };
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
-
 bool hasHeader(const HttpHeaders& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
                      [&](const auto& header) { return equalsIgnoringAsciiCase(header.first, name); });
@@ -175,14 +169,6 @@ struct Exchange {
   // end of its headers, before any of the body was decoded.
   std::string refusedCoding;
 };
-
-std::string asciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // The Content-Encoding of an answer, when it is anything but what was
 // offered: at most one gzip, plus any number of the no-op "identity". Stacked

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ascii_text.h"
+
 namespace quellmarch {
 namespace {
 
@@ -16,19 +18,6 @@ struct UrlParts {
   std::string host;  // lower case, IPv6 literals in brackets
   long port = 0;     // the scheme's default when none is written
 };
-
-std::string asciiLower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
-  return text;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-         });
-}
 
 // libcurl's own parser, so the host compared is the host libcurl connects to.
 std::optional<UrlParts> parseUrl(const std::string& url) {
