@@ -6,7 +6,8 @@
 // objects and arrays as checked text, written straight from that text; they
 // must agree byte for byte with each other and with the values opened level
 // by level to the bottom, written as values. The bare reader and writer are
-// held to the same rules on any JSON value.
+// held to the same rules on any JSON value, also in the form that escapes
+// HTML characters.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -75,9 +76,9 @@ void checkEnvelope(std::string_view body) {
 }
 
 /// The value written, or empty text when the reader refuses it.
-std::string writtenValue(const Result<JsonValue>& value) {
+std::string writtenValue(const Result<JsonValue>& value, JsonStyle style = {}) {
   std::string written;
-  if (value.ok()) appendJson(written, value.value);
+  if (value.ok()) appendJson(written, value.value, style);
   return written;
 }
 
@@ -91,8 +92,12 @@ void checkValue(std::string_view text) {
   const std::string written = writtenValue(built);
   require(writtenValue(checked) == written);
   require(utf8::isValid(written));
+  // The profile's form, which also escapes <, > and &.
+  constexpr JsonStyle kHTML{.escapeHTML = true};
+  const std::string writtenHTML = writtenValue(checked, kHTML);
   openEveryLevel(checked.value);
   require(writtenValue(checked) == written);
+  require(writtenValue(checked, kHTML) == writtenHTML);
 
   std::size_t end = 0;
   require(writtenValue(readFirstJsonValue(written, &end)) == written);

@@ -120,7 +120,7 @@ Error Reader::fail(std::string_view what) const {
   return Error::make(std::string(what) + " at offset " + std::to_string(pos_));
 }
 
-Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
+Error Reader::checkValue(std::vector<CheckedContainer>* containers, bool* allRecorded) {
   constexpr std::size_t kNotRecorded = static_cast<std::size_t>(-1);
   constexpr std::size_t kLastRecordable = std::numeric_limits<std::uint32_t>::max();
   struct Open {
@@ -130,6 +130,7 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
     std::size_t recordFrom;  ///< the size from which it stays recorded
   };
   std::size_t room = 0, dropped = 0;
+  bool refused = false;  // a container was not recorded for want of room or of a 32-bit position
   if (containers != nullptr) {
     room = (s_.size() - pos_) / kTextBytesPerRecordedContainer;
     containers->reserve(containers->size() + room);
@@ -154,6 +155,8 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
         if (containers != nullptr && containers->size() < room && start < kLastRecordable) {
           record = containers->size();
           containers->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
+        } else if (containers != nullptr) {
+          refused = true;
         }
         const bool element = !open.empty() && !open.back().isObject;
         open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
@@ -190,7 +193,9 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
       }
       if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
       if (const std::size_t record = open.back().record; record != kNotRecorded) {
-        if (pos_ - open.back().start >= open.back().recordFrom && pos_ <= kLastRecordable) {
+        const bool large = pos_ - open.back().start >= open.back().recordFrom;
+        if (large && pos_ > kLastRecordable) refused = true;
+        if (large && pos_ <= kLastRecordable) {
           (*containers)[record].end = static_cast<std::uint32_t>(pos_);
         } else if (record + 1 == containers->size()) {
           containers->pop_back();
@@ -205,6 +210,7 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers) {
     }
     if (open.empty()) break;
   }
+  if (allRecorded != nullptr) *allRecorded = !refused;
   if (dropped > 0) {
     containers->erase(std::remove_if(containers->begin(), containers->end(),
                                      [](const CheckedContainer& c) { return c.end == 0; }),
@@ -433,8 +439,9 @@ namespace {
 /// text, from `keep` when given, else from a copy of just the value.
 Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const std::string>& keep, std::size_t* end) {
   std::vector<CheckedContainer> containers;
+  bool allRecorded = false;
   json_scan::Reader checker(text);
-  if (Error e = checker.checkValue(&containers); e.failed()) return e;
+  if (Error e = checker.checkValue(&containers, &allRecorded); e.failed()) return e;
   const std::size_t start = json_scan::skipSpace(text, 0);
   const std::size_t stop = checker.pos();
   if (end != nullptr) *end = stop;
@@ -454,6 +461,7 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
       offset = 0;
     }
     document->containers = std::move(containers);
+    document->allRecorded = allRecorded;
     return JsonValue::checked(CheckedJson{std::move(document), offset, stop - start});
   }
   JsonValue value;

@@ -80,8 +80,9 @@ class Reader {
 
   /// Checks the value at the position, containers included, and moves past it.
   /// When `containers` is given, the objects and arrays of the sizes above
-  /// are added to it in the order they start.
-  Error checkValue(std::vector<CheckedContainer>* containers = nullptr);
+  /// are added to it in the order they start, and `allRecorded` tells
+  /// whether every one of them is there.
+  Error checkValue(std::vector<CheckedContainer>* containers = nullptr, bool* allRecorded = nullptr);
 
   /// Reads the string whose opening quote is at the position: escapes
   /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
@@ -125,21 +126,18 @@ struct CheckedString {
 };
 /// The string whose opening quote is at `pos`, in checked text.
 CheckedString scanCheckedString(std::string_view s, std::size_t pos);
-/// A string of checked text as the writer sees it: where it ends, and whether
-/// it is written as it stands: without escapes, of valid UTF-8 only, and
-/// holding neither U+2028 nor U+2029 (which are written escaped).
-struct WrittenString {
-  std::size_t end;
-  bool asItStands;
-};
-/// The string whose opening quote is at `pos`, in checked text.
-WrittenString scanWrittenString(std::string_view s, std::size_t pos);
 /// The end of the string whose opening quote is at `pos`, in checked text.
 std::size_t skipCheckedString(std::string_view s, std::size_t pos);
 /// The end of the value that starts at `pos`, in checked text.
 std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
 /// The same in a checked document, looking recorded containers up.
 std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
+/// The end of the object or array at `pos` of checked text when it closes
+/// within `limit` bytes, else npos.
+std::size_t skipContainerWithin(std::string_view s, std::size_t pos, std::size_t limit);
+/// True when a string's text between its quotes reads back as the same
+/// bytes: no escapes, and every byte part of a valid UTF-8 sequence.
+bool readsAsItself(std::string_view content);
 
 /// The index of the recorded container that starts at `pos`, or npos.
 /// `cursor` is an index no recorded container at or after `pos` comes before

@@ -47,6 +47,9 @@ struct CheckedDocument {
   /// container may be missing (small ones, those of text beyond 4 GiB, and
   /// more than the reader keeps room for); then it is scanned.
   std::vector<CheckedContainer> containers;
+  /// Every container from the recorded sizes on is in `containers`, so one
+  /// missing from it is known to be small.
+  bool allRecorded = false;
 };
 
 /// A value in a checked document.
