@@ -46,7 +46,7 @@ class LineCursor {
   void append(std::string_view bytes) { append(bytes.data(), bytes.size()); }
 
  private:
-  static constexpr std::size_t kStep = std::size_t{64} << 10;
+  static constexpr std::size_t kStep = std::size_t{4} << 10;
 
   void grow(std::size_t n) {
     std::size_t size = std::min(out_.capacity(), out_.size() + kStep);
