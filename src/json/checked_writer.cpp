@@ -123,16 +123,16 @@ class CheckedWriter {
  private:
   enum class FrameKind : std::uint8_t { kArray, kObjectAsSent, kListedObject };
   struct Frame {
-    FrameKind kind;
-    bool small;     ///< every object inside is below kListedObjectBytes
-    bool ordered;   ///< object as sent: its names so far are in strictly ascending order
-    std::size_t memberMark;   ///< object: its first member on sent_ or listed_
-    std::size_t decodedMark;  ///< object: decodedNames_ before its names
-    std::size_t orderMark;    ///< listed object: its first member on order_
-    std::size_t next;         ///< listed object: the member being written, on order_
-    std::size_t end;          ///< listed object: one past its last member kept, on order_
-    std::size_t after;        ///< listed object: the position after its closing brace
-    std::uint64_t shape;      ///< object as sent: a hash of its names' prefixes so far
+    FrameKind kind = FrameKind::kArray;
+    bool small = false;            ///< every object inside is below kListedObjectBytes
+    bool ordered = true;           ///< object as sent: its names so far are in strictly ascending order
+    std::size_t memberMark = 0;    ///< object: its first member on sent_ or listed_
+    std::size_t decodedMark = 0;   ///< object: decodedNames_ before its names
+    std::size_t orderMark = 0;     ///< listed object: its first member on order_
+    std::size_t next = 0;          ///< listed object: the member being written, on order_
+    std::size_t end = 0;           ///< listed object: one past its last member kept, on order_
+    std::size_t after = 0;         ///< listed object: the position after its closing brace
+    std::uint64_t shape = 0;       ///< object as sent: a hash of its names' prefixes so far
   };
   /// The order found for the members of an object as sent, kept for the next
   /// object with the same names: the rows of an answer mostly repeat them.
@@ -164,8 +164,8 @@ class CheckedWriter {
 
   /// Whether the object at `pos` is listed first: the reader recorded it as large.
   bool listedFirst(std::size_t pos, bool insideSmall);
-  /// Opens the object at `pos` as sent; gives where its first value starts.
-  std::size_t openObjectAsSent(std::size_t pos, bool small);
+  /// Opens an object as sent, its first member's name at `first`; gives where its first value starts.
+  std::size_t openObjectAsSent(std::size_t first);
   /// Writes the name of the member at `pos` of the object on top; gives where its value starts.
   std::size_t startSentMember(Frame& frame, std::size_t pos);
   /// Puts the members of the object on top in name order, the last of each name kept.
@@ -207,23 +207,14 @@ void CheckedWriter::write(std::size_t pos) {  // `pos`: where the next value to 
         after = first + 1;
       } else if (c == '[') {
         out_.put('[');
-        frames_.push_back(Frame{.kind = FrameKind::kArray,
-                                .small = insideSmall,
-                                .ordered = false,
-                                .memberMark = 0,
-                                .decodedMark = 0,
-                                .orderMark = 0,
-                                .next = 0,
-                                .end = 0,
-                                .after = 0,
-                                .shape = 0});
+        frames_.push_back(Frame{.kind = FrameKind::kArray, .small = insideSmall});
         pos = first;
         continue;
       } else if (listedFirst(pos, insideSmall)) {
         pos = openListedObject(pos);
         continue;
       } else {
-        pos = openObjectAsSent(first, true);
+        pos = openObjectAsSent(first);
         continue;
       }
     } else {
@@ -286,18 +277,13 @@ bool CheckedWriter::listedFirst(std::size_t pos, bool insideSmall) {
   return json_scan::skipContainerWithin(s_, pos, kListedObjectBytes) == std::string_view::npos;
 }
 
-std::size_t CheckedWriter::openObjectAsSent(std::size_t first, bool small) {
+std::size_t CheckedWriter::openObjectAsSent(std::size_t first) {
   out_.put('{');
+  // Every object not listed first is small, and so is all inside it.
   frames_.push_back(Frame{.kind = FrameKind::kObjectAsSent,
-                          .small = small,
-                          .ordered = true,
+                          .small = true,
                           .memberMark = sent_.size(),
-                          .decodedMark = decodedNames_.size(),
-                          .orderMark = 0,
-                          .next = 0,
-                          .end = 0,
-                          .after = 0,
-                          .shape = 0});
+                          .decodedMark = decodedNames_.size()});
   return startSentMember(frames_.back(), first);
 }
 
@@ -382,15 +368,10 @@ void CheckedWriter::orderSentMembers(const Frame& frame) {
 
 std::size_t CheckedWriter::openListedObject(std::size_t pos) {
   Frame frame{.kind = FrameKind::kListedObject,
-              .small = false,
-              .ordered = true,
               .memberMark = listed_.size(),
               .decodedMark = decodedNames_.size(),
               .orderMark = order_.size(),
-              .next = order_.size(),
-              .end = 0,
-              .after = 0,
-              .shape = 0};
+              .next = order_.size()};
   frame.after = listCheckedMembers(document_, pos, listed_, decodedNames_);
   keys_.clear();
   for (std::size_t i = frame.memberMark; i < listed_.size(); ++i) {
