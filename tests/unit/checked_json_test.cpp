@@ -16,15 +16,10 @@
 #include "json/json_writer.h"
 #include "output/answer_decoder.h"
 #include "output/envelope.h"
+#include "support/written_json.h"
 
 namespace quellmarch {
 namespace {
-
-std::string written(const JsonValue& value, JsonStyle style = {}) {
-  std::string out;
-  appendJson(out, value, style);
-  return out;
-}
 
 /// Opens every level, so the value is written from its values alone.
 void openAll(const JsonValue& value) {

@@ -8,15 +8,10 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "support/written_json.h"
 
 namespace quellmarch {
 namespace {
-
-std::string written(const JsonValue& value, JsonStyle style = {}) {
-  std::string out;
-  appendJson(out, value, style);
-  return out;
-}
 
 std::string writtenFromText(const std::string& json, JsonStyle style = {}) {
   const Result<JsonValue> r = readFirstJsonValue(json);

@@ -4,15 +4,10 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "support/written_json.h"
 
 namespace quellmarch {
 namespace {
-
-std::string written(const JsonValue& value) {
-  std::string out;
-  appendJson(out, value);
-  return out;
-}
 
 TEST(JsonReader, StringsAreDecodedAndRepaired) {
   const struct {
