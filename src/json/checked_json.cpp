@@ -736,9 +736,19 @@ std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos) {
   return json_scan::skipCheckedValue(document, pos);
 }
 
+std::size_t checkedStringEnd(std::string_view text, std::size_t pos) {
+  return json_scan::skipCheckedString(text, pos);
+}
+
 void readCheckedString(std::string_view text, std::size_t pos, std::string& out) {
   json_scan::Reader reader(text, pos);
   (void)reader.readString(out);  // checked text: cannot fail
+}
+
+std::size_t appendCheckedString(std::string_view text, std::size_t pos, std::string& out) {
+  json_scan::Reader reader(text, pos);
+  (void)reader.appendString(out);  // checked text: cannot fail
+  return reader.pos();
 }
 
 JsonValue readCheckedScalar(std::string_view text, std::size_t pos) {
