@@ -35,6 +35,22 @@ bool sameBytes(std::string_view text, std::size_t a, std::size_t b, std::size_t 
   return std::memcmp(p, q, size) == 0;
 }
 
+/// Copies `size` bytes; cells are short, and a few fixed-size moves that
+/// overlap cost less than a call of memcpy for each.
+void copyShort(char* to, const char* from, std::size_t size) {
+  if (size >= 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+}
+
 /// The names of the members of the row before, where they stand in the text
 /// (quotes included). The rows of one answer nearly always repeat the names
 /// of the row before in the same order, and bytes equal to a name's text,
@@ -71,7 +87,7 @@ class RowNames {
 /// looked at: strings and numbers without a look at their bytes.
 std::size_t valueEnd(const CheckedDocument& document, std::string_view text, std::size_t pos) {
   const char c = text[pos];
-  if (c == '"') return checkedStringEnd(text, pos);
+  if (c == '"') return checked_walk::stringEnd(text, pos);
   if (c == '{' || c == '[') return checkedValueEnd(document, pos);
   return checked_walk::scalarEnd(text, pos);
 }
@@ -102,7 +118,7 @@ std::size_t readCheckedRowNames(const CheckedJson& rows, StrictNameSet& names) {
     for (pos = checked_walk::firstMember(text, pos); text[pos] != '}'; ++index) {
       std::size_t nameEnd = previous.repeatedNameEnd(text, pos, index);
       if (nameEnd == 0) {
-        nameEnd = checkedStringEnd(text, pos);
+        nameEnd = checked_walk::stringEnd(text, pos);
         previous.remember(index, pos, nameEnd);
         readCheckedString(text, pos, name);
         names.insert(name);
@@ -138,7 +154,7 @@ void writeCheckedRowLines(Writer& out, const CheckedJson& rows, const StrictColu
     for (pos = checked_walk::firstMember(text, pos); text[pos] != '}'; ++index) {
       std::size_t nameEnd = previous.repeatedNameEnd(text, pos, index);
       if (nameEnd == 0) {
-        nameEnd = checkedStringEnd(text, pos);
+        nameEnd = checked_walk::stringEnd(text, pos);
         previous.remember(index, pos, nameEnd);
         readCheckedString(text, pos, name);
         if (index >= columnAt.size()) columnAt.resize(index + 1);
@@ -172,7 +188,7 @@ void writeCheckedRowLines(Writer& out, const CheckedJson& rows, const StrictColu
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (c > 0) *to++ = '\t';
       const std::size_t cellSize = cells[c].end - cells[c].start;
-      std::memcpy(to, cellTexts.data() + cells[c].start, cellSize);
+      copyShort(to, cellTexts.data() + cells[c].start, cellSize);
       to += cellSize;
     }
     *to = '\n';

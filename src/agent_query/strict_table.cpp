@@ -1,7 +1,10 @@
 // The row table of a strict query answer: the confirmation line, a header of
 // the columns that may be shown, one line per row, then the metadata line.
-// Large answers are printed from their checked text in two passes over the
-// rows (names, then cells), building no values.
+// The rows are walked twice (names, then cells) rather than kept: a list of
+// hundreds of thousands of them would cost more to fill than the walk. An
+// answer as read from the server holds them as one array of checked text,
+// walked straight through (strict_checked_rows.h); rows in any other form
+// (values built by the client or opened) through StrictRowReader's lists.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -48,12 +51,7 @@ class NameCache {
   std::size_t known_ = 0;
 };
 
-// Rows in any other form (values built by the client or opened, or an opened
-// array of rows) are walked through StrictRowReader's lists of members.
-
-/// Counts the rows and adds the names of their members to `names`. The rows
-/// themselves are walked again rather than kept: a list of hundreds of
-/// thousands of them would cost more to fill than the walk.
+/// Counts the rows and adds the names of their members to `names`.
 std::size_t readRowNames(const Response& response, StrictRowReader& reader, StrictNameSet& names) {
   std::size_t rowCount = 0;
   NameCache cache([&names](std::string_view name) {

@@ -736,10 +736,6 @@ std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos) {
   return json_scan::skipCheckedValue(document, pos);
 }
 
-std::size_t checkedStringEnd(std::string_view text, std::size_t pos) {
-  return json_scan::skipCheckedString(text, pos);
-}
-
 void readCheckedString(std::string_view text, std::size_t pos, std::string& out) {
   json_scan::Reader reader(text, pos);
   (void)reader.readString(out);  // checked text: cannot fail

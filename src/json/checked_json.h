@@ -44,10 +44,6 @@ std::size_t nextCheckedElement(std::string_view text, std::size_t end);
 /// Where the value starting at `pos` of a checked document ends.
 std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos);
 
-/// Where the string whose opening quote is at `pos` of checked text ends
-/// (after its closing quote): the cheapest step over a string.
-std::size_t checkedStringEnd(std::string_view text, std::size_t pos);
-
 /// Reads the string whose opening quote is at `pos` of checked text into
 /// `out`, decoded and repaired as the reader does.
 void readCheckedString(std::string_view text, std::size_t pos, std::string& out);

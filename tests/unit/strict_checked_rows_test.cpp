@@ -1,6 +1,6 @@
 // Rows read straight from the answer's text print the same bytes as the rows
-// opened into values: each case is printed in both forms against one
-// expected text. The cases are the ones where reading the text could go its
+// opened, one by one or into values all through: each case is printed in
+// every form against one expected text. The cases are the ones where reading the text could go its
 // own way: names compared by their bytes with the row before, strings
 // decoded and flattened, numbers printed as sent, values stepped over.
 #include <gtest/gtest.h>
@@ -41,31 +41,41 @@ struct Case {
   std::string printed;  ///< after the confirmation line
 };
 
-void expectBothForms(const Case& c) {
+/// Prints `c` with the rows as the answer's text, as that text opened one
+/// level (each row still text), and opened into values all through.
+void expectEveryForm(const Case& c) {
   SCOPED_TRACE(c.name);
-  // As the request path hands it over: the rows are still the answer's text.
+  const auto print = [](const Response& response) {
+    StringWriter out;
+    writeStrictQueryRows(out, response);
+    return out.str();
+  };
+  // As the request path hands it over.
   const Result<Response> asText = decodeAnswer(std::make_shared<const std::string>(c.answer));
   ASSERT_TRUE(asText.ok());
-  ASSERT_NE(asText.value.data.find("rows"), nullptr);
-  ASSERT_NE(asText.value.data.find("rows")->checkedText(), nullptr);
-  StringWriter fromText;
-  writeStrictQueryRows(fromText, asText.value);
-  EXPECT_EQ(fromText.str(), kReceived + c.printed);
+  const JsonValue* rows = asText.value.data.find("rows");
+  ASSERT_NE(rows, nullptr);
+  ASSERT_NE(rows->checkedText(), nullptr);
+  EXPECT_EQ(print(asText.value), kReceived + c.printed);
+
+  const Result<Response> rowsAsText = decodeAnswer(c.answer);
+  ASSERT_TRUE(rowsAsText.ok());
+  const JsonValue::Array& items = rowsAsText.value.data.find("rows")->items();
+  ASSERT_FALSE(items.empty());
+  ASSERT_NE(items.back().checkedText(), nullptr);
+  EXPECT_EQ(print(rowsAsText.value), kReceived + c.printed);
 
   const Result<Response> asValues = decodeAnswer(c.answer);
   ASSERT_TRUE(asValues.ok());
   openEveryLevel(asValues.value.data);
-  ASSERT_EQ(asValues.value.data.find("rows")->checkedText(), nullptr);
-  StringWriter fromValues;
-  writeStrictQueryRows(fromValues, asValues.value);
-  EXPECT_EQ(fromValues.str(), kReceived + c.printed);
+  EXPECT_EQ(print(asValues.value), kReceived + c.printed);
 }
 
 TEST(StrictCheckedRows, NamesThatRepeatMoveOrChangeFromRowToRow) {
   // Rows that drop, add and reorder names; a name spelled with an escape
   // where the row before had it plain; names that begin alike or hold
   // escaped quotes and backslashes; a name twice in one row (the last wins).
-  expectBothForms({"names",
+  expectEveryForm({"names",
                    R"({"ok":true,"data":{"rows":[{"a":1,"b":2},{"a":3},{"a":4,"b":5,"c":6},{"c":7,"a":8},)"
                    R"({"b":9,"b":10},{"\u0062":11,"ab":12},{"a":13,"a\"b":14,"a\\":15},)"
                    R"({"a\\":16,"a\"b":17,"a":18}]}})",
@@ -82,7 +92,7 @@ TEST(StrictCheckedRows, NamesThatRepeatMoveOrChangeFromRowToRow) {
 }
 
 TEST(StrictCheckedRows, StringsDecodedRepairedAndFlattened) {
-  expectBothForms(
+  expectEveryForm(
       {"strings",
        // Every escape; surrogate pairs, lone and broken ones; raw invalid,
        // cut and overlong UTF-8 beside valid text and a raw U+2028; breaks
@@ -107,7 +117,7 @@ TEST(StrictCheckedRows, StringsDecodedRepairedAndFlattened) {
 TEST(StrictCheckedRows, NumbersAsSentOrThroughTheirDouble) {
   // As sent less trailing zeros while short and near 1; otherwise the
   // shortest digits of the double, and integers beyond 2^53 as sent.
-  expectBothForms({"numbers",
+  expectEveryForm({"numbers",
                    R"({"ok":true,"data":{"rows":[{"n":-12.50},{"n":100.000},{"n":0.000100},{"n":-0.0},)"
                    R"({"n":123456.5},{"n":1234567.5},{"n":0.00009},{"n":1.234567890123456},)"
                    R"({"n":0.1234567890123456789},{"n":5E-1},{"n":9007199254740993},{"n":-9007199254740993},)"
@@ -125,7 +135,7 @@ TEST(StrictCheckedRows, ValuesSteppedOverWhateverTheyHold) {
   std::string notRows = "[";
   for (int i = 0; i < 40; ++i) notRows += i == 0 ? R"("}{")" : R"(,"}{")";
   notRows += "]";
-  expectBothForms({"skips",
+  expectEveryForm({"skips",
                    "{\"ok\":true,\"data\":{\"rows\":[ \r\n\t" + notRows + " ,\n{ \"api_key\" : " + big +
                        " ,\t\"v\" : \"after\\\"}\" , \"nested\" : " + big +
                        R"( , "secret_note":"x\"}\\" , "w":true }
