@@ -11,49 +11,67 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-/// Appends a number sent in plain decimal whose cell is its own text less the
-/// fraction's trailing zeros (and its point when nothing is left after it),
-/// and says whether it was one: at most 15 significant digits (a double tells
-/// such decimals apart, so it is the shortest text of the double it reads
-/// as) and a decimal exponent from -4 to 5 (printed plain). Nothing is
-/// appended for anything else: a number with an exponent, or one beyond
-/// those bounds, goes through its double.
-bool appendNumberAsSent(std::string& out, std::string_view number) {
+/// Appends the cell of a number from its text, and says whether it could:
+/// the text of the number with at most 15 significant digits, of a decimal
+/// order well inside that of normal doubles. A double tells such decimals
+/// apart, so their digits are the shortest digits of the double they read
+/// as, and the cell is laid out from them as strictNumberString lays out
+/// that double's. Nothing is appended for other numbers (and integers of
+/// more than 15 digits, which may keep the digits sent): they go through
+/// their double.
+bool appendNumberFromText(std::string& out, std::string_view number) {
   constexpr std::size_t kExactDigits = 15;
-  constexpr std::size_t kPlainIntegerDigits = 6;  // exponent 5
-  constexpr std::size_t kPlainLeadingZeros = 3;   // exponent -4
-  const std::size_t sign = number[0] == '-' ? 1 : 0;
-  std::size_t i = sign;
+  constexpr int kMostOrder = 300;  // normal doubles reach 1e-307 to 1e308
+  constexpr std::size_t kMostExponentDigits = 4;
+  constexpr std::size_t kMostDigits = 1000;
+  const bool negative = number[0] == '-';
+  std::size_t i = negative ? 1 : 0;
+  const std::size_t integerStart = i;
   while (i < number.size() && isDigit(number[i])) ++i;
-  const std::size_t point = i;
-  std::size_t kept = point;  // the text kept: up to the point, or the fraction's last digit that is not zero
-  std::size_t firstNonZero = 0;  // in the fraction, when the integer is 0
-  if (i < number.size()) {
-    if (number[i] != '.') return false;  // an exponent
-    for (++i; i < number.size(); ++i) {
-      const char c = number[i];
-      if (!isDigit(c)) return false;  // an exponent
-      if (c != '0') {
-        kept = i + 1;
-        if (firstNonZero == 0) firstNonZero = i;
-      }
-    }
+  const std::size_t integerEnd = i;
+  std::size_t fractionStart = i, fractionEnd = i;
+  if (i < number.size() && number[i] == '.') {
+    fractionStart = ++i;
+    while (i < number.size() && isDigit(number[i])) ++i;
+    fractionEnd = i;
   }
-  const std::size_t integerDigits = point - sign;
-  const std::size_t fractionDigits = kept > point ? kept - point - 1 : 0;
-  std::size_t significant;
-  if (integerDigits != 1 || number[sign] != '0') {
-    if (integerDigits > kPlainIntegerDigits) return false;
-    significant = integerDigits + fractionDigits;
-  } else if (fractionDigits == 0) {
-    significant = 0;  // zero, printed "0" or "-0"
-  } else {
-    const std::size_t leadingZeros = firstNonZero - point - 1;
-    if (leadingZeros > kPlainLeadingZeros) return false;
-    significant = fractionDigits - leadingZeros;
+  int exponent = 0;
+  if (i < number.size()) {  // an exponent: checked text has nothing else here
+    ++i;
+    const bool negativeExponent = number[i] == '-';
+    if (number[i] == '-' || number[i] == '+') ++i;
+    while (i + 1 < number.size() && number[i] == '0') ++i;
+    if (number.size() - i > kMostExponentDigits) return false;
+    for (; i < number.size(); ++i) exponent = exponent * 10 + (number[i] - '0');
+    if (negativeExponent) exponent = -exponent;
+  } else if (fractionStart == integerEnd && integerEnd - integerStart > kExactDigits) {
+    return false;  // an integer the reader may keep as sent
   }
-  if (significant > kExactDigits) return false;
-  out.append(number.data(), kept);
+
+  // The digits sent, the point left out: where the first and last that are
+  // not zero stand among them.
+  const std::size_t integerDigits = integerEnd - integerStart;
+  const std::size_t digitCount = integerDigits + (fractionEnd - fractionStart);
+  if (digitCount > kMostDigits) return false;  // rare; and their counts stay small numbers
+  const auto digitAt = [&](std::size_t k) {
+    return k < integerDigits ? number[integerStart + k] : number[fractionStart + k - integerDigits];
+  };
+  std::size_t first = 0;
+  while (first < digitCount && digitAt(first) == '0') ++first;
+  if (first == digitCount) {
+    out += negative ? "-0" : "0";
+    return true;
+  }
+  std::size_t last = digitCount - 1;
+  while (digitAt(last) == '0') --last;
+  if (last - first + 1 > kExactDigits) return false;
+  const int order = static_cast<int>(integerDigits) - 1 - static_cast<int>(first) + exponent;
+  if (order < -kMostOrder || order > kMostOrder) return false;
+
+  ShortestDigits digits{std::string(), order};
+  for (std::size_t k = first; k <= last; ++k) digits.digits.push_back(digitAt(k));
+  if (negative) out.push_back('-');
+  appendStrictDigits(out, digits);
   return true;
 }
 
@@ -102,7 +120,7 @@ void appendCheckedValueCell(std::string& out, std::string_view text, std::size_t
     default:
       break;
   }
-  if (!appendNumberAsSent(out, text.substr(start, end - start))) {
+  if (!appendNumberFromText(out, text.substr(start, end - start))) {
     const JsonValue number = readCheckedScalar(text, start);
     out += strictCellString(&number);
   }

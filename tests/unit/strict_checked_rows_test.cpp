@@ -114,17 +114,59 @@ TEST(StrictCheckedRows, StringsDecodedRepairedAndFlattened) {
        "metadata: rows_displayed=6\n"});
 }
 
-TEST(StrictCheckedRows, NumbersAsSentOrThroughTheirDouble) {
-  // As sent less trailing zeros while short and near 1; otherwise the
-  // shortest digits of the double, and integers beyond 2^53 as sent.
-  expectEveryForm({"numbers",
-                   R"({"ok":true,"data":{"rows":[{"n":-12.50},{"n":100.000},{"n":0.000100},{"n":-0.0},)"
-                   R"({"n":123456.5},{"n":1234567.5},{"n":0.00009},{"n":1.234567890123456},)"
-                   R"({"n":0.1234567890123456789},{"n":5E-1},{"n":9007199254740993},{"n":-9007199254740993},)"
-                   R"({"n":123456789},{"n":0.0009999},{"n":-0.00010},{"n":999999.999999999}]}})",
-                   "n\n-12.5\n100\n0.0001\n-0\n123456.5\n1.2345675e+06\n9e-05\n1.234567890123456\n"
-                   "0.12345678901234568\n0.5\n9007199254740993\n-9007199254740993\n1.23456789e+08\n0.0009999\n"
-                   "-0.0001\n999999.999999999\nmetadata: rows_displayed=16\n"});
+TEST(StrictCheckedRows, NumbersLaidOutFromTheirTextOrTheirDouble) {
+  // Up to 15 significant digits, well inside the range of normal doubles,
+  // a number is laid out from the digits sent, exponent forms included;
+  // beyond that from its double (where the digits may differ: 4.9e-324 is
+  // the subnormal 5e-324), and integers beyond 2^53 keep the digits sent.
+  const struct {
+    const char* sent;
+    const char* cell;
+  } numbers[] = {
+      {"-12.50", "-12.5"},
+      {"100.000", "100"},
+      {"0.000100", "0.0001"},
+      {"-0.0", "-0"},
+      {"-0e5", "-0"},
+      {"0e0", "0"},
+      {"123456.5", "123456.5"},
+      {"999999.5", "999999.5"},
+      {"1234567.5", "1.2345675e+06"},
+      {"0.00009", "9e-05"},
+      {"0.000099999", "9.9999e-05"},
+      {"1.234567890123456", "1.234567890123456"},
+      {"0.1234567890123456789", "0.12345678901234568"},
+      {"100000.0000000000001", "100000"},
+      {"1.0000000000000001", "1"},
+      {"9007199254740993.0", "9.007199254740992e+15"},
+      {"5E-1", "0.5"},
+      {"1.5e-7", "1.5e-07"},
+      {"-3.25E2", "-325"},
+      {"12.5E-3", "0.0125"},
+      {"0.00012e-2", "1.2e-06"},
+      {"1E0005", "100000"},
+      {"9.99e5", "999000"},
+      {"123456789012345e10", "1.23456789012345e+24"},
+      {"1e300", "1e+300"},
+      {"1e-300", "1e-300"},
+      {"1e301", "1e+301"},
+      {"4.9e-324", "5e-324"},
+      {"2.2250738585072014e-308", "2.2250738585072014e-308"},
+      {"123456789", "1.23456789e+08"},
+      {"123456789012345", "1.23456789012345e+14"},
+      {"1000000000000000", "1e+15"},
+      {"9007199254740992", "9.007199254740992e+15"},
+      {"9007199254740993", "9007199254740993"},
+      {"-9007199254740993", "-9007199254740993"},
+      {"10000000000000000000000", "10000000000000000000000"},
+  };
+  std::string rows, printed = "n\n";
+  for (const auto& n : numbers) {
+    rows += std::string(rows.empty() ? "" : ",") + R"({"n":)" + n.sent + "}";
+    printed += std::string(n.cell) + "\n";
+  }
+  expectEveryForm({"numbers", R"({"ok":true,"data":{"rows":[)" + rows + "]}}",
+                   printed + "metadata: rows_displayed=" + std::to_string(std::size(numbers)) + "\n"});
 }
 
 TEST(StrictCheckedRows, ValuesSteppedOverWhateverTheyHold) {
