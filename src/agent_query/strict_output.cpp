@@ -63,18 +63,21 @@ std::string strictFlatString(std::string_view text) {
   return flat;
 }
 
+void appendStrictDigits(std::string& out, const ShortestDigits& digits) {
+  if (digits.exponent >= kPlainExponentMin && digits.exponent <= kPlainExponentMax) {
+    appendPlainDecimal(out, digits);
+  } else {
+    appendExponentDecimal(out, digits, true);
+  }
+}
+
 std::string strictNumberString(const JsonNumber& number) {
   if (!number.exactText.empty()) return number.exactText;
   const double value = number.value;
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   std::string out;
   if (value < 0) out.push_back('-');
-  const ShortestDigits sd = shortestDecimal(std::abs(value));
-  if (sd.exponent >= kPlainExponentMin && sd.exponent <= kPlainExponentMax) {
-    appendPlainDecimal(out, sd);
-  } else {
-    appendExponentDecimal(out, sd, true);
-  }
+  appendStrictDigits(out, shortestDecimal(std::abs(value)));
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/json_value.h"
+#include "json/json_writer.h"
 #include "output/envelope.h"
 #include "output/writer.h"
 
@@ -48,6 +49,9 @@ inline constexpr std::string_view kStrictNestedCell = "[nested]";
 /// The shortest round-trip digits, plain for decimal exponents -4 to 5, else
 /// like 1e+06; an integer sent beyond 2^53 keeps its digits as sent.
 std::string strictNumberString(const JsonNumber& number);
+/// Appends the digits of a number's magnitude as strictNumberString lays
+/// them out: plain for decimal exponents -4 to 5, else like 1e+06.
+void appendStrictDigits(std::string& out, const ShortestDigits& digits);
 
 /// The confirmation line, the header (names flattened) and one line per row,
 /// then the metadata line.

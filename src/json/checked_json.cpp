@@ -281,6 +281,12 @@ void readCheckedString(std::string_view text, std::size_t pos, std::string& out)
   (void)reader.readString(out);  // checked text: cannot fail
 }
 
+std::size_t appendCheckedString(std::string_view text, std::size_t pos, std::string& out) {
+  json_scan::Reader reader(text, pos);
+  (void)reader.appendString(out);  // checked text: cannot fail
+  return reader.pos();
+}
+
 JsonValue readCheckedScalar(std::string_view text, std::size_t pos) {
   JsonValue value;
   json_scan::Reader reader(text, pos);

@@ -47,6 +47,10 @@ std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos);
 /// Reads the string whose opening quote is at `pos` of checked text into
 /// `out`, decoded and repaired as the reader does.
 void readCheckedString(std::string_view text, std::size_t pos, std::string& out);
+/// Appends the string whose opening quote is at `pos` of checked text to
+/// `out`, decoded and repaired as the reader does; returns where it ends
+/// (after its closing quote).
+std::size_t appendCheckedString(std::string_view text, std::size_t pos, std::string& out);
 /// Reads the string, number or literal at `pos` of checked text.
 JsonValue readCheckedScalar(std::string_view text, std::size_t pos);
 

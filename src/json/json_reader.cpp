@@ -246,8 +246,12 @@ Error Reader::checkString() {
 }
 
 Error Reader::readString(std::string& out) {
-  ++pos_;  // the opening quote
   out.clear();
+  return appendString(out);
+}
+
+Error Reader::appendString(std::string& out) {
+  ++pos_;  // the opening quote
   for (;;) {
     // Copy the longest run of bytes that stand for themselves in one go.
     const std::size_t start = pos_;

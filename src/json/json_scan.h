@@ -87,6 +87,8 @@ class Reader {
   /// Reads the string whose opening quote is at the position: escapes
   /// decoded, invalid UTF-8 and lone surrogates turned into U+FFFD.
   Error readString(std::string& out);
+  /// The same, appended to what `out` holds.
+  Error appendString(std::string& out);
   /// Reads the number at the position (an integer beyond 2^53 keeps its text).
   Error readNumber(JsonValue& out);
   /// Reads the string, number or literal at the position.
