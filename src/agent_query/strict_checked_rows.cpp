@@ -104,16 +104,19 @@ void forEachRow(const CheckedJson& rows, VisitRow visitRow) {
   }
 }
 
-}  // namespace
-
-std::size_t readCheckedRowNames(const CheckedJson& rows, StrictNameSet& names) {
-  const CheckedDocument& document = *rows.document;
-  const std::string_view text = *document.text;
-  std::size_t rowCount = 0;
+/// Walks the members of every row of `rows`, telling `visitor`:
+/// - `startRow()` before a row's members;
+/// - `newName(index, name)` for a member whose name differs from the one at
+///   its place in the row before, with the name decoded;
+/// - `member(index, valueAt)` for every member, which gives back where its value ends;
+/// - `endRow()` after a row's members.
+template <typename Visitor>
+void forEachRowMember(const CheckedJson& rows, Visitor& visitor) {
+  const std::string_view text = *rows.document->text;
   RowNames previous;
   std::string name;
   forEachRow(rows, [&](std::size_t pos) {
-    ++rowCount;
+    visitor.startRow();
     std::size_t index = 0;
     for (pos = checked_walk::firstMember(text, pos); text[pos] != '}'; ++index) {
       std::size_t nameEnd = previous.repeatedNameEnd(text, pos, index);
@@ -121,80 +124,106 @@ std::size_t readCheckedRowNames(const CheckedJson& rows, StrictNameSet& names) {
         nameEnd = checked_walk::stringEnd(text, pos);
         previous.remember(index, pos, nameEnd);
         readCheckedString(text, pos, name);
-        names.insert(name);
+        visitor.newName(index, name);
       }
-      pos = checked_walk::nextMember(text, valueEnd(document, text, checked_walk::memberValue(text, nameEnd)));
+      pos = checked_walk::nextMember(text, visitor.member(index, checked_walk::memberValue(text, nameEnd)));
     }
     previous.endRow(index);
+    visitor.endRow();
     return pos + 1;
   });
-  return rowCount;
 }
 
-void writeCheckedRowLines(Writer& out, const CheckedJson& rows, const StrictColumns& columns) {
-  if (columns.columnCount == 0) return;  // no table: not even empty lines
-  const CheckedDocument& document = *rows.document;
-  const std::string_view text = *document.text;
-  RowNames previous;
-  std::vector<std::size_t> columnAt;  // per name of the row before: its column
-  // A row's cells are made in the order its members were sent, one after
-  // another in `cellTexts`, and joined in the order of the columns.
+}  // namespace
+
+std::size_t readCheckedRowNames(const CheckedJson& rows, StrictNameSet& names) {
+  struct NameReader {
+    const CheckedDocument& document;
+    StrictNameSet& names;
+    std::size_t rowCount = 0;
+
+    void startRow() { ++rowCount; }
+    void newName(std::size_t, const std::string& name) { names.insert(name); }
+    std::size_t member(std::size_t, std::size_t valueAt) {
+      return valueEnd(document, *document.text, valueAt);
+    }
+    void endRow() {}
+  } reader{*rows.document, names};
+  forEachRowMember(rows, reader);
+  return reader.rowCount;
+}
+
+namespace {
+
+/// Makes one line per row: a row's cells are made in the order its members
+/// were sent, one after another in `cellTexts_`, and joined in the order of
+/// the columns.
+class RowLineWriter {
+ public:
+  RowLineWriter(Writer& out, const CheckedDocument& document, const StrictColumns& columns)
+      : out_(out), document_(document), text_(*document.text), columns_(columns), cells_(columns.columnCount) {}
+
+  void startRow() {
+    std::fill(cells_.begin(), cells_.end(), Cell{0, 0});
+    cellTexts_.clear();
+  }
+  void newName(std::size_t index, const std::string& name) {
+    if (index >= columnAt_.size()) columnAt_.resize(index + 1);
+    columnAt_[index] = columns_.columnOfName(name);
+  }
+  std::size_t member(std::size_t index, std::size_t valueAt) {
+    const std::size_t column = columnAt_[index];
+    if (column == StrictColumns::kNoColumn) return valueEnd(document_, text_, valueAt);
+    // Of several members with one name the last is printed.
+    const std::size_t start = cellTexts_.size();
+    std::size_t end;
+    if (text_[valueAt] == '"') {
+      end = appendCheckedStringCell(cellTexts_, text_, valueAt);
+    } else {
+      end = valueEnd(document_, text_, valueAt);
+      appendCheckedValueCell(cellTexts_, text_, valueAt, end);
+    }
+    cells_[column] = Cell{start, cellTexts_.size()};
+    return end;
+  }
+  void endRow() {
+    // The line's size is known: it is filled without a check per cell.
+    std::size_t size = cells_.size();  // the tabs between cells and the line feed
+    for (const Cell& cell : cells_) size += cell.end - cell.start;
+    line_.resize(size);
+    char* to = line_.data();
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+      if (c > 0) *to++ = '\t';
+      const std::size_t cellSize = cells_[c].end - cells_[c].start;
+      copyShort(to, cellTexts_.data() + cells_[c].start, cellSize);
+      to += cellSize;
+    }
+    *to = '\n';
+    out_.write(line_);
+  }
+
+ private:
   struct Cell {
     std::size_t start;
     std::size_t end;
   };
-  std::vector<Cell> cells(columns.columnCount);
-  std::string cellTexts;
-  std::string name;
-  std::string line;
-  forEachRow(rows, [&](std::size_t pos) {
-    std::fill(cells.begin(), cells.end(), Cell{0, 0});
-    cellTexts.clear();
-    std::size_t index = 0;
-    for (pos = checked_walk::firstMember(text, pos); text[pos] != '}'; ++index) {
-      std::size_t nameEnd = previous.repeatedNameEnd(text, pos, index);
-      if (nameEnd == 0) {
-        nameEnd = checked_walk::stringEnd(text, pos);
-        previous.remember(index, pos, nameEnd);
-        readCheckedString(text, pos, name);
-        if (index >= columnAt.size()) columnAt.resize(index + 1);
-        columnAt[index] = columns.columnOfName(name);
-      }
-      const std::size_t column = columnAt[index];
-      const std::size_t valueAt = checked_walk::memberValue(text, nameEnd);
-      std::size_t end;
-      if (column == StrictColumns::kNoColumn) {
-        end = valueEnd(document, text, valueAt);
-      } else {
-        // Of several members with one name the last is printed.
-        const std::size_t start = cellTexts.size();
-        if (text[valueAt] == '"') {
-          end = appendCheckedStringCell(cellTexts, text, valueAt);
-        } else {
-          end = valueEnd(document, text, valueAt);
-          appendCheckedValueCell(cellTexts, text, valueAt, end);
-        }
-        cells[column] = Cell{start, cellTexts.size()};
-      }
-      pos = checked_walk::nextMember(text, end);
-    }
-    previous.endRow(index);
 
-    // The line's size is known: it is filled without a check per cell.
-    std::size_t size = cells.size();  // the tabs between cells and the line feed
-    for (const Cell& cell : cells) size += cell.end - cell.start;
-    line.resize(size);
-    char* to = line.data();
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (c > 0) *to++ = '\t';
-      const std::size_t cellSize = cells[c].end - cells[c].start;
-      copyShort(to, cellTexts.data() + cells[c].start, cellSize);
-      to += cellSize;
-    }
-    *to = '\n';
-    out.write(line);
-    return pos + 1;
-  });
+  Writer& out_;
+  const CheckedDocument& document_;
+  std::string_view text_;
+  const StrictColumns& columns_;
+  std::vector<std::size_t> columnAt_;  ///< per name of the row before: its column
+  std::vector<Cell> cells_;
+  std::string cellTexts_;
+  std::string line_;
+};
+
+}  // namespace
+
+void writeCheckedRowLines(Writer& out, const CheckedJson& rows, const StrictColumns& columns) {
+  if (columns.columnCount == 0) return;  // no table: not even empty lines
+  RowLineWriter writer(out, *rows.document, columns);
+  forEachRowMember(rows, writer);
 }
 
 }  // namespace quellmarch
