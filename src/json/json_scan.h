@@ -24,11 +24,12 @@ namespace quellmarch::json_scan {
 constexpr std::size_t kMaxNesting = 10000;
 
 // Containers are recorded when a document is checked so that they need not
-// be scanned again. A member's value from this size on is recorded: the
-// members of an object are listed before they are written, and smaller values
-// are quicker to scan again than to keep. An element of an array is written
-// and opened in turn, so only elements of the second size are recorded, for
-// the callers that step over them.
+// be scanned again. A member's value from this size on is recorded: opening
+// an object and listing a large one's members step over their values, and
+// smaller values are quicker to scan again than to keep. An element of an
+// array is written and opened in turn, so only elements of the second size
+// are recorded, for the callers that step over them and for the writer,
+// which tells large objects by their record.
 constexpr std::size_t kRecordedContainerBytes = 128;
 constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
 // At most one container is recorded per this many bytes of text, which bounds
