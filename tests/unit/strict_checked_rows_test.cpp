@@ -1,8 +1,9 @@
 // Rows read straight from the answer's text print the same bytes as the rows
 // opened, one by one or into values all through: each case is printed in
-// every form against one expected text. The cases are the ones where reading the text could go its
-// own way: names compared by their bytes with the row before, strings
-// decoded and flattened, numbers printed as sent, values stepped over.
+// every form against one expected text. The cases are the ones where reading
+// the text could go its own way: names compared by their bytes with the row
+// before, strings decoded and flattened, numbers printed as sent, values
+// stepped over.
 #include <gtest/gtest.h>
 
 #include <memory>
