@@ -53,17 +53,10 @@ curl -sf -H "@$work/header" -o "$work/body.json" "$api_url$leads_path?limit=20"
 body_bytes="$(wc -c <"$work/body.json")"
 timeout 600 python3 "$root/bench/memory_server.py" "$work/body.json" "$token" "$leads_path" >"$work/memory.out" 2>&1 &
 memory_pid=$!
-memory_url=""
-for _ in $(seq 1 100); do
-  memory_url="$(sed -n 's/^.* listening on \(http:[^ ]*\)$/\1/p' "$work/memory.out")"
-  [ -n "$memory_url" ] && break
-  kill -0 "$memory_pid" 2>/dev/null || break
-  sleep 0.05
-done
+memory_url="$(listening_url "$memory_pid" "$work/memory.out")"
 [ -n "$memory_url" ] || { echo "the memory server did not start:" >&2; cat "$work/memory.out" >&2; exit 1; }
 # The client's profile now names the memory server.
-printf '{\n  "active_environment": "local",\n  "profiles": {\n    "local": {\n      "url": "%s"\n    }\n  }\n}' \
-  "$memory_url" >"$QUELLMARCH_CONFIG_FILE"
+write_local_profile "$memory_url"
 
 url="$memory_url$leads_path?limit=20"
 "$client" leads list --json >"$work/answer.json" || true

@@ -7,6 +7,26 @@
 #   start_stand_in_session FAKE_API_PROGRAM TOKEN [stand-in options...]
 # sets $work and $api_url and exports what the client reads.
 
+# Prints the URL a loopback server names on a line "... listening on URL" of
+# its output FILE, waiting up to five seconds while the server (PID) runs;
+# prints nothing when none comes.
+listening_url() {
+  local pid="$1" file="$2" url=""
+  for _ in $(seq 1 100); do
+    url="$(sed -n 's/^.* listening on \(http:[^ ]*\)$/\1/p' "$file")"
+    [ -n "$url" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  printf '%s' "$url"
+}
+
+# Writes the client's profile file with the local environment active at URL.
+write_local_profile() {
+  printf '{\n  "active_environment": "local",\n  "profiles": {\n    "local": {\n      "url": "%s"\n    }\n  }\n}' \
+    "$1" >"$QUELLMARCH_CONFIG_FILE"
+}
+
 start_stand_in_session() {
   local fake_api="$1" token="$2"
   shift 2
@@ -18,13 +38,7 @@ start_stand_in_session() {
   # line; it accepts only the given token and runs ten minutes at most.
   timeout 600 "$fake_api" --port 0 --token "$token" "$@" >"$work/api.out" 2>&1 &
   api_pid=$!
-  api_url=""
-  for _ in $(seq 1 100); do
-    api_url="$(sed -n 's/^.* listening on \(http:[^ ]*\)$/\1/p' "$work/api.out")"
-    [ -n "$api_url" ] && break
-    kill -0 "$api_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  api_url="$(listening_url "$api_pid" "$work/api.out")"
   if [ -z "$api_url" ]; then
     echo "the API stand-in did not start:" >&2
     cat "$work/api.out" >&2
@@ -46,8 +60,7 @@ start_stand_in_session() {
 
   # A profile file of its own, with the local environment active.
   export QUELLMARCH_CONFIG_FILE="$work/config.json"
-  printf '{\n  "active_environment": "local",\n  "profiles": {\n    "local": {\n      "url": "%s"\n    }\n  }\n}' \
-    "$api_url" >"$QUELLMARCH_CONFIG_FILE"
+  write_local_profile "$api_url"
 }
 
 stop_stand_in_session() {

@@ -32,4 +32,13 @@ void BusinessFixture::expectOneRequestTo(const std::string& path) {
   EXPECT_EQ(http_->requests[0].url, "http://api.test" + path);
 }
 
+void BusinessFixture::expectEachRequest(const std::vector<RequestCase>& cases, const std::string& body) {
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(joined(c.words));
+    const Outcome o = runAnswered(c.words, body);
+    expectOneRequestTo(c.url);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
 }  // namespace quellmarch::test

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/args.h"
 #include "config/env_lookup.h"
@@ -35,6 +36,15 @@ class BusinessFixture : public ::testing::Test {
   /// Exactly one request went out since the last run started, to
   /// http://api.test followed by `path`.
   void expectOneRequestTo(const std::string& path);
+
+  /// Words and the one request they send: its path after http://api.test.
+  struct RequestCase {
+    Args words;
+    std::string url;
+  };
+  /// Runs each case answered with `body`: exactly its request goes out, and
+  /// the run ends with 0.
+  void expectEachRequest(const std::vector<RequestCase>& cases, const std::string& body);
 
   /// The override map of a signed-in user of the server at `apiURL`.
   static EnvMap signedIn(const std::string& apiURL = "http://api.test");

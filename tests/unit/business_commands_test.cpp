@@ -104,12 +104,8 @@ TEST_F(BusinessCommands, ServerFailureIsWrittenAsSentAndEndsWithOne) {
 }
 
 TEST_F(BusinessCommands, LimitWordsBecomeTheNumberSent) {
-  struct Case {
-    Args words;
-    std::string url;
-  };
   const std::string twentyNines(20, '9');
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {{"members", "list", "--limit", "+5", "--json"}, "/api/cli/members?limit=5"},
       {{"members", "list", "--limit", "05", "--json"}, "/api/cli/members?limit=5"},
       {{"members", "list", "--limit", "100", "--json"}, "/api/cli/members?limit=100"},
@@ -147,20 +143,11 @@ TEST_F(BusinessCommands, LimitWordsBecomeTheNumberSent) {
       {{"customers", "search", "Acme", "--limit", "-1", "--json"}, "/api/cli/customers?limit=20&query=Acme"},
       {{"notifications", "unread", "--limit", "99", "--json"}, "/api/cli/notifications/unread?limit=99"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.words));
-    const Outcome o = runAnswered(c.words, kServerAnswer);
-    expectOneRequestTo(c.url);
-    EXPECT_EQ(o.status, 0);
-  }
+  expectEachRequest(cases, kServerAnswer);
 }
 
 TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
-  struct Case {
-    Args words;
-    std::string url;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       // Collapsed: the ends go and every inner run becomes one blank.
       {{"members", "search", "  Kim   \tLee ", "--json"}, "/api/cli/members/search?limit=20&query=Kim+Lee"},
       {{"customers", "search", "\xc2\xa0" "Acme\nCorp\xe3\x80\x80", "--json"},  // no-break and ideographic space
@@ -185,7 +172,7 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
       {{"performance", "team", "--period", " Q3  2024 ", "--json"},
        "/api/cli/performance?period=Q3++2024&scope=team"},
   };
-  for (const Case& c : cases) {
+  for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.url);
     runAnswered(c.words, kServerAnswer);
     expectOneRequestTo(c.url);
@@ -195,11 +182,7 @@ TEST_F(BusinessCommands, FreeTextIsCollapsedOrTrimmedAtUnicodeWhiteSpace) {
 // A value is the word at the place its shape gives it, never the word after
 // a flag searched for: a value that looks like a flag is sent as typed.
 TEST_F(BusinessCommands, ValuesAreReadAtTheirPlaceWhateverTheyLookLike) {
-  struct Case {
-    Args words;
-    std::string url;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {{"opportunities", "summary", "--org", "--month", "--month", "2024-01", "--stage", "won", "--json"},
        "/api/cli/opportunities/summary?month=2024-01&org=--month&stage=won"},
       {{"revenue", "summary", "--org", "--stage", "--month", "2024-02", "--json"},
@@ -211,12 +194,7 @@ TEST_F(BusinessCommands, ValuesAreReadAtTheirPlaceWhateverTheyLookLike) {
       {{"leads", "search", "--query", "--days", "--limit", "3", "--json"}, "/api/cli/leads?limit=3&query=--days"},
       {{"opportunities", "list", "--owner", "-x", "--json"}, "/api/cli/opportunities?limit=20&owner=-x"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.words));
-    const Outcome o = runAnswered(c.words, kServerAnswer);
-    expectOneRequestTo(c.url);
-    EXPECT_EQ(o.status, 0);
-  }
+  expectEachRequest(cases, kServerAnswer);
 }
 
 TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {

@@ -12,11 +12,7 @@ namespace {
 using FilteredLists = BusinessFixture;
 
 TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
-  struct Case {
-    Args words;
-    std::string url;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RequestCase> cases = {
       {{"opportunities", "list", "--json"}, "/api/cli/opportunities?limit=20"},
       // The typed order does not change the request.
       {{"opportunities", "list", "--stage", "won", "--owner", "Kim", "--json"},
@@ -55,12 +51,7 @@ TEST_F(FilteredLists, FiltersAndLimitBecomeTheQuery) {
        "/api/cli/todos?due_from=31%2F12%2F2024&due_to=2025-02-30&limit=9&opportunity_linked=true&scope=everyone&"
        "status=open"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(joined(c.words));
-    const Outcome o = runAnswered(c.words, R"({"ok":true})");
-    expectOneRequestTo(c.url);
-    EXPECT_EQ(o.status, 0);
-  }
+  expectEachRequest(cases, R"({"ok":true})");
 }
 
 TEST_F(FilteredLists, FailuresCarryTheListsCommand) {
