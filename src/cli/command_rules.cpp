@@ -7,12 +7,10 @@
 #include "cli/local_answers.h"
 #include "commands/business_commands.h"
 #include "commands/business_read.h"
-#include "commands/me.h"
 #include "config/config_commands.h"
 #include "diagnostics/doctor.h"
 #include "diagnostics/guidance.h"
 #include "output/envelope.h"
-#include "requests/request_path.h"
 #include "sign_in/sign_in.h"
 
 namespace quellmarch {
@@ -87,8 +85,7 @@ const std::vector<CommandRule>& commandRules() {
        [](const RuleCall& c) { return executeLogout(c.out, c.env, c.store, c.client); }},
       {16, [](const Args& a) { return matches(a, {"auth", "status", "--json"}); },
        [](const RuleCall& c) { writeResponse(c.out, authStatusResponse(c.env, c.store)); return 0; }},
-      {17, [](const Args& a) { return matches(a, {"me", "--json"}); },
-       [](const RuleCall& c) { return executeMe(c.out, c.env, c.store, c.client); }},
+      business(17, kMe),
       business(18, kOrgCurrent),
       {19, isSchemaCatalogCommand,
        [](const RuleCall& c) {

@@ -5,18 +5,6 @@
 #include "config/config.h"
 
 namespace quellmarch {
-namespace {
-
-Response successResponse(std::string command, JsonValue data) {
-  Response response;
-  response.ok = true;
-  response.data = std::move(data);
-  response.meta.command = std::move(command);
-  return response;
-}
-
-}  // namespace
-
 void writeVersionLine(Writer& out) { out.write(std::string(Version) + "\n"); }
 
 Response versionResponse() {
@@ -35,7 +23,6 @@ Response configShowResponse(const EnvMap* env) {
   return successResponse("quellmarch config show", std::move(data));
 }
 
-std::string authStatusReason(const Error& err) { return authFailureCode(err); }
 
 Response authStatusResponse(const EnvMap* env, TokenStore* store) {
   const Config config = loadConfig(env);
@@ -46,7 +33,7 @@ Response authStatusResponse(const EnvMap* env, TokenStore* store) {
   } else {
     const Result<std::string> loaded = store->load(Context::background());
     if (!loaded.ok()) {
-      reason = authStatusReason(loaded.error);
+      reason = authFailureCode(loaded.error);
     } else if (!tokenLooksUsable(loaded.value)) {
       reason = "TOKEN_EMPTY_OR_MALFORMED";
     } else {

@@ -17,7 +17,4 @@ Response versionResponse();
 Response configShowResponse(const EnvMap* env);
 Response authStatusResponse(const EnvMap* env, TokenStore* store);
 
-/// The failure code of a token-store error, as auth status and doctor report it.
-std::string authStatusReason(const Error& err);
-
 }  // namespace quellmarch

@@ -21,16 +21,11 @@ bool isValueTakingSourceFlag(std::string_view word) {
   return word == "--sql-b64" || word == "--sql-text" || word == "--sql-b64-file" || word == "--sql-text-file";
 }
 
-}  // namespace
-
-bool hasPrefixArgs(const Args& args, const std::vector<std::string_view>& prefix) {
-  if (args.size() < prefix.size()) return false;
-  return std::equal(prefix.begin(), prefix.end(), args.begin());
-}
-
+/// The business command with a usage line whose words start `args`; no two
+/// such commands start alike, so at most one fits.
 const CommandDefinition* flexibleCommandDefinition(const Args& args) {
   for (const CommandDefinition* def : businessCommands()) {
-    if (isFlexible(*def) && hasPrefixArgs(args, def->words)) return def;
+    if (isFlexible(*def) && startsWithWords(args, def->words)) return def;
   }
   return nullptr;
 }
@@ -39,6 +34,9 @@ bool isQuerySQLSourceFlag(std::string_view word) {
   return isValueTakingSourceFlag(word) || word == "--sql-b64-stdin" || word == "--sql-text-stdin";
 }
 
+/// Rebuilds a command's words: its command words, its free word, each of its
+/// flags that was given (the last value typed), in the definition's order,
+/// then --json.
 NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const CommandDefinition& def) {
   const auto fail = [&] {
     return NormalizedArgs{args, {metaCommandOf(def), "Invalid command options. " + std::string(def.usage)}};
@@ -98,6 +96,14 @@ Args normalizeFlexibleQuerySQLArgs(const Args& args) {
   return kept;
 }
 
+std::string flexibleCommandMeta(const Args& args) {
+  if (const CommandDefinition* def = flexibleCommandDefinition(args)) return metaCommandOf(*def);
+  if (startsWithQuerySQL(args)) return "quellmarch query sql";
+  return commandMeta(args);
+}
+
+}  // namespace
+
 NormalizedArgs normalizeFlexibleJSONArgs(const Args& args) {
   const auto jsonCount = std::count(args.begin(), args.end(), kJSON);
   if (jsonCount == 0) return {args, {}};
@@ -112,12 +118,6 @@ NormalizedArgs normalizeFlexibleJSONArgs(const Args& args) {
     return normalizeFlexibleReadOnlyArgs(args, *def);
   }
   return {args, {}};
-}
-
-std::string flexibleCommandMeta(const Args& args) {
-  if (const CommandDefinition* def = flexibleCommandDefinition(args)) return metaCommandOf(*def);
-  if (startsWithQuerySQL(args)) return "quellmarch query sql";
-  return commandMeta(args);
 }
 
 std::string commandMeta(const Args& args) {

@@ -25,6 +25,7 @@ constexpr CommandValue filter(std::string_view flag, std::string_view key) {
 }  // namespace
 
 // The fixed-path reads send no query values, so their URL has no "?".
+const CommandDefinition kMe{.words = {"me"}, .path = "/api/cli/me", .requestName = "me"};
 const CommandDefinition kOrgCurrent{
     .words = {"org", "current"}, .path = "/api/cli/org/current", .requestName = "org current"};
 const CommandDefinition kSettingsAlerts{
@@ -206,7 +207,7 @@ const CommandDefinition kNotificationsUnread{
 
 const std::vector<const CommandDefinition*>& businessCommands() {
   static const std::vector<const CommandDefinition*> kAll = {
-      &kOrgCurrent, &kOrgMembers, &kOrgSubtreeMembers, &kMembersList, &kMembersSearch, &kLeadsList,
+      &kMe, &kOrgCurrent, &kOrgMembers, &kOrgSubtreeMembers, &kMembersList, &kMembersSearch, &kLeadsList,
       &kLeadsSearch, &kOpportunitiesList, &kOpportunitiesOwnerResolve, &kOpportunitiesSearch,
       &kOpportunitiesSummary, &kRevenueSummary, &kContractsRenewals, &kCustomersSearch, &kContactsSearch,
       &kPartnersList, &kPartnersSearch, &kSettingsAlerts, &kActivityToday, &kPerformanceMine, &kPerformanceTeam,

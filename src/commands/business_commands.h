@@ -9,6 +9,7 @@
 
 namespace quellmarch {
 
+extern const CommandDefinition kMe;
 extern const CommandDefinition kOrgCurrent;
 extern const CommandDefinition kOrgMembers;
 extern const CommandDefinition kOrgSubtreeMembers;

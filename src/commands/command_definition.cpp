@@ -4,13 +4,13 @@
 #include <optional>
 
 namespace quellmarch {
-namespace {
-
-using ValueWords = std::vector<const std::string*>;
-
 bool startsWithWords(const Args& args, const std::vector<std::string_view>& words) {
   return args.size() >= words.size() && std::equal(words.begin(), words.end(), args.begin());
 }
+
+namespace {
+
+using ValueWords = std::vector<const std::string*>;
 
 /// Reads the words along the command's shapes: the command words, the free
 /// word, each flag with its value where a shape has it, and the last word

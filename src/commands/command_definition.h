@@ -71,6 +71,9 @@ struct CommandDefinition {
 /// of the command's own failures.
 std::string metaCommandOf(const CommandDefinition& command);
 
+/// True when `args` begins with `words`.
+bool startsWithWords(const Args& args, const std::vector<std::string_view>& words);
+
 /// True when `word` is one of the command's flags.
 bool isCommandFlag(const CommandDefinition& command, std::string_view word);
 

@@ -16,11 +16,7 @@ int fail(Writer& out, std::string_view command, std::string_view code, const Err
 }
 
 int succeed(Writer& out, std::string_view command, JsonValue data) {
-  Response response;
-  response.ok = true;
-  response.data = std::move(data);
-  response.meta.command = std::string(command);
-  writeResponse(out, response);
+  writeResponse(out, successResponse(std::string(command), std::move(data)));
   return 0;
 }
 

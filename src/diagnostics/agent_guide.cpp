@@ -124,11 +124,7 @@ JsonValue agentGuideData() {
 }  // namespace
 
 void writeAgentGuide(Writer& out) {
-  Response response;
-  response.ok = true;
-  response.data = agentGuideData();
-  response.meta.command = "quellmarch agent guide";
-  writeResponse(out, response);
+  writeResponse(out, successResponse("quellmarch agent guide", agentGuideData()));
 }
 
 }  // namespace quellmarch

@@ -65,11 +65,7 @@ void writeDoctor(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
     out.write(doctorResultText(result));
     return;
   }
-  Response response;
-  response.ok = true;
-  response.data = doctorResultJson(result);
-  response.meta.command = "quellmarch doctor";
-  writeResponse(out, response);
+  writeResponse(out, successResponse("quellmarch doctor", doctorResultJson(result)));
 }
 
 }  // namespace quellmarch

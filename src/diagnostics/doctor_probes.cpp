@@ -5,6 +5,7 @@
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
 #include "output/answer_decoder.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {
@@ -18,15 +19,9 @@ bool refusesToken(int status) { return status == 401 || status == 403; }
 
 }  // namespace
 
-std::string withoutTrailingSlashes(std::string_view url) {
-  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
-  return std::string(url);
-}
-
 bool configInvalid(const Config& config) {
   if (config.apiURL.empty()) return true;
-  if (config.environment != "local" && config.environment != "online") return true;
-  if (config.tokenNamespace != "local" && config.tokenNamespace != "online") return true;
+  if (!validEnvironment(config.environment) || !validEnvironment(config.tokenNamespace)) return true;
   return validateProfileURL(config.apiURL).failed();
 }
 
@@ -34,7 +29,7 @@ bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
   if (!usableServerURL(config.apiURL)) return false;
   HttpRequest request;
   request.method = "HEAD";
-  request.url = withoutTrailingSlashes(config.apiURL);
+  request.url = trimTrailingSlashes(config.apiURL);
   request.context = Context::withTimeout(Context::background(), kReachabilityDeadline);
   // Any status line counts: the question is only whether the server answers.
   return client.doRequest(request).ok();
@@ -46,7 +41,7 @@ Error doctorValidateToken(const Config& config, const std::string& token, HttpDo
 
   HttpRequest request;
   request.method = "GET";
-  request.url = withoutTrailingSlashes(config.apiURL) + "/api/cli/me";
+  request.url = buildEndpoint(config.apiURL, "/api/cli/me", nullptr);
   request.headers.emplace_back("Authorization", "Bearer " + token);
   request.context = Context::withTimeout(Context::background(), kTokenCheckDeadline);
   const Result<HttpResponse> answer = client.doRequest(request);

@@ -12,9 +12,6 @@
 
 namespace quellmarch {
 
-/// The API URL with every trailing "/" removed, ready for a path.
-std::string withoutTrailingSlashes(std::string_view url);
-
 /// True when the configuration cannot name a usable server or namespace.
 bool configInvalid(const Config& config);
 

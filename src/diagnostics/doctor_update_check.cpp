@@ -8,6 +8,7 @@
 #include "diagnostics/semver.h"
 #include "json/json_reader.h"
 #include "platform/unicode_text.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {
@@ -42,7 +43,7 @@ std::optional<std::string> manifestVersion(const JsonValue& manifest) {
 DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
   DoctorUpdateStatus status;
   status.checkStatus = "unavailable";
-  status.manifestURL = withoutTrailingSlashes(config.apiURL) + kManifestPath;
+  status.manifestURL = buildEndpoint(config.apiURL, kManifestPath, nullptr);
 
   HttpRequest request;
   request.method = "GET";

@@ -49,11 +49,7 @@ Response updateResponse() {
   data.set("warning", JsonValue::string(kInstallWarning));
   data.set("windows", std::move(windows));
 
-  Response response;
-  response.ok = true;
-  response.data = std::move(data);
-  response.meta.command = "quellmarch update";
-  return response;
+  return successResponse("quellmarch update", std::move(data));
 }
 
 }  // namespace quellmarch

@@ -93,6 +93,14 @@ void writeResponse(Writer& out, Response& response) { out.write(formatResponse(r
 
 void writeResponse(Writer& out, Response&& response) { out.write(formatResponse(response)); }
 
+Response successResponse(std::string command, JsonValue data) {
+  Response response;
+  response.ok = true;
+  response.data = std::move(data);
+  response.meta.command = std::move(command);
+  return response;
+}
+
 Response failureResponse(std::string command, std::string code, std::string message) {
   Response response;
   response.ok = false;

@@ -49,6 +49,9 @@ std::string formatResponse(Response& response);
 void writeResponse(Writer& out, Response& response);
 void writeResponse(Writer& out, Response&& response);
 
+/// The envelope of a command that succeeded with `data`.
+Response successResponse(std::string command, JsonValue data);
+
 /// A failure envelope: ok false, default instructions, no data, the meta
 /// command and the error's code and message.
 Response failureResponse(std::string command, std::string code, std::string message);

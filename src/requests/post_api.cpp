@@ -64,12 +64,6 @@ bool fillRecord(const DataDecoder& dataOut, const JsonValue& data) {
 
 SignInFailure signInTimedOut() { return clientFailure("AUTH_EXPIRED", "CLI authorization timed out."); }
 
-std::string signInEndpoint(const std::string& apiURL, const char* path) {
-  std::string endpoint = apiURL;
-  while (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-  return endpoint + path;
-}
-
 SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
                       const std::string& bearerToken, const DataDecoder& dataOut) {
   HttpRequest request;

@@ -41,9 +41,6 @@ using DataDecoder = std::function<bool(const JsonValue& data)>;
 SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
                       const std::string& bearerToken, const DataDecoder& dataOut);
 
-/// The sign-in endpoints' URL: the API URL without its trailing "/"s, then the path.
-std::string signInEndpoint(const std::string& apiURL, const char* path);
-
 /// The failure every request of the sign-in gives once its deadline has passed.
 SignInFailure signInTimedOut();
 

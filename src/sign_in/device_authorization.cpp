@@ -7,6 +7,7 @@
 #include "platform/platform_name.h"
 #include "platform/sleep.h"
 #include "requests/post_api.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {
@@ -49,7 +50,7 @@ SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const
 
   SignInResult<DeviceResponse> result;
   DeviceResponse& device = result.value;
-  result.error = postAPI(ctx, client, signInEndpoint(config.apiURL, kDevicePath), body, "",
+  result.error = postAPI(ctx, client, buildEndpoint(config.apiURL, kDevicePath, nullptr), body, "",
                            [&device](const JsonValue& data) {
                              return decodeRecordFields(data, {{"device_code", &device.deviceCode},
                                                               {"user_code", &device.userCode},
@@ -64,7 +65,7 @@ SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const
 SignInResult<TokenResponse> pollDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
                                                     const DeviceResponse& device) {
   Duration interval = pollingInterval(device.interval, config.pollIntervalOverride);
-  const std::string endpoint = signInEndpoint(config.apiURL, kTokenPath);
+  const std::string endpoint = buildEndpoint(config.apiURL, kTokenPath, nullptr);
   JsonValue body = JsonValue::makeMap();
   body.set("device_code", text(device.deviceCode));
   body.set("device_secret", text(device.deviceSecret));
@@ -97,7 +98,7 @@ SignInResult<bool> revokeAccessToken(const Context& ctx, const Config& config, H
                                      const std::string& accessToken) {
   SignInResult<bool> result;
   bool& revoked = result.value;
-  result.error = postAPI(ctx, client, signInEndpoint(config.apiURL, kRevokePath), JsonValue::makeMap(),
+  result.error = postAPI(ctx, client, buildEndpoint(config.apiURL, kRevokePath, nullptr), JsonValue::makeMap(),
                            accessToken, [&revoked](const JsonValue& data) {
                              return decodeRecordFields(data, {{"revoked", &revoked}});
                            });

@@ -111,11 +111,7 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
     out.write("Login complete.\n");
     return 0;
   }
-  Response response;
-  response.ok = true;
-  response.data = loginResult(verificationURL, device.value.userCode, token.value.expiresIn);
-  response.meta.command = kLoginCommand;
-  writeResponse(out, response);
+  writeResponse(out, successResponse(kLoginCommand, loginResult(verificationURL, device.value.userCode, token.value.expiresIn)));
   return 0;
 }
 

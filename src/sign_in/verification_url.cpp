@@ -10,14 +10,10 @@
 
 #include "base/url_reference.h"
 #include "platform/unicode_text.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {
-
-std::string trimTrailingSlashes(std::string text) {
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  return text;
-}
 
 bool isAbsoluteURL(const std::string& text) {
   const Result<boost::urls::url_view> parsed = parseUrlReference(text);

@@ -120,7 +120,7 @@ TEST(NormalizerRows, UsageLinesNameTheirCommandAndNoRowHidesAnother) {
     for (const CommandDefinition* other : rows) {
       if (other == row) continue;
       const Args otherWords(other->words.begin(), other->words.end());
-      EXPECT_FALSE(hasPrefixArgs(otherWords, row->words)) << usage << " hides " << other->usage;
+      EXPECT_FALSE(startsWithWords(otherWords, row->words)) << usage << " hides " << other->usage;
     }
   }
 }
