@@ -1,7 +1,6 @@
 #include "agent_query/strict_executors.h"
 
 #include <memory>
-#include <new>
 
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
@@ -100,7 +99,6 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   std::shared_ptr<const std::string> raw;
   const ReceivedAnswer<Response> answer =
       receiveAnswer<Response>(client, request, [&raw](HttpResponse&& response) -> Result<Response> {
-        if (response.bodyError.failed()) return response.bodyError;
         raw = std::make_shared<const std::string>(std::move(response.body));
         return decodeWholeAnswer(raw);
       });

@@ -14,13 +14,12 @@ const std::vector<StrictRowMember>& StrictRowReader::read(const StrictRow& row) 
   return members_;
 }
 
-std::size_t StrictRowReader::readChecked(const StrictRow& row) {
+void StrictRowReader::readChecked(const StrictRow& row) {
   members_.clear();
   checked_.clear();
   decodedNames_.clear();
-  const std::size_t end = listCheckedMembers(*row.document, row.offset, checked_, decodedNames_);
+  listCheckedMembers(*row.document, row.offset, checked_, decodedNames_);
   for (const CheckedMember& member : checked_) members_.push_back(StrictRowMember{member.name, nullptr, member});
-  return end;
 }
 
 void StrictRowReader::readAll(
@@ -29,31 +28,12 @@ void StrictRowReader::readAll(
   if (!response.data.isObject()) return;
   const JsonValue* list = response.data.find("rows");
   if (list == nullptr || list->kind() != JsonValue::Kind::kArray) return;
-  const CheckedJson* checked = list->checkedText();
-  if (checked == nullptr) {
-    for (const JsonValue& item : list->items()) {
-      if (!item.isObject()) continue;
-      const CheckedJson* checkedRow = item.checkedText();
-      const StrictRow row = checkedRow != nullptr ? StrictRow{checkedRow->document.get(), checkedRow->offset, nullptr}
-                                                  : StrictRow{nullptr, 0, &item};
-      visit(row, read(row));
-    }
-    return;
-  }
-  // Listing a row's members finds its end as well, so the array is walked
-  // without a separate pass over each element.
-  const CheckedDocument& document = *checked->document;
-  const std::string_view text = *document.text;
-  for (std::size_t pos = firstCheckedElement(text, checked->offset); text[pos] != ']';) {
-    std::size_t end;
-    if (text[pos] == '{') {
-      const StrictRow row{&document, pos, nullptr};
-      end = readChecked(row);
-      visit(row, members_);
-    } else {
-      end = checkedValueEnd(document, pos);
-    }
-    pos = nextCheckedElement(text, end);
+  for (const JsonValue& item : list->items()) {
+    if (!item.isObject()) continue;
+    const CheckedJson* checkedRow = item.checkedText();
+    const StrictRow row = checkedRow != nullptr ? StrictRow{checkedRow->document.get(), checkedRow->offset, nullptr}
+                                                : StrictRow{nullptr, 0, &item};
+    visit(row, read(row));
   }
 }
 

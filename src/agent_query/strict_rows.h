@@ -1,8 +1,8 @@
-// The rows of a strict query answer. An answer read from the server holds its
-// rows as checked text, and a large one has hundreds of thousands of them, so
-// they are walked in that form, member by member, without building values.
-// Rows held as values (built by the client, or already opened) are walked
-// through their members; both forms give the same names and cells.
+// The rows of a strict query answer that are not one array of checked text
+// (built by the client, or opened): each row's members listed in the order
+// sent, a row still held as text read from it. Rows that are one array of
+// checked text are walked by strict_checked_rows.h; both give the same names
+// and cells.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +36,6 @@ struct StrictRowMember {
 /// to row, so that walking many rows allocates next to nothing.
 class StrictRowReader {
  public:
-  /// The members of `row` in the order sent, duplicates included. Valid
-  /// until the next call.
-  const std::vector<StrictRowMember>& read(const StrictRow& row);
-
   /// Reads every element of `data.rows` that is an object, in order, and
   /// hands it to `visit` with its members; nothing when `data` is not an
   /// object or `rows` not an array. The rows refer into `response`.
@@ -47,8 +43,11 @@ class StrictRowReader {
                const std::function<void(const StrictRow&, const std::vector<StrictRowMember>&)>& visit);
 
  private:
-  /// Lists the members of checked `row`; returns where the row ends.
-  std::size_t readChecked(const StrictRow& row);
+  /// The members of `row` in the order sent, duplicates included. Valid
+  /// until the next call.
+  const std::vector<StrictRowMember>& read(const StrictRow& row);
+  /// Lists the members of checked `row`.
+  void readChecked(const StrictRow& row);
 
   std::vector<CheckedMember> checked_;
   std::deque<std::string> decodedNames_;

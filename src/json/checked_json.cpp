@@ -249,8 +249,7 @@ std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offs
                                              std::size_t valueAt) {
     CheckedMember m{s.substr(nameAt + 1, name.end - nameAt - 2), name.plainAscii, false, valueAt, 0};
     if (!name.plainAscii && !json_scan::readsAsItself(m.name)) {
-      json_scan::Reader reader(s, nameAt);
-      (void)reader.readString(decodedNames.emplace_back());  // checked text: cannot fail
+      readCheckedString(s, nameAt, decodedNames.emplace_back());
       m.name = decodedNames.back();
     }
     if (s[valueAt] == '"') {
@@ -322,8 +321,7 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
     if (name.plainAscii) {
       member.key.assign(s.data() + nameAt + 1, name.end - nameAt - 2);
     } else {
-      json_scan::Reader reader(s, nameAt);
-      (void)reader.readString(member.key);  // checked text: cannot fail
+      readCheckedString(s, nameAt, member.key);
     }
     member.value = readCheckedMember(checked, valueAt);
     return valueAt;

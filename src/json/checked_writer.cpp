@@ -293,8 +293,7 @@ std::size_t CheckedWriter::startSentMember(Frame& frame, std::size_t pos) {
   const std::size_t nameEnd = writeString(pos, &asItStands);
   std::string_view name = s_.substr(pos + 1, nameEnd - pos - 2);
   if (!asItStands && !json_scan::readsAsItself(name)) {
-    json_scan::Reader reader(s_, pos);
-    (void)reader.readString(decodedNames_.emplace_back());  // checked text: cannot fail
+    readCheckedString(s_, pos, decodedNames_.emplace_back());
     name = decodedNames_.back();
   }
   const std::uint64_t prefix = namePrefix(name);
@@ -421,11 +420,8 @@ std::size_t CheckedWriter::writeNumberOrLiteral(std::size_t pos) {
     out_.append(s_.data() + pos, prefix);
     return end;
   }
-  JsonValue value;
-  json_scan::Reader reader(s_, pos);
-  (void)reader.readNumber(value);  // checked text: cannot fail
   std::string number;
-  appendJsonNumber(number, value.asNumber());
+  appendJsonNumber(number, readCheckedScalar(s_, pos).asNumber());
   out_.append(number);
   return end;
 }

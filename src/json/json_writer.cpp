@@ -135,8 +135,9 @@ std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
   }
 }
 
-template <bool kInvalidAsCharacter>
-void appendString(std::string& out, std::string_view text, JsonStyle style) {
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text, JsonStyle style) {
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
@@ -160,7 +161,7 @@ void appendString(std::string& out, std::string_view text, JsonStyle style) {
       }
       ++i;
     } else if (utf8::validSequenceSize(text, i) == 0) {
-      out += kInvalidAsCharacter ? std::string_view("\xEF\xBF\xBD") : std::string_view("\\ufffd");
+      out += "\\ufffd";
       ++i;
     } else {
       appendUnicodeEscape(out, text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
@@ -168,16 +169,6 @@ void appendString(std::string& out, std::string_view text, JsonStyle style) {
     }
   }
   out.push_back('"');
-}
-
-}  // namespace
-
-void appendJsonString(std::string& out, std::string_view text, JsonStyle style) {
-  appendString<false>(out, text, style);
-}
-
-void appendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style) {
-  appendString<true>(out, text, style);
 }
 
 ShortestDigits shortestDecimal(double value) {

@@ -22,11 +22,6 @@ void appendJson(std::string& out, const JsonValue& value, JsonStyle style = {});
 /// U+2028/U+2029 escaped, each invalid UTF-8 byte as \ufffd, the rest raw.
 void appendJsonString(std::string& out, std::string_view text, JsonStyle style = {});
 
-/// AppendJsonString for text the answer reader has not yet decoded: each
-/// invalid UTF-8 byte is written as the character U+FFFD, the form the reader
-/// repairs it into, rather than as its escape.
-void appendRepairedJsonString(std::string& out, std::string_view text, JsonStyle style = {});
-
 /// Appends a double: plain decimal when 0 or 1e-6 <= |v| < 1e21, else
 /// d[.ddd]e±XX; -0 for negative zero. Non-finite values are written as null.
 void appendJsonDouble(std::string& out, double value);

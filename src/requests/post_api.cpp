@@ -16,7 +16,7 @@ namespace {
 struct ApiEnvelope {
   bool ok = false;
   JsonValue data;
-  quellmarch::Meta meta;
+  Meta meta;
   std::optional<ErrorResponse> error;
 };
 
@@ -83,7 +83,6 @@ SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& e
   const ReceivedAnswer<ApiEnvelope> received =
       ctx.done() ? ReceivedAnswer<ApiEnvelope>{}
                  : receiveAnswer<ApiEnvelope>(client, request, [](HttpResponse&& response) -> Result<ApiEnvelope> {
-                     if (response.bodyError.failed()) return response.bodyError;
                      const Result<JsonValue> answer = readFirstJsonValue(response.body);
                      ApiEnvelope envelope;
                      if (!answer.ok() || !decodeEnvelope(answer.value, &envelope)) {

@@ -23,7 +23,8 @@ struct ReceivedAnswer {
 };
 
 /// Sends `request` with `client` and hands the response to `decode`, which
-/// gives a Result<T>.
+/// gives a Result<T>. A body that was not read to its end is the answer's
+/// error, and never reaches `decode`.
 template <typename T, typename Decode>
 ReceivedAnswer<T> receiveAnswer(HttpDoer& client, const HttpRequest& request, Decode decode) {
   ReceivedAnswer<T> received;
@@ -32,6 +33,10 @@ ReceivedAnswer<T> receiveAnswer(HttpDoer& client, const HttpRequest& request, De
     if (!answer.ok()) return received;
     received.answered = true;
     received.status = answer.value.status;
+    if (answer.value.bodyError.failed()) {
+      received.decoded = std::move(answer.value.bodyError);
+      return received;
+    }
     received.decoded = decode(std::move(answer.value));
   } catch (const std::bad_alloc&) {
     received.answered = true;

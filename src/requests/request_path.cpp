@@ -1,7 +1,5 @@
 #include "requests/request_path.h"
 
-#include <new>
-
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
 #include "output/answer_decoder.h"
@@ -45,13 +43,7 @@ Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
   return loaded.value;
 }
 
-Result<Response> decodeHttpAnswer(const HttpResponse& response) {
-  if (response.bodyError.failed()) return response.bodyError;
-  return decodeAnswer(response.body);
-}
-
 Result<Response> decodeHttpAnswer(HttpResponse&& response) {
-  if (response.bodyError.failed()) return response.bodyError;
   return decodeAnswer(std::make_shared<const std::string>(std::move(response.body)));
 }
 

@@ -52,11 +52,9 @@ std::string buildEndpoint(std::string_view apiURL, std::string_view path, const 
 /// text glued to its port. Which schemes may be sent to is the client's call.
 bool endpointParses(std::string_view url);
 
-/// The server's envelope in an HTTP answer. A body that could not be read to
-/// its end is as invalid as one that is not an envelope.
-Result<Response> decodeHttpAnswer(const HttpResponse& response);
-/// The same, taking the body over so the decoded data can refer to it
-/// instead of to a copy (answers may run to many megabytes).
+/// The server's envelope in an HTTP answer, taking the body over so the
+/// decoded data can refer to it instead of to a copy (answers may run to many
+/// megabytes).
 Result<Response> decodeHttpAnswer(HttpResponse&& response);
 
 }  // namespace quellmarch
