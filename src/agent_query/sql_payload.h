@@ -10,7 +10,6 @@
 
 namespace quellmarch {
 
-/// The payload in base64 form, or the message that tells why there is none.
 /// The SQL in base64 form, or the error whose text is the refusal shown.
 using SQLPayload = Result<std::string>;
 

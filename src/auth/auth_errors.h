@@ -1,5 +1,5 @@
 // The error values that name credential, network and configuration failures
-// everywhere in the program, matched by identity (Error::Is), and the one
+// everywhere in the program, matched by identity (Error::is), and the one
 // mapping from them to diagnosis codes.
 #pragma once
 

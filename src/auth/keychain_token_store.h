@@ -28,8 +28,8 @@ using SecurityRunner = std::function<Result<std::string>(
 Result<std::string> defaultSecurityRunner(const Context& ctx, const std::vector<std::string>& args,
                                           const std::optional<std::string>& input);
 
-/// ErrTokenNotFound when a failed read says the item is missing (or the tool
-/// is), ErrKeychainAccessDenied for every other failed read.
+/// kErrTokenNotFound when a failed read says the item is missing (or the tool
+/// is), kErrKeychainAccessDenied for every other failed read.
 Error classifyKeychainReadError(const std::string& output, const Error& runError);
 
 class KeychainTokenStore final : public TokenStore, public DiagnosticTokenStore {

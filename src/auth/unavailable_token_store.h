@@ -18,7 +18,7 @@ class UnavailableTokenStore final : public TokenStore, public DiagnosticTokenSto
   Error save(const Context& ctx, const std::string& token) override;
   TokenStoreDiagnostics diagnostics(const Context& ctx) override;
 
-  /// ErrSecureStoreUnavailable, with ": <reason>" after its text when there is a reason.
+  /// kErrSecureStoreUnavailable, with ": <reason>" after its text when there is a reason.
   Error err() const;
 
  private:

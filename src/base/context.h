@@ -36,7 +36,7 @@ class Context {
   /// Ends this context and its children.
   void cancel() const;
   bool done() const { return err().failed(); }
-  /// Empty while the context is live; ErrDeadlineExceeded or ErrContextCanceled once it ended.
+  /// Empty while the context is live; kErrDeadlineExceeded or kErrContextCanceled once it ended.
   Error err() const;
 
  private:

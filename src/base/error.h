@@ -18,7 +18,7 @@ class Error {
   static Error make(std::string text);
 
   /// An error that wraps `inner` and reads `text` (the caller formats it, for
-  /// example "parse url: " + inner.Text()). Is() sees through it to `inner`.
+  /// example "parse url: " + inner.text()). is() sees through it to `inner`.
   static Error wrap(const Error& inner, std::string text);
 
   /// True for an error, false for success.

@@ -37,7 +37,7 @@ struct CommandValue {
   std::string_view key{};  ///< the query key it is sent under
   ValueUse use = ValueUse::kTrimmedText;
   Presence presence = Presence::kOptional;
-  LimitBounds bounds{};  ///< for ValueUse::Limit only
+  LimitBounds bounds{};  ///< for ValueUse::kLimit only
 };
 
 /// How the values stand among the words.

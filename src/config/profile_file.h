@@ -34,7 +34,7 @@ Error saveProfileFile(const Getenv& getenv, const ProfileFile& pf);
 /// gives true, all under one exclusive lock: runs that change the file at the
 /// same time take turns, so each sees the changes of those before it. Every
 /// change to a record read from the file goes through here. A read failure
-/// is given back as LoadProfileFile gives it, before `change` runs, with the
+/// is given back as loadProfileFile gives it, before `change` runs, with the
 /// file untouched. `change` must not read the file itself.
 Error updateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change);
 

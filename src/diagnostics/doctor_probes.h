@@ -21,8 +21,8 @@ bool configInvalid(const Config& config);
 /// One HEAD request without credentials (2 s): does anything answer?
 bool doctorNetworkReachable(const Config& config, HttpDoer& client = *defaultHTTPClient);
 
-/// GET /api/cli/me with the token (5 s). Gives ErrTokenEmptyOrMalformed,
-/// ErrConfigInvalid, ErrNetworkUnreachable or ErrTokenInvalidOrExpired, or no
+/// GET /api/cli/me with the token (5 s). Gives kErrTokenEmptyOrMalformed,
+/// kErrConfigInvalid, kErrNetworkUnreachable or kErrTokenInvalidOrExpired, or no
 /// error when the server did not refuse the token.
 Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client = *defaultHTTPClient);
 

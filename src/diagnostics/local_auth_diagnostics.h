@@ -8,8 +8,8 @@
 
 namespace quellmarch {
 
-/// Invariant: a non-empty Token means Authenticated and no FailureCode; an
-/// empty Token means not Authenticated and a FailureCode.
+/// Invariant: a non-empty `token` means `authenticated` and no `failureCode`;
+/// an empty `token` means not `authenticated` and a `failureCode`.
 struct LocalAuthDiagnostic {
   bool authenticated = false;
   std::string token;      ///< the usable token found; never printed

@@ -28,11 +28,11 @@ constexpr curl_off_t kMaxUpFrontReservation = curl_off_t{1} << 30;
 // Idle handles kept for reuse; each keeps its own open connections.
 constexpr std::size_t kMaxIdleHandles = 4;
 // How far before the context's deadline libcurl's own timer may end a
-// transfer and still count as that deadline (see AwaitDeadline).
+// transfer and still count as that deadline (see awaitDeadline).
 constexpr Duration kDeadlineTimerSlack = std::chrono::milliseconds(50);
 // The only content coding offered. libcurl decodes every coding it knows as
 // soon as any is offered, so answers in another one are refused (see
-// RefusedContentCoding): a few kilobytes of zstd or br can expand to
+// refusedContentCoding): a few kilobytes of zstd or br can expand to
 // gigabytes.
 constexpr const char* kOfferedEncoding = "gzip";
 
@@ -358,9 +358,9 @@ std::optional<std::string> redirectTarget(CURL* handle, const Exchange& exchange
 // libcurl times the deadline handed to it (CURLOPT_TIMEOUT_MS) on its own
 // and can end a transfer a moment before the context's clock reaches that
 // deadline: it counts the elapsed time in whole milliseconds, and transfers
-// have been seen to end up to about a millisecond early. Callers ask the context, not the failure,
-// whether the deadline ended the request, so the context must have ended by
-// the time `Do` returns. A time-out further from the deadline is one of
+// have been seen to end up to about a millisecond early. Callers ask the
+// context, not the failure, whether the deadline ended the request, so the
+// context must have ended by the time `doRequest` returns. A time-out further from the deadline is one of
 // libcurl's own limits (the connection time-out) and is left as it is.
 void awaitDeadline(const Context& context) {
   if (context.done()) return;

@@ -1,6 +1,6 @@
 // The scanning core of the answer reader, shared by the reader of first
 // values and by the code that opens and writes checked JSON text. Internal to
-// the reader: everything else goes through answer_reader.h or checked_json.h.
+// the reader: everything else goes through json_reader.h or checked_json.h.
 #pragma once
 
 #include <bit>

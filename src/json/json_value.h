@@ -6,7 +6,7 @@
 // Values read from an answer are held as the checked JSON text itself until
 // something looks at them: most answers are only written out again, and their
 // text is several times smaller than a tree of their values. Looking inside
-// (items(), members(), Find(), as...()) reads one level; what the caller sees
+// (items(), members(), find(), as...()) reads one level; what the caller sees
 // is the same as if the whole tree had been built at once.
 #pragma once
 

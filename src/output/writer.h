@@ -1,4 +1,4 @@
-// Where answers go. Every answer line is handed over in one Write call, so no
+// Where answers go. Every answer line is handed over in one write call, so no
 // other output is ever interleaved inside it. Write failures are ignored by
 // design: they never change what a command reports or its exit status.
 #pragma once
@@ -25,7 +25,7 @@ class StringWriter final : public Writer {
  public:
   void write(std::string_view bytes) override;
   const std::string& str() const { return text_; }
-  /// Number of Write calls, so tests can check one write per line.
+  /// Number of write calls, so tests can check one write per line.
   int writes() const { return writes_; }
 
  private:

@@ -212,12 +212,12 @@ Result<std::string> runCaptured(const Context& ctx, const std::string& program,
   const Error ended = exchange(ctx, spawned, input.value_or(std::string()), output);
   closeFd(spawned.outFd);
   closeFd(spawned.inFd);
-  const Error exitError = reap(ctx, spawned.pid, ended.failed());
+  const Error exited = reap(ctx, spawned.pid, ended.failed());
   if (ended.failed()) return {std::move(output), Error::wrap(ended, quoted(program) + " killed: " + ended.text())};
-  if (Error err = ctx.err(); err.failed() && exitError.failed()) {
+  if (Error err = ctx.err(); err.failed() && exited.failed()) {
     return {std::move(output), Error::wrap(err, quoted(program) + " killed: " + err.text())};
   }
-  return {std::move(output), exitError};
+  return {std::move(output), exited};
 }
 
 }  // namespace quellmarch

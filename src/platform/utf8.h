@@ -19,7 +19,7 @@ struct Decoded {
 Decoded decodeAt(std::string_view text, std::size_t pos);
 
 /// The size of the valid sequence that starts at `text[pos]` (pos <
-/// text.size()), or 0 when that byte is invalid: DecodeAt's verdict, with the
+/// text.size()), or 0 when that byte is invalid: decodeAt's verdict, with the
 /// common sequences checked inline for the loops that walk whole answers.
 inline std::size_t validSequenceSize(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

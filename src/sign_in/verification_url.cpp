@@ -15,11 +15,6 @@
 namespace quellmarch {
 namespace {
 
-bool isAbsoluteURL(const std::string& text) {
-  const Result<boost::urls::url_view> parsed = parseUrlReference(text);
-  return parsed.ok() && parsed.value.has_scheme();
-}
-
 /// Form encoding: unreserved bytes kept, a blank as "+", the rest %XX.
 std::string formEncode(const std::string& text) {
   return boost::urls::encode(text, boost::urls::unreserved_chars, boost::urls::encoding_opts(true));
@@ -30,7 +25,7 @@ std::string formEncode(const std::string& text) {
 std::string buildVerificationURL(const std::string& apiURL, const std::string& verificationURI,
                                  const std::string& userCode) {
   std::string target;
-  if (isAbsoluteURL(verificationURI)) {
+  if (endpointParses(verificationURI)) {  // an absolute URL
     target = trimTrailingSlashes(verificationURI);
   } else {
     target = trimTrailingSlashes(apiURL);

@@ -168,7 +168,7 @@ struct FakeApiServer::Impl {
   /// Set once listen_after_bind has returned, whether or not it ever ran.
   std::atomic<bool> listenEnded{false};
   int port = -1;
-  /// A socket bound to `port` without listening, held from Stop() on: a
+  /// A socket bound to `port` without listening, held from stop() on: a
   /// client sent there is refused, and no other server can take the port.
   int reservedPortFd = -1;
 
@@ -289,7 +289,7 @@ bool FakeApiServer::start() {
   if (!impl.server->is_valid()) return false;
   impl.server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   // httplib notices a stop only between connections, so an idle kept
-  // connection would hold Stop() for the whole keep-alive time.
+  // connection would hold stop() for the whole keep-alive time.
   impl.server->set_keep_alive_max_count(1);
   const auto serve = [&impl](const httplib::Request& req, httplib::Response& res) { impl.serve(req, res); };
   impl.server->Get(".*", serve);  // HEAD comes here too
@@ -309,7 +309,7 @@ bool FakeApiServer::start() {
     impl.server->listen_after_bind();
     impl.listenEnded = true;
   });
-  // stop() only works on a running server, so Start returns once it runs
+  // stop() only works on a running server, so start() returns once it runs
   // (or once listening has already given up). No time limit: on a loaded
   // machine the thread may be slow to start, never wrong.
   while (!impl.server->is_running()) {

@@ -4,11 +4,11 @@
 // the answers a test needs and look at what arrived:
 //
 //   FakeApiServer server;
-//   ASSERT_TRUE(server.Start());
-//   server.Answer("GET", "/api/cli/me", Reply(200, R"({"ok":true})"));
-//   server.Handle("POST", "/api/cli/auth/token", [](const FakeRequest& r) { ...; return Reply(...); });
+//   ASSERT_TRUE(server.start());
+//   server.answer("GET", "/api/cli/me", reply(200, R"({"ok":true})"));
+//   server.handle("POST", "/api/cli/auth/token", [](const FakeRequest& r) { ...; return reply(...); });
 //   ... run the client against server.url() ...
-//   EXPECT_EQ(server.Requests().at(0).Header("Authorization"), "Bearer t0k");
+//   EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer t0k");
 //
 // A request without a script of its own gets the built-in sample API
 // (sample_api.h), unless `sampleApi` is switched off; then it gets 404.

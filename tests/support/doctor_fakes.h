@@ -7,7 +7,7 @@
 
 namespace quellmarch::test {
 
-/// A FakeTokenStore that also offers Diagnostics, answering `answer`.
+/// A FakeTokenStore that also offers diagnostics, answering `answer`.
 class FakeDiagnosticTokenStore : public FakeTokenStore, public DiagnosticTokenStore {
  public:
   TokenStoreDiagnostics answer;

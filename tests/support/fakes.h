@@ -18,7 +18,7 @@ namespace quellmarch::test {
 
 class FakeTokenStore : public TokenStore {
  public:
-  /// What Load gives; an error wins over the token.
+  /// What load gives; an error wins over the token.
   std::string token;
   Error loadError;
   Error saveError;
@@ -44,7 +44,7 @@ class FakeHttpDoer : public HttpDoer {
   Result<HttpResponse> doRequest(const HttpRequest& request) override;
 };
 
-/// An answer for FakeHttpDoer::answers that makes Do throw std::bad_alloc, as
+/// An answer for FakeHttpDoer::answers that makes doRequest throw std::bad_alloc, as
 /// receiving an answer too large for memory would.
 Result<HttpResponse> outOfMemoryAnswer();
 

@@ -54,7 +54,7 @@ inline constexpr bool kMemoryCapUsable = false;
 inline constexpr bool kMemoryCapUsable = true;
 #endif
 
-/// RunClient with the child's address space capped at `capBytes`
+/// runClient with the child's address space capped at `capBytes`
 /// (RLIMIT_AS, set in the child before it starts the client), so that
 /// running out of memory happens at a size the test chooses.
 ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,

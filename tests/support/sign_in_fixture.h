@@ -19,7 +19,7 @@ namespace quellmarch::test {
 
 inline constexpr const char* kKnownDeviceID = "qlmx_dGVzdC1kZXZpY2UtaWQtMDAx";
 
-/// A store whose Load answers come from a script first.
+/// A store whose load answers come from a script first.
 class ScriptedTokenStore : public FakeTokenStore {
  public:
   std::deque<Result<std::string>> loads;

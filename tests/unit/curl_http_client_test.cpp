@@ -290,7 +290,7 @@ class SilentListener {
 // The context's clock stands still here, so libcurl's own timer (set from
 // the context's 30 ms) always ends the transfer before the context has seen
 // its deadline: the case of libcurl ending a moment early, made certain. The
-// context must still report the deadline once `Do` has returned.
+// context must still report the deadline once `doRequest` has returned.
 TEST_F(CurlHttpClientTest, DeadlineEndsASlowAnswer) {
   SilentListener silent;
   ASSERT_NE(silent.port(), 0);

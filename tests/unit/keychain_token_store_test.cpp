@@ -113,8 +113,8 @@ TEST(KeychainLoad, ReadsTrimsAndClassifies) {
     const char* name;
     const char* output;
     std::optional<std::string> runError;  // none: the run succeeds
-    const char* token;                    // what Load gives on success
-    const Error* want;                    // the error value Load gives, if any
+    const char* token;                    // what load gives on success
+    const Error* want;                    // the error value load gives, if any
   } cases[] = {
       {"token and line end", "tok-123\n", std::nullopt, "tok-123", nullptr},
       {"white space around", " \ttok-123\xC2\xA0\r\n", std::nullopt, "tok-123", nullptr},
@@ -210,7 +210,7 @@ TEST(KeychainDelete, OnlyTheExactMissingWordingCountsAsRemoved) {
     const char* name;
     const char* output;
     std::optional<std::string> runError;
-    const char* errorText;  // empty: Delete succeeds
+    const char* errorText;  // empty: deleteToken succeeds
   } cases[] = {
       {"removed", "password has been deleted.\n", std::nullopt, ""},
       {"nothing to remove",
