@@ -98,9 +98,9 @@ template <typename VisitRow>
 void forEachRow(const CheckedJson& rows, VisitRow visitRow) {
   const CheckedDocument& document = *rows.document;
   const std::string_view text = *document.text;
-  for (std::size_t pos = firstCheckedElement(text, rows.offset); text[pos] != ']';) {
+  for (std::size_t pos = checked_walk::firstPart(text, rows.offset); text[pos] != ']';) {
     const std::size_t end = text[pos] == '{' ? visitRow(pos) : checkedValueEnd(document, pos);
-    pos = nextCheckedElement(text, end);
+    pos = checked_walk::nextPart(text, end);
   }
 }
 
@@ -118,7 +118,7 @@ void forEachRowMember(const CheckedJson& rows, Visitor& visitor) {
   forEachRow(rows, [&](std::size_t pos) {
     visitor.startRow();
     std::size_t index = 0;
-    for (pos = checked_walk::firstMember(text, pos); text[pos] != '}'; ++index) {
+    for (pos = checked_walk::firstPart(text, pos); text[pos] != '}'; ++index) {
       std::size_t nameEnd = previous.repeatedNameEnd(text, pos, index);
       if (nameEnd == 0) {
         nameEnd = checked_walk::stringEnd(text, pos);
@@ -126,7 +126,7 @@ void forEachRowMember(const CheckedJson& rows, Visitor& visitor) {
         readCheckedString(text, pos, name);
         visitor.newName(index, name);
       }
-      pos = checked_walk::nextMember(text, visitor.member(index, checked_walk::memberValue(text, nameEnd)));
+      pos = checked_walk::nextPart(text, visitor.member(index, checked_walk::memberValue(text, nameEnd)));
     }
     previous.endRow(index);
     visitor.endRow();

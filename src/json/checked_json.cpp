@@ -3,17 +3,15 @@
 // name still goes through the reader's own decoding, or is taken as it stands
 // only where that decoding would give back the same bytes.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "json/json_scan.h"
 #include "json/checked_json.h"
-#include "json/member_order.h"
+#include "json/json_scan.h"
+#include "json/checked_walk.h"
 #include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
@@ -48,15 +46,7 @@ std::size_t skipToStringStop(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
-std::size_t skipCheckedString(std::string_view s, std::size_t pos) {
-  ++pos;  // the opening quote
-  for (;;) {
-    pos = skipToStringStop<false>(s, pos);
-    const char c = s[pos];
-    if (c == '"') return pos + 1;
-    pos += c == '\\' ? 2 : 1;  // the escape's first character can be neither a quote nor the end
-  }
-}
+std::size_t skipCheckedString(std::string_view s, std::size_t pos) { return checked_walk::stringEnd(s, pos); }
 
 CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
   bool plainAscii = true;
@@ -75,15 +65,7 @@ CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
   }
 }
 
-
 namespace {
-
-/// The bytes that may follow a number or literal in checked text.
-constexpr auto kEndsScalar = [] {
-  std::array<bool, 256> ends{};
-  for (const unsigned char c : {',', '}', ']', ' ', '\t', '\n', '\r'}) ends[c] = true;
-  return ends;
-}();
 
 /// Steps over the byte at `pos` of a checked container (a whole string at a
 /// quote), counting nesting in `depth`; gives the end of the container when
@@ -109,9 +91,7 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   const char first = s[pos];
   if (first == '"') return skipCheckedString(s, pos);
   if (first != '{' && first != '[') {
-    // A number or literal ends at the first byte that cannot belong to one.
-    while (pos < s.size() && !kEndsScalar[static_cast<unsigned char>(s[pos])]) ++pos;
-    return pos;
+    return checked_walk::scalarEnd(s, pos);
   }
   std::size_t depth = 0;
   for (;;) {
@@ -221,10 +201,6 @@ JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
   return value;
 }
 
-}  // namespace
-
-namespace {
-
 /// Walks the members of the checked object whose "{" is at `offset`: for each,
 /// `visit(nameAt, name, valueAt)` is given where its name and value start and
 /// gives back where the value ends. Returns the position after the "}".
@@ -233,7 +209,7 @@ std::size_t forEachCheckedMember(std::string_view s, std::size_t offset, Visit v
   std::size_t pos = skipSpace(s, offset + 1);
   while (s[pos] != '}') {
     const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
-    const std::size_t valueAt = skipSpace(s, skipSpace(s, name.end) + 1);  // past the colon
+    const std::size_t valueAt = checked_walk::memberValue(s, name.end);
     pos = skipSpace(s, visit(pos, name, valueAt));
     if (s[pos] == ',') pos = skipSpace(s, pos + 1);
   }
@@ -262,13 +238,6 @@ std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offs
     members.push_back(m);
     return m.valueEnd;
   });
-}
-
-std::size_t firstCheckedElement(std::string_view text, std::size_t offset) { return skipSpace(text, offset + 1); }
-
-std::size_t nextCheckedElement(std::string_view text, std::size_t end) {
-  const std::size_t pos = skipSpace(text, end);
-  return text[pos] == ',' ? skipSpace(text, pos + 1) : pos;
 }
 
 std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos) {
@@ -306,7 +275,7 @@ JsonValue readCheckedLevel(const CheckedJson& checked) {
   if (s[pos] == '[') {
     thread_local JsonValue::Array gathered;
     gathered.clear();
-    for (pos = firstCheckedElement(s, pos); s[pos] != ']'; pos = nextCheckedElement(s, pos)) {
+    for (pos = checked_walk::firstPart(s, pos); s[pos] != ']'; pos = checked_walk::nextPart(s, pos)) {
       gathered.push_back(readCheckedMember(checked, pos));
     }
     JsonValue::Array items(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));

@@ -35,12 +35,6 @@ struct CheckedMember {
 std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
                                std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames);
 
-/// Where the first element of the checked array at `offset` starts, or
-/// where its closing bracket is when it has none.
-std::size_t firstCheckedElement(std::string_view text, std::size_t offset);
-/// Where the element after the one ending at `end` starts, or where the
-/// array's closing bracket is.
-std::size_t nextCheckedElement(std::string_view text, std::size_t end);
 /// Where the value starting at `pos` of a checked document ends.
 std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos);
 

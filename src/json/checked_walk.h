@@ -24,9 +24,10 @@ inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-/// Where the first member's name of the object whose "{" is at `offset`
-/// starts, or where its "}" is when it has none.
-inline std::size_t firstMember(std::string_view text, std::size_t offset) { return skipBlanks(text, offset + 1); }
+/// Where the first part of the object or array whose opening bracket is at
+/// `offset` starts (a member's name, an element), or where its closing one is
+/// when it has none.
+inline std::size_t firstPart(std::string_view text, std::size_t offset) { return skipBlanks(text, offset + 1); }
 
 /// Where the value starts of the member whose name ends at `nameEnd` (after
 /// its closing quote): past the colon and the blanks around it.
@@ -35,9 +36,9 @@ inline std::size_t memberValue(std::string_view text, std::size_t nameEnd) {
   return skipBlanks(text, nameEnd + 1);
 }
 
-/// Where the next member's name starts after the value ending at
-/// `valueEnd`, or where the object's "}" is.
-inline std::size_t nextMember(std::string_view text, std::size_t valueEnd) {
+/// Where the next part (a member's name, an element) starts after the value
+/// ending at `valueEnd`, or where the closing bracket is.
+inline std::size_t nextPart(std::string_view text, std::size_t valueEnd) {
   if (text[valueEnd] != ',') {
     valueEnd = skipBlanks(text, valueEnd);
     if (text[valueEnd] != ',') return valueEnd;

@@ -19,6 +19,7 @@
 
 #include "json/checked_json.h"
 #include "json/checked_string_writer.h"
+#include "json/checked_walk.h"
 #include "json/json_scan.h"
 #include "json/line_cursor.h"
 #include "json/member_order.h"
@@ -303,8 +304,7 @@ std::size_t CheckedWriter::startSentMember(Frame& frame, std::size_t pos) {
   frame.shape = (frame.shape ^ prefix) * 0x9E3779B97F4A7C15ULL;
   sent_.push_back(SentMember{name, prefix, lineStart, 0});
   out_.put(':');
-  const std::size_t colon = s_[nameEnd] == ':' ? nameEnd : skipSpace(s_, nameEnd);
-  return skipSpace(s_, colon + 1);
+  return checked_walk::memberValue(s_, nameEnd);
 }
 
 const std::vector<std::uint32_t>& CheckedWriter::sentMemberOrder(const Frame& frame) {
