@@ -45,7 +45,6 @@ void requireOneCleanLine(const std::string& line) {
   require(utf8::isValid(line));
 }
 
-
 /// The envelope line of `body` by both reader forms and by the opened
 /// values; empty when it is not an answer (which all must agree on).
 std::string envelopeLine(std::string_view body) {

@@ -51,7 +51,6 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
   }
 }
 
-
 /// The lines printed for `response`, checked.
 std::vector<std::string> checkRows(const Response& response) {
   LineRecorder out;

@@ -4,7 +4,6 @@
 
 #include "agent_query/strict_output.h"
 #include "json/checked_json.h"
-#include "platform/byte_scan.h"
 
 namespace quellmarch {
 namespace {
@@ -75,33 +74,12 @@ bool appendNumberFromText(std::string& out, std::string_view number) {
   return true;
 }
 
-bool isBreak(char c) { return c == '\t' || c == '\r' || c == '\n'; }
-
-/// Flattens `text` from `from` on in place, as strictFlatString does: tabs,
-/// carriage returns and line feeds each become one blank.
-void flattenFrom(std::string& text, std::size_t from) {
-  // Breaks come only from escapes, so most text has none: it is looked at a
-  // word at a time, and a word with a byte below 0x0E byte by byte.
-  std::size_t i = from;
-  if constexpr (byte_scan::kUsable) {
-    for (; i + 8 <= text.size(); i += 8) {
-      if (byte_scan::below(byte_scan::load(text.data() + i), '\r' + 1) == 0) continue;
-      for (std::size_t j = i; j < i + 8; ++j) {
-        if (isBreak(text[j])) text[j] = ' ';
-      }
-    }
-  }
-  for (; i < text.size(); ++i) {
-    if (isBreak(text[i])) text[i] = ' ';
-  }
-}
-
 }  // namespace
 
 std::size_t appendCheckedStringCell(std::string& out, std::string_view text, std::size_t start) {
   const std::size_t from = out.size();
   const std::size_t end = appendCheckedString(text, start, out);
-  flattenFrom(out, from);
+  flattenStrictText(out, from);
   return end;
 }
 

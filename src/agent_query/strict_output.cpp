@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "json/json_writer.h"
+#include "platform/byte_scan.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
@@ -50,11 +51,33 @@ bool isStrictSensitiveColumn(std::string_view name) {
                      [&](std::string_view fragment) { return lowered.find(fragment) != std::string::npos; });
 }
 
+namespace {
+
+bool isBreak(char c) { return c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void flattenStrictText(std::string& text, std::size_t from) {
+  // Most text has no breaks (in an answer they come only from escapes): it is looked at a
+  // word at a time, and a word with a byte below 0x0E byte by byte.
+  std::size_t i = from;
+  if constexpr (byte_scan::kUsable) {
+    for (; i + 8 <= text.size(); i += 8) {
+      if (byte_scan::below(byte_scan::load(text.data() + i), '\r' + 1) == 0) continue;
+      for (std::size_t j = i; j < i + 8; ++j) {
+        if (isBreak(text[j])) text[j] = ' ';
+      }
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (isBreak(text[i])) text[i] = ' ';
+  }
+}
+
 void appendStrictFlatString(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out += text;
-  std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
-                  [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+  flattenStrictText(out, start);
 }
 
 std::string strictFlatString(std::string_view text) {

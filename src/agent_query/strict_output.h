@@ -44,6 +44,8 @@ std::string strictMetadataValueString(const JsonValue& value);
 std::string strictFlatString(std::string_view text);
 /// Appends `text` flattened the same way.
 void appendStrictFlatString(std::string& out, std::string_view text);
+/// Flattens `text` from `from` on in place, the same way.
+void flattenStrictText(std::string& text, std::size_t from);
 /// What a cell shows for an object or array.
 inline constexpr std::string_view kStrictNestedCell = "[nested]";
 /// The shortest round-trip digits, plain for decimal exponents -4 to 5, else
