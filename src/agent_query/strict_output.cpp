@@ -58,8 +58,9 @@ bool isBreak(char c) { return c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 void flattenStrictText(std::string& text, std::size_t from) {
-  // Most text has no breaks (in an answer they come only from escapes): it is looked at a
-  // word at a time, and a word with a byte below 0x0E byte by byte.
+  // Most text has no breaks (in an answer they come only from escapes): it
+  // is looked at a word at a time, and a word with a byte below 0x0E byte by
+  // byte.
   std::size_t i = from;
   if constexpr (byte_scan::kUsable) {
     for (; i + 8 <= text.size(); i += 8) {
