@@ -31,25 +31,10 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 /// The size of the UTF-8 sequence at `pos` when it is valid and written as
 /// it stands (U+2028 and U+2029 are escaped), else 0.
 std::size_t sequenceWrittenAsItStands(std::string_view s, std::size_t pos) {
-  const auto at = [&](std::size_t i) -> unsigned { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0; };
-  const auto continuation = [](unsigned b) { return (b & 0xC0) == 0x80; };
-  const unsigned b0 = at(pos), b1 = at(pos + 1);
-  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(b1) ? 2 : 0;
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    // No overlong forms, no surrogates.
-    const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
-    const unsigned b2 = at(pos + 2);
-    if (b1 < low || b1 > high || !continuation(b2)) return 0;
-    if (b0 == 0xE2 && b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9)) return 0;
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    // No overlong forms, nothing beyond U+10FFFF.
-    const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < low || b1 > high || !continuation(at(pos + 2)) || !continuation(at(pos + 3))) return 0;
-    return 4;
-  }
-  return 0;
+  const std::size_t size = utf8::validSequenceSize(s, pos);
+  const bool lineSeparator =
+      size == 3 && s[pos] == '\xE2' && s[pos + 1] == '\x80' && (s[pos + 2] == '\xA8' || s[pos + 2] == '\xA9');
+  return lineSeparator ? 0 : size;
 }
 
 int hexDigitValue(char c) {

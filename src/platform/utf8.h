@@ -19,19 +19,25 @@ struct Decoded {
 Decoded decodeAt(std::string_view text, std::size_t pos);
 
 /// The size of the valid sequence that starts at `text[pos]` (pos <
-/// text.size()), or 0 when that byte is invalid: decodeAt's verdict, with the
-/// common sequences checked inline for the loops that walk whole answers.
+/// text.size()), or 0 when that byte is invalid: decodeAt's verdict, checked
+/// inline for the loops that walk whole answers.
 inline std::size_t validSequenceSize(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-  const unsigned char b0 = byte(pos);
+  const auto at = [&](std::size_t i) -> unsigned { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  const auto continuation = [](unsigned b) { return (b & 0xC0) == 0x80; };
+  const unsigned b0 = at(pos), b1 = at(pos + 1);
   if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(pos + 1) ? 2 : 0;
-  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) {
-    return continuation(pos + 1) && continuation(pos + 2) ? 3 : 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) return continuation(b1) ? 2 : 0;
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    // No overlong forms, no surrogates.
+    const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+    return b1 >= low && b1 <= high && continuation(at(pos + 2)) ? 3 : 0;
   }
-  const Decoded d = decodeAt(text, pos);
-  return d.valid ? d.size : 0;
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    // No overlong forms, nothing beyond U+10FFFF.
+    const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+    return b1 >= low && b1 <= high && continuation(at(pos + 2)) && continuation(at(pos + 3)) ? 4 : 0;
+  }
+  return 0;
 }
 
 /// Appends the UTF-8 form of a scalar value.
