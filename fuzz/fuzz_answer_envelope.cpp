@@ -21,10 +21,10 @@
 #include "output/envelope.h"
 #include "platform/utf8.h"
 
-#include "open_every_level.h"
+#include "support/open_every_level.h"
 
 using namespace quellmarch;
-using quellmarch::fuzz::openEveryLevel;
+using quellmarch::test::openEveryLevel;
 
 namespace {
 

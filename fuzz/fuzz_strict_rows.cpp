@@ -15,10 +15,10 @@
 #include "output/answer_decoder.h"
 #include "platform/utf8.h"
 
-#include "open_every_level.h"
+#include "support/open_every_level.h"
 
 using namespace quellmarch;
-using quellmarch::fuzz::openEveryLevel;
+using quellmarch::test::openEveryLevel;
 
 namespace {
 

@@ -16,19 +16,11 @@
 #include "json/json_writer.h"
 #include "output/answer_decoder.h"
 #include "output/envelope.h"
+#include "support/open_every_level.h"
 #include "support/written_json.h"
 
 namespace quellmarch {
 namespace {
-
-/// Opens every level, so the value is written from its values alone.
-void openAll(const JsonValue& value) {
-  if (value.kind() == JsonValue::Kind::kArray) {
-    for (const JsonValue& item : value.items()) openAll(item);
-  } else if (value.kind() == JsonValue::Kind::kObject) {
-    for (const JsonMember& member : value.members()) openAll(member.value);
-  }
-}
 
 /// Written from the text, then from the opened values: both must give `expected`.
 void expectWrittenBothWays(const std::string& json, const std::string& expected, JsonStyle style = {}) {
@@ -36,7 +28,7 @@ void expectWrittenBothWays(const std::string& json, const std::string& expected,
   ASSERT_TRUE(r.ok()) << json << ": " << r.error.text();
   ASSERT_NE(r.value.checkedText(), nullptr) << json;
   EXPECT_EQ(written(r.value, style), expected) << json;
-  openAll(r.value);
+  test::openEveryLevel(r.value);
   EXPECT_EQ(written(r.value, style), expected) << json << " (opened)";
 }
 
@@ -284,7 +276,7 @@ TEST(CheckedJsonText, RandomDocumentsWrittenTheSameFromTextAndFromValues) {
     for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHTML = true}}) {
       const Result<JsonValue> fresh = readFirstJsonValue(json);
       const std::string fromText = written(fresh.value, style);
-      openAll(fresh.value);
+      test::openEveryLevel(fresh.value);
       ASSERT_EQ(written(fresh.value, style), fromText) << json;
     }
   }
@@ -311,7 +303,7 @@ TEST(CheckedJsonText, CorpusWrittenTheSameFromTextAndFromValues) {
       const Result<JsonValue> r = readFirstJsonValue(bytes.str());
       if (!r.ok() || r.value.checkedText() == nullptr) continue;
       const std::string fromText = written(r.value, style);
-      openAll(r.value);
+      test::openEveryLevel(r.value);
       EXPECT_EQ(written(r.value, style), fromText) << path.filename();
       ++compared;
     }

@@ -369,24 +369,24 @@ TEST_F(CurlHttpClientTest, AnAnswerInACodingThatWasNotOfferedIsABodyError) {
     std::string name;
     FakeHeaders headers;
     std::string body;
+    int status;
   } cases[] = {
-      {"zstd", {{"Content-Encoding", "zstd"}}, kZstdBody},
-      {"deflate", {{"Content-Encoding", "deflate"}}, kDeflateBody},
-      {"br", {{"Content-Encoding", "br"}}, test::literalBytes("\x0b\x05\x80{\"ok\":true}\x03")},
-      {"gzip twice in one header", {{"Content-Encoding", "gzip, gzip"}}, kGzipTwiceBody},
-      {"gzip in two headers", {{"Content-Encoding", "gzip"}, {"Content-Encoding", "gzip"}}, kGzipTwiceBody},
-      {"an unknown coding after gzip", {{"Content-Encoding", "gzip, x-pack"}}, kGzipBody},
-      {"on an error status", {{"Content-Encoding", "zstd"}}, kZstdBody},
+      {"zstd", {{"Content-Encoding", "zstd"}}, kZstdBody, 200},
+      {"deflate", {{"Content-Encoding", "deflate"}}, kDeflateBody, 200},
+      {"br", {{"Content-Encoding", "br"}}, test::literalBytes("\x0b\x05\x80{\"ok\":true}\x03"), 200},
+      {"gzip twice in one header", {{"Content-Encoding", "gzip, gzip"}}, kGzipTwiceBody, 200},
+      {"gzip in two headers", {{"Content-Encoding", "gzip"}, {"Content-Encoding", "gzip"}}, kGzipTwiceBody, 200},
+      {"an unknown coding after gzip", {{"Content-Encoding", "gzip, x-pack"}}, kGzipBody, 200},
+      {"on an error status", {{"Content-Encoding", "zstd"}}, kZstdBody, 500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int status = c.name == "on an error status" ? 500 : 200;
-    server_.answer("GET", "/coded", reply(status, c.body, c.headers));
+    server_.answer("GET", "/coded", reply(c.status, c.body, c.headers));
 
     const Result<HttpResponse> result = client_->doRequest(get(server_.url() + "/coded"));
 
     ASSERT_TRUE(result.ok()) << result.error.text();
-    EXPECT_EQ(result.value.status, status);
+    EXPECT_EQ(result.value.status, c.status);
     EXPECT_TRUE(result.value.bodyError.failed());
     EXPECT_EQ(result.value.body, "") << "nothing of the body is decoded";
   }

@@ -12,29 +12,12 @@
 
 #include "agent_query/strict_output.h"
 #include "output/answer_decoder.h"
+#include "support/open_every_level.h"
 
 namespace quellmarch {
 namespace {
 
 const std::string kReceived = "서버로부터 결과를 받았습니다.\n";
-
-/// Opens every level of `root`, so that nothing of it is left as text.
-void openEveryLevel(const JsonValue& root) {
-  std::vector<const JsonValue*> pending{&root};
-  while (!pending.empty()) {
-    const JsonValue& value = *pending.back();
-    pending.pop_back();
-    if (value.kind() == JsonValue::Kind::kArray) {
-      for (const JsonValue& item : value.items()) pending.push_back(&item);
-    } else if (value.kind() == JsonValue::Kind::kObject) {
-      for (const JsonMember& member : value.members()) pending.push_back(&member.value);
-    } else if (value.kind() == JsonValue::Kind::kString) {
-      (void)value.asString();
-    } else if (value.kind() == JsonValue::Kind::kNumber) {
-      (void)value.asNumber();
-    }
-  }
-}
 
 struct Case {
   std::string name;
@@ -68,7 +51,7 @@ void expectEveryForm(const Case& c) {
 
   const Result<Response> asValues = decodeAnswer(c.answer);
   ASSERT_TRUE(asValues.ok());
-  openEveryLevel(asValues.value.data);
+  test::openEveryLevel(asValues.value.data);
   EXPECT_EQ(print(asValues.value), kReceived + c.printed);
 }
 

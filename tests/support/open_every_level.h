@@ -1,12 +1,12 @@
-// Shared by the fuzz targets that hold the two forms of a value to the same
-// output bytes.
+// Shared by the tests and fuzz targets that hold the two forms of a value
+// (checked text, and values) to the same output bytes.
 #pragma once
 
 #include <vector>
 
 #include "json/json_value.h"
 
-namespace quellmarch::fuzz {
+namespace quellmarch::test {
 
 /// Opens every level of `root`, so that nothing of it is left as checked text
 /// and it is written as values.
@@ -30,4 +30,4 @@ inline void openEveryLevel(const JsonValue& root) {
   }
 }
 
-}  // namespace quellmarch::fuzz
+}  // namespace quellmarch::test
