@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/context.h"
 #include "base/url_reference.h"
 #include "build_info.h"
 #include "http/redirect_policy.h"
@@ -22,9 +25,6 @@
 namespace quellmarch {
 namespace {
 
-// A larger Content-Length is not trusted for the first reservation; the body
-// still grows to any size.
-constexpr curl_off_t kMaxUpFrontReservation = curl_off_t{1} << 30;
 // Idle handles kept for reuse; each keeps its own open connections.
 constexpr std::size_t kMaxIdleHandles = 4;
 // How far before the context's deadline libcurl's own timer may end a
@@ -157,17 +157,36 @@ std::string_view trimBlanks(std::string_view text) {
   return text;
 }
 
+// Why the client itself ended a transfer before libcurl was done with it.
+enum class Stop {
+  kNone,
+  // At the end of the headers, before any of the body was decoded.
+  kContentCoding,
+  kTransferCoding,
+  // The decoded body grew past the bound.
+  kTooLarge,
+  // Nothing new arrived for the stall bound.
+  kStalled,
+};
+
 // What one request-answer exchange has received so far.
 struct Exchange {
   CURL* handle = nullptr;
   const Context* context = nullptr;
+  const TransferBounds* bounds = nullptr;
+  // A HEAD answer has no body, so its transfer coding decodes nothing.
+  bool headOnly = false;
   int status = 0;  // of the last final (non-1xx) status line
   HttpHeaders headers;
   std::string body;
   bool reserved = false;
-  // The answer's content coding was not offered; the transfer stopped at the
-  // end of its headers, before any of the body was decoded.
+  Stop stop = Stop::kNone;
+  // The coding named by an answer stopped for it.
   std::string refusedCoding;
+  // When the last header line or body byte arrived, and how many body bytes
+  // libcurl had taken off the connection by then.
+  TimePoint lastArrival;
+  curl_off_t received = 0;
 };
 
 // The Content-Encoding of an answer, when it is anything but what was
@@ -191,6 +210,34 @@ std::optional<std::string> refusedContentCoding(const HttpHeaders& headers) {
   return std::nullopt;
 }
 
+// The Transfer-Encoding of an answer, when it is anything but a single
+// "chunked": libcurl decodes every coding it knows that is named there,
+// offered or not, and each stacked layer multiplies what the body expands to.
+// "identity" is refused too; it has no place in a transfer coding list.
+std::optional<std::string> refusedTransferCoding(const HttpHeaders& headers) {
+  bool named = false;
+  int codings = 0;
+  bool onlyChunked = true;
+  std::string seen;
+  for (const auto& [name, value] : headers) {
+    if (!equalsIgnoringAsciiCase(name, "Transfer-Encoding")) continue;
+    named = true;
+    seen += seen.empty() ? value : ", " + value;
+    std::string_view rest = value;
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      const std::string_view coding = trimBlanks(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      // An empty element of a list is no coding.
+      if (coding.empty()) continue;
+      ++codings;
+      if (!equalsIgnoringAsciiCase(coding, "chunked")) onlyChunked = false;
+    }
+  }
+  if (!named || (codings == 1 && onlyChunked)) return std::nullopt;
+  return seen;
+}
+
 // Reads "HTTP/1.1 200 OK" or "HTTP/2 200"; 0 when the line is something else.
 int statusOfLine(std::string_view line) {
   if (!line.starts_with("HTTP/")) return 0;
@@ -207,6 +254,8 @@ int statusOfLine(std::string_view line) {
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const size_t length = size * count;
+  // Each complete header line is a sign of life.
+  exchange->lastArrival = contextClock();
   try {
     const std::string_view raw(data, length);
     if (const int status = statusOfLine(raw); status != 0) {
@@ -223,7 +272,15 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
       if (exchange->status != 0) {
         if (auto refused = refusedContentCoding(exchange->headers)) {
           exchange->refusedCoding = std::move(*refused);
+          exchange->stop = Stop::kContentCoding;
           return 0;
+        }
+        if (!exchange->headOnly) {
+          if (auto refused = refusedTransferCoding(exchange->headers)) {
+            exchange->refusedCoding = std::move(*refused);
+            exchange->stop = Stop::kTransferCoding;
+            return 0;
+          }
         }
       }
       return length;
@@ -245,12 +302,21 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const size_t length = size * count;
+  exchange->lastArrival = contextClock();
+  const std::size_t bound = exchange->bounds->maxBodyBytes;
+  // Counted after decoding: a small gzip answer can expand to gigabytes.
+  if (length > bound - exchange->body.size()) {
+    exchange->stop = Stop::kTooLarge;
+    return 0;
+  }
   try {
     if (!exchange->reserved) {
       exchange->reserved = true;
+      // A declared length is trusted for the first reservation only up to the
+      // bound; it may still be a lie, or the size before decoding.
       curl_off_t expected = -1;
       if (curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
-          expected > 0 && expected <= kMaxUpFrontReservation) {
+          expected > 0 && static_cast<std::uint64_t>(expected) <= bound) {
         exchange->body.reserve(static_cast<std::size_t>(expected));
         adviseLargeBuffer(exchange->body.data(), exchange->body.capacity());
       }
@@ -262,10 +328,24 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-// Called while the transfer runs; a cancelled context ends it.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* exchange = static_cast<const Exchange*>(user);
-  return exchange->context->done() ? 1 : 0;
+// Called while the transfer runs, several times a second even when nothing
+// arrives; an ended context or a silent server ends it. libcurl's own
+// low-speed limit is not used: it averages bytes over a time span and so
+// cuts an answer that arrives slowly but never stops.
+int onProgress(void* user, curl_off_t received, curl_off_t, curl_off_t, curl_off_t) {
+  auto* exchange = static_cast<Exchange*>(user);
+  if (exchange->context->done()) return 1;
+  const TimePoint now = contextClock();
+  // Body bytes taken off the connection count even before they decode to
+  // anything.
+  if (received != exchange->received) {
+    exchange->received = received;
+    exchange->lastArrival = now;
+    return 0;
+  }
+  if (now - exchange->lastArrival < exchange->bounds->stallTimeout) return 0;
+  exchange->stop = Stop::kStalled;
+  return 1;
 }
 
 // One hop of a request: what is sent this time.
@@ -313,13 +393,22 @@ CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_XFERINFODATA, static_cast<void*>(&exchange));
   set(CURLOPT_NOPROGRESS, 0L);
 
+  const auto connectMillis = std::chrono::ceil<std::chrono::milliseconds>(exchange.bounds->connectTimeout).count();
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::clamp<long long>(connectMillis, 1, LONG_MAX)));
+
   if (const auto remaining = exchange.context->remaining()) {
     // Rounded up: a time-out of 0 would mean none at all.
     const auto millis = std::chrono::ceil<std::chrono::milliseconds>(*remaining).count();
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp<long long>(millis, 1, LONG_MAX)));
   }
 
-  if (hop.method == "HEAD") {
+  if (!exchange.headOnly) {
+    // A declared length past the bound is refused before any of the body.
+    // libcurl would check it on a HEAD answer too, which has no body.
+    const auto most = std::min<std::uint64_t>(exchange.bounds->maxBodyBytes, std::numeric_limits<curl_off_t>::max());
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(most));
+  }
+  if (exchange.headOnly) {
     set(CURLOPT_NOBODY, 1L);
   } else if (hop.sendBody) {
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -334,12 +423,13 @@ CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const 
 }
 
 // Where a redirect answer points. libcurl names the target only when the
-// transfer ran to its end; one stopped for its content coding has it in its
-// Location header, resolved against the URL of the hop as libcurl would.
+// transfer ran to its end; one the client stopped (for its coding, its size or
+// its silence) has it in its Location header, resolved against the URL of the
+// hop as libcurl would.
 std::optional<std::string> redirectTarget(CURL* handle, const Exchange& exchange, const std::string& hopUrl) {
   char* named = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &named) == CURLE_OK && named != nullptr) return named;
-  if (exchange.refusedCoding.empty()) return std::nullopt;
+  if (exchange.stop == Stop::kNone) return std::nullopt;
   const auto header = std::find_if(exchange.headers.begin(), exchange.headers.end(),
                                    [](const auto& h) { return equalsIgnoringAsciiCase(h.first, "Location"); });
   if (header == exchange.headers.end()) return std::nullopt;
@@ -377,6 +467,25 @@ bool isWebUrl(const std::string& url) {
   return parsed.ok() && hasWebScheme(parsed.value);
 }
 
+// Why the client stopped a transfer, in words; empty when it did not.
+std::string stopReason(const Exchange& exchange) {
+  switch (exchange.stop) {
+    case Stop::kNone:
+      return {};
+    case Stop::kContentCoding:
+      return "answer in a content coding that was not offered: " + exchange.refusedCoding;
+    case Stop::kTransferCoding:
+      return "answer in a transfer coding other than chunked: " + exchange.refusedCoding;
+    case Stop::kTooLarge:
+      return "answer larger than " + std::to_string(exchange.bounds->maxBodyBytes) + " bytes";
+    case Stop::kStalled:
+      return "nothing arrived for " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(exchange.bounds->stallTimeout).count()) +
+             " ms";
+  }
+  return {};
+}
+
 // The caller's headers, plus two that switch off what libcurl would add on
 // its own to a request with a body: a form content type and "Expect".
 bool buildHeaderList(const Hop& hop, HeaderList& list) {
@@ -391,6 +500,8 @@ bool buildHeaderList(const Hop& hop, HeaderList& list) {
 
 class CurlHttpClient final : public HttpDoer {
  public:
+  explicit CurlHttpClient(TransferBounds bounds) : bounds_(bounds) {}
+
   Result<HttpResponse> doRequest(const HttpRequest& request) override {
     // Methods made for a body announce an empty one rather than none.
     const bool bodyMethod = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
@@ -415,6 +526,9 @@ class CurlHttpClient final : public HttpDoer {
       Exchange exchange;
       exchange.handle = handle.get();
       exchange.context = &request.context;
+      exchange.bounds = &bounds_;
+      exchange.headOnly = hop.method == "HEAD";
+      exchange.lastArrival = contextClock();
       char errorBuffer[CURL_ERROR_SIZE] = {};
       curl_easy_reset(handle.get());
       if (const CURLcode code = configure(handle.get(), hop, request.body, headers, noProxy, exchange, errorBuffer);
@@ -423,7 +537,10 @@ class CurlHttpClient final : public HttpDoer {
       }
       const CURLcode code = curl_easy_perform(handle.get());
       if (code == CURLE_OPERATION_TIMEDOUT) awaitDeadline(request.context);
-      if (exchange.status == 0) return sendFailure(hop, request.context, curlMessage(code, errorBuffer));
+      if (exchange.status == 0) {
+        const std::string reason = stopReason(exchange);
+        return sendFailure(hop, request.context, reason.empty() ? curlMessage(code, errorBuffer) : reason);
+      }
 
       const std::optional<std::string> location =
           isFollowedRedirectStatus(exchange.status) ? redirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
@@ -443,20 +560,26 @@ class CurlHttpClient final : public HttpDoer {
       response.status = exchange.status;
       response.headers = std::move(exchange.headers);
       response.body = std::move(exchange.body);
-      if (!exchange.refusedCoding.empty()) {
-        response.bodyError = Error::make("answer in a content coding that was not offered: " + exchange.refusedCoding);
+      if (exchange.stop == Stop::kContentCoding || exchange.stop == Stop::kTransferCoding ||
+          exchange.stop == Stop::kTooLarge) {
+        response.bodyError = Error::make(stopReason(exchange));
       } else if (code != CURLE_OK) {
-        const std::string text = "reading the answer failed: " + curlMessage(code, errorBuffer);
+        const std::string reason = stopReason(exchange);
+        const std::string text =
+            "reading the answer failed: " + (reason.empty() ? curlMessage(code, errorBuffer) : reason);
         Error ended = request.context.err();
         response.bodyError = ended.failed() ? Error::wrap(ended, text + ": " + ended.text()) : Error::make(text);
       }
       return Result<HttpResponse>(std::move(response));
     }
   }
+
+ private:
+  const TransferBounds bounds_;
 };
 
 }  // namespace
 
-std::shared_ptr<HttpDoer> newCurlHttpClient() { return std::make_shared<CurlHttpClient>(); }
+std::shared_ptr<HttpDoer> newCurlHttpClient(TransferBounds bounds) { return std::make_shared<CurlHttpClient>(bounds); }
 
 }  // namespace quellmarch

@@ -1,0 +1,300 @@
+// The limits the client puts on what a server may send: the transfer coding,
+// the decoded size, and how long it may stay silent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/runner.h"
+#include "http/curl_http_client.h"
+#include "output/writer.h"
+#include "support/coded_bodies.h"
+#include "support/expected_envelopes.h"
+#include "support/fakes.h"
+#include "support/raw_answer_server.h"
+
+namespace quellmarch {
+namespace {
+
+using std::chrono::milliseconds;
+using test::answerPieces;
+using test::kDeflateBody;
+using test::kGzipBody;
+using test::kGzipTwiceBody;
+using test::kZstdBody;
+using test::RawAnswerServer;
+using test::RawScript;
+
+// {"ok":true,"data":"big"} and blanks up to 4096 bytes, in gzip: a complete
+// envelope first, then more than a lowered bound.
+const std::string kGzip4096Body = test::literalBytes(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xed\xc1\x41\x0a\x00\x10\x14\x45\xd1\xad\xe8\x8d\xad\xe0\xef\xe6\x8b"
+    "\x24\x03\x25\x46\xb2\x77\xfb\xd0\x3d\xe7\x68\x74\xd9\x9a\xbb\x44\x65\x5f\x2e\x53\x6a\x55\x37\x00\x00\x00\x00"
+    "\x00\x80\x6f\x3c\x86\x9a\x0b\xb2\x00\x10\x00\x00");
+const std::string kBig4096 = "{\"ok\":true,\"data\":\"big\"}" + std::string(4096 - 24, ' ');
+
+// `bytes` as one chunk of the chunked framing, with the last chunk after it.
+std::string chunked(const std::string& bytes) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx", bytes.size());
+  return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
+}
+
+// The bounds of a test: a stall far off unless the test is about one.
+TransferBounds bounds(std::size_t maxBodyBytes = std::size_t{256} << 20, Duration stall = std::chrono::hours(1)) {
+  TransferBounds b;
+  b.maxBodyBytes = maxBodyBytes;
+  b.stallTimeout = stall;
+  return b;
+}
+
+Result<HttpResponse> send(const TransferBounds& b, const std::string& url, const std::string& method = "GET") {
+  HttpRequest request;
+  request.method = method;
+  request.url = url;
+  return newCurlHttpClient(b)->doRequest(request);
+}
+
+// Transfer codings other than one chunked: libcurl would decode each of them,
+// offered or not. Every body here decodes to something, so an answer that was
+// decoded anyway would show in the body.
+TEST(CurlHttpClientBounds, TransferCodingsOtherThanOneChunkedAreRefusedBeforeTheBody) {
+  const struct {
+    std::string name;
+    std::vector<std::string> headers;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"stacked zstd", {"Transfer-Encoding: zstd, zstd, chunked"}, chunked(kZstdBody), 200},
+      {"zstd", {"Transfer-Encoding: zstd, chunked"}, chunked(kZstdBody), 200},
+      {"gzip", {"Transfer-Encoding: gzip, chunked"}, chunked(kGzipBody), 200},
+      {"gzip twice", {"Transfer-Encoding: gzip, gzip, chunked"}, chunked(kGzipTwiceBody), 200},
+      {"deflate in its own header", {"Transfer-Encoding: deflate", "Transfer-Encoding: chunked"},
+       chunked(kDeflateBody), 200},
+      {"an unknown coding", {"Transfer-Encoding: x-pack, chunked"}, chunked("{\"ok\":true}"), 200},
+      {"identity alone", {"Transfer-Encoding: identity", "Connection: close"}, "{\"ok\":true}", 200},
+      {"identity before chunked", {"Transfer-Encoding: identity, chunked"}, chunked("{\"ok\":true}"), 200},
+      {"chunked twice", {"Transfer-Encoding: chunked", "Transfer-Encoding: chunked"},
+       chunked(chunked("{\"ok\":true}")), 200},
+      {"a header naming none", {"Transfer-Encoding:", "Content-Length: 11"}, "{\"ok\":true}", 200},
+      {"on an error status", {"Transfer-Encoding: zstd, chunked"}, chunked(kZstdBody), 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawScript script;
+    script.pieces = answerPieces("HTTP/1.1 " + std::to_string(c.status) + " X", c.headers, c.body);
+    script.holdOpen = false;
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+
+    const Result<HttpResponse> result = send(bounds(), server.url() + "/coded");
+
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_EQ(result.value.status, c.status);
+    EXPECT_TRUE(result.value.bodyError.failed());
+    EXPECT_EQ(result.value.body, "") << "nothing of the body is decoded";
+  }
+}
+
+TEST(CurlHttpClientBounds, OneChunkedInAnyLetterCaseIsRead) {
+  const struct {
+    std::string name;
+    std::string method;
+    std::vector<std::string> headers;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {"lower case", "GET", {"Transfer-Encoding: chunked"}, chunked("{\"ok\":true}"), "{\"ok\":true}"},
+      {"upper case", "GET", {"Transfer-Encoding: CHUNKED"}, chunked("{\"ok\":true}"), "{\"ok\":true}"},
+      {"mixed case, blanks and an empty element", "GET", {"transfer-encoding:  ChUnKeD ,"},
+       chunked("{\"ok\":true}"), "{\"ok\":true}"},
+      {"under gzip content", "GET", {"Content-Encoding: gzip", "Transfer-Encoding: Chunked"}, chunked(kGzipBody),
+       "{\"ok\":true,\"data\":\"gz\"}"},
+      // A HEAD answer has no body to decode.
+      {"HEAD with stacked codings", "HEAD", {"Transfer-Encoding: zstd, zstd, chunked"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawScript script;
+    script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
+    script.holdOpen = false;
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+
+    const Result<HttpResponse> result = send(bounds(), server.url() + "/chunked", c.method);
+
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_EQ(result.value.status, 200);
+    EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
+    EXPECT_EQ(result.value.body, c.want);
+  }
+}
+
+// The bound counts decoded bytes, whatever the framing, and a complete
+// envelope first does not make a longer answer acceptable. A declared length
+// past it is refused before the body: here the server sends the bound's worth
+// and then goes quiet, so a client that read on would have those bytes.
+TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
+  const std::string exactly1000(1000, 'x');
+  const struct {
+    std::string name;
+    std::size_t bound;
+    std::vector<std::string> headers;
+    std::string body;
+    std::optional<std::string> want;  // none: a body error
+    bool refusedBeforeTheBody;
+  } cases[] = {
+      {"gzip inflating past it", 1000, {"Content-Encoding: gzip", "Content-Length: 66"}, kGzip4096Body, std::nullopt,
+       false},
+      {"gzip inflating to it exactly", 4096, {"Content-Encoding: gzip", "Content-Length: 66"}, kGzip4096Body,
+       kBig4096, false},
+      {"chunked, one byte past it", 999, {"Transfer-Encoding: chunked"}, chunked(exactly1000), std::nullopt, false},
+      {"chunked, exactly it", 1000, {"Transfer-Encoding: chunked"}, chunked(exactly1000), exactly1000, false},
+      {"until the connection closes, past it", 999, {"Connection: close"}, exactly1000, std::nullopt, false},
+      {"declared past it", 1000, {"Content-Length: 1001"}, exactly1000, std::nullopt, true},
+      {"declared as it", 1000, {"Content-Length: 1000"}, exactly1000, exactly1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawScript script;
+    script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
+    // Held open: only the client's own bound may end a body it stops reading.
+    script.holdOpen = !c.want.has_value();
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+
+    const Result<HttpResponse> result = send(bounds(c.bound, milliseconds(200)), server.url() + "/big");
+
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_EQ(result.value.status, 200);
+    if (c.want) {
+      EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
+      EXPECT_TRUE(result.value.body == *c.want);
+    } else {
+      EXPECT_TRUE(result.value.bodyError.failed());
+      if (c.refusedBeforeTheBody) {
+        EXPECT_EQ(result.value.body, "");
+      }
+    }
+  }
+}
+
+// A shortened stall: the server holds the connection open, silent, until the
+// client gives up; how soon it does is not asserted.
+TEST(CurlHttpClientBounds, ASilentServerEndsTheRequest) {
+  const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n";
+  const struct {
+    std::string name;
+    std::vector<std::string> pieces;
+    bool statusLineArrived;
+    std::string bodySoFar;
+  } cases[] = {
+      {"silent from the start", {}, false, ""},
+      {"after an interim answer", {"HTTP/1.1 100 Continue\r\n\r\n"}, false, ""},
+      {"after the status line", {"HTTP/1.1 200 OK\r\n"}, true, ""},
+      {"amid the headers", {headers}, true, ""},
+      {"amid the body", {headers + "\r\n{\"ok\":true,"}, true, "{\"ok\":true,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawScript script;
+    script.pieces = c.pieces;
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+
+    const Result<HttpResponse> result = send(bounds(std::size_t{256} << 20, milliseconds(200)), server.url() + "/x");
+
+    if (!c.statusLineArrived) {
+      EXPECT_FALSE(result.ok()) << "a stall before the status line is a send failure";
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_EQ(result.value.status, 200);
+    EXPECT_TRUE(result.value.bodyError.failed());
+    EXPECT_EQ(result.value.body, c.bodySoFar);
+  }
+}
+
+// A TLS handshake that the server never answers ends at the connection bound,
+// with the stall bound far off.
+TEST(CurlHttpClientBounds, AConnectionThatIsNeverSetUpEndsAtItsBound) {
+  RawAnswerServer silent(RawScript{});
+  ASSERT_TRUE(silent.started());
+  TransferBounds b = bounds();
+  b.connectTimeout = milliseconds(200);
+  const Result<HttpResponse> result = send(b, "https://127.0.0.1:" + std::to_string(silent.port()) + "/x");
+
+  EXPECT_FALSE(result.ok());
+}
+
+// Every gap here is far shorter than the stall bound, while the whole answer
+// takes longer than it (each pause lasts at least its length): only a timer
+// that each arrival resets lets it through, as a byte-rate limit would not.
+TEST(CurlHttpClientBounds, AnAnswerThatTricklesInIsReadWhole) {
+  const std::string body = "{\"ok\":true,\"data\":\"" + std::string(40, 's') + "\"}";
+  RawScript script;
+  script.pieces = {"HTTP/1.1 200 OK\r\n", "Content-Type: application/json\r\n",
+                   "Content-Length: " + std::to_string(body.size()) + "\r\n", "\r\n"};
+  for (const char byte : body) script.pieces.emplace_back(1, byte);
+  script.pause = milliseconds(50);
+  script.holdOpen = false;
+  ASSERT_GT(script.pieces.size() * milliseconds(50), milliseconds(3000));
+  RawAnswerServer server(script);
+  ASSERT_TRUE(server.started());
+
+  const Result<HttpResponse> result = send(bounds(std::size_t{256} << 20, milliseconds(2000)), server.url() + "/slow");
+
+  ASSERT_TRUE(result.ok()) << result.error.text();
+  EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
+  EXPECT_EQ(result.value.body, body);
+}
+
+// What each path makes of it: a stall before the status line is a send
+// failure, everything else here an invalid answer.
+TEST(CurlHttpClientBounds, EachPathAnswersTheRefusalsItsOwnWay) {
+  const std::string unreachable =
+      test::failureLine("quellmarch leads list", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
+  const std::string invalid =
+      test::failureLine("quellmarch leads list", "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  const struct {
+    std::string name;
+    std::vector<std::string> pieces;
+    std::string leads;
+    std::string query;
+  } cases[] = {
+      {"silent", {}, unreachable, "Failed to call Quellmarch CLI API.\n"},
+      {"silent after the status line", {"HTTP/1.1 200 OK\r\n"}, invalid,
+       "Invalid response from Quellmarch CLI API.\n"},
+      {"stacked codings",
+       answerPieces("HTTP/1.1 200 OK", {"Transfer-Encoding: zstd, zstd, chunked"}, chunked(kZstdBody)), invalid,
+       "Invalid response from Quellmarch CLI API.\n"},
+      {"past the bound", answerPieces("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 66"}, kGzip4096Body),
+       invalid, "Invalid response from Quellmarch CLI API.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawScript script;
+    script.pieces = c.pieces;
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+    test::ScopedHttpClient swap(newCurlHttpClient(bounds(1000, milliseconds(200))));
+    const EnvMap env = {{"QUELLMARCH_API_URL", server.url()}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
+
+    StringWriter leads;
+    EXPECT_EQ(executeWithOptions({"leads", "list", "--json"}, leads, &env, nullptr), 1);
+    EXPECT_EQ(leads.str(), c.leads);
+
+    StringWriter query;
+    EXPECT_EQ(executeWithOptions({"query", "sql", "--sql-text", "select 1", "--json", "--no-sensitive-output"}, query,
+                                 &env, nullptr),
+              1);
+    EXPECT_EQ(query.str(), c.query);
+  }
+}
+
+}  // namespace
+}  // namespace quellmarch
