@@ -53,11 +53,15 @@ int executeWithOptions(const Args& args, Writer& out, const EnvMap* env, TokenSt
   // that failure. Anywhere else (a help text, a strict line, an envelope too
   // large to build) the run stops here, writes nothing more and fails: an
   // answer that could not be written is never reported as a success.
+  int status = 1;
   try {
-    return runCommand(args, out, env, store);
+    status = runCommand(args, out, env, store);
   } catch (...) {
-    return 1;
+    status = 1;
   }
+  // An answer that did not reach its reader whole is no success either, not
+  // even for the commands that report any finding with status 0.
+  return out.failed() ? 1 : status;
 }
 
 }  // namespace quellmarch

@@ -8,6 +8,7 @@
 #include "diagnostics/doctor_update_check.h"
 #include "diagnostics/doctor_verdict.h"
 #include "diagnostics/local_auth_diagnostics.h"
+#include "requests/request_path.h"
 
 namespace quellmarch {
 
@@ -20,7 +21,8 @@ DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& c
   update.checkStatus = "skipped";
   if (!configInvalid(config) && reachable) update = checkDoctorUpdate(config, client);
 
-  const DoctorVerdict verdict = authenticationVerdict(config, local, reachable, client);
+  const DoctorVerdict verdict =
+      authenticationVerdict(config, local, reachable, storedTokenWithheld(env, config), client);
 
   DoctorResult result;
   result.version = std::string(Version);

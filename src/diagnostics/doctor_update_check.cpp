@@ -7,6 +7,7 @@
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/semver.h"
 #include "json/json_reader.h"
+#include "json/record_fields.h"
 #include "platform/unicode_text.h"
 #include "requests/request_path.h"
 
@@ -17,25 +18,13 @@ constexpr auto kUpdateCheckDeadline = std::chrono::seconds(2);
 constexpr const char* kManifestPath = "/downloads/cli/manifest.json";
 constexpr const char* kVersionMember = "cli_version";
 
-/// The manifest's "cli_version" as a JSON reader of records finds it: the
-/// exact name first, otherwise any letter case. Empty when it is missing or
-/// null; nullopt when the manifest is not an object or a matching member is
-/// not a text.
+/// The manifest's "cli_version", found as every record the client reads
+/// finds a member. Empty when it is missing or null; nullopt when the manifest
+/// is not an object or a matching member is not a text.
 std::optional<std::string> manifestVersion(const JsonValue& manifest) {
-  if (manifest.isNull()) return std::string();
-  if (!manifest.isObject()) return std::nullopt;
-  const JsonValue* exact = nullptr;
-  const JsonValue* folded = nullptr;
-  for (const JsonMember& member : manifest.members()) {
-    const bool exactName = member.key == kVersionMember;
-    if (!exactName && !equalFoldText(member.key, kVersionMember)) continue;
-    const JsonValue::Kind kind = member.value.kind();
-    if (kind != JsonValue::Kind::kString && kind != JsonValue::Kind::kNull) return std::nullopt;
-    (exactName ? exact : folded) = &member.value;
-  }
-  const JsonValue* chosen = exact != nullptr ? exact : folded;
-  if (chosen == nullptr || chosen->isNull()) return std::string();
-  return chosen->asString();
+  std::string version;
+  if (!decodeRecordFields(manifest, {{kVersionMember, &version}})) return std::nullopt;
+  return version;
 }
 
 }  // namespace

@@ -19,14 +19,18 @@ constexpr std::string_view kUpdateRecommendedAction =
 }  // namespace
 
 DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnostic& local, bool reachable,
-                                    HttpDoer& client) {
+                                    bool tokenWithheld, HttpDoer& client) {
   const DoctorVerdict localVerdict{local.authenticated, local.failureCode};
   if (configInvalid(config)) return {false, "CONFIG_INVALID"};
   if (local.token.empty()) return localVerdict;
   if (!reachable) return {false, "NETWORK_UNREACHABLE"};
   // QUELLMARCH_API_URL is the user's own override and is not trusted with the
-  // token: the local verdict stands without a live check.
-  if (config.apiURLSource == "env-api-url") return localVerdict;
+  // token: the local verdict stands without a live check. When requests
+  // withhold the token from that URL altogether, each of them would ask for a
+  // sign-in that cannot help: the configuration is what stops them.
+  if (config.apiURLSource == "env-api-url") {
+    return tokenWithheld ? DoctorVerdict{false, "CONFIG_INVALID"} : localVerdict;
+  }
   if (const Error refused = doctorValidateToken(config, local.token, client); refused.failed()) return {false, authFailureCode(refused)};
   return localVerdict;
 }

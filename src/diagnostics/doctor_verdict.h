@@ -17,10 +17,11 @@ struct DoctorVerdict {
 
 /// Starts from the local diagnosis; the first applicable row decides: a bad
 /// configuration, no usable token, an unreachable server, a URL from
-/// QUELLMARCH_API_URL (never sent the token), then the server's own answer,
-/// asked through `client`.
+/// QUELLMARCH_API_URL (never sent the token; when requests would withhold
+/// the token from it, `tokenWithheld`, no request could sign in), then the
+/// server's own answer, asked through `client`.
 DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnostic& local, bool reachable,
-                                    HttpDoer& client);
+                                    bool tokenWithheld, HttpDoer& client);
 
 /// Four rules in order; each that applies replaces the text chosen so far.
 std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);

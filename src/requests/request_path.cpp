@@ -23,20 +23,28 @@ bool storedTokenWithheldFromEnvOverride(const Config& config) {
          validateProfileURLForEnvironment("online", config.apiURL).failed();
 }
 
+bool overrideMapGivesToken(const EnvMap* env) {
+  if (env == nullptr) return false;
+  const auto given = env->find(kAccessTokenVariable);
+  return given != env->end() && !given->second.empty();
+}
+
+bool storedTokenWithheld(const EnvMap* env, const Config& config) {
+  return !overrideMapGivesToken(env) && storedTokenWithheldFromEnvOverride(config);
+}
+
 Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
   // A token handed over in the override map decides alone: it is the
   // caller's explicit choice, so neither the store nor the URL rule applies.
-  if (env != nullptr) {
-    const auto given = env->find(kAccessTokenVariable);
-    if (given != env->end() && !given->second.empty()) {
-      if (!tokenLooksUsable(given->second)) return kErrTokenEmptyOrMalformed;
-      return given->second;
-    }
+  if (overrideMapGivesToken(env)) {
+    const std::string& given = env->at(kAccessTokenVariable);
+    if (!tokenLooksUsable(given)) return kErrTokenEmptyOrMalformed;
+    return given;
   }
   if (store == nullptr) return kErrTokenNotFound;
   // The stored online token never goes to a server named by the environment
   // unless that server passes the online URL rule.
-  if (storedTokenWithheldFromEnvOverride(loadConfig(env))) return kErrTokenWithheldForUntrustedURL;
+  if (storedTokenWithheld(env, loadConfig(env))) return kErrTokenWithheldForUntrustedURL;
   Result<std::string> loaded = store->load(Context::background());
   if (!loaded.ok()) return loaded.error;
   if (!tokenLooksUsable(loaded.value)) return kErrTokenEmptyOrMalformed;

@@ -62,6 +62,31 @@ void writeLogoutAnswer(Writer& out, bool ok, JsonValue data, std::optional<Error
   writeResponse(out, response);
 }
 
+/// A token the store holds that no request would send (malformed, or
+/// withheld from the configured server) still signs the user in again as soon
+/// as the setting that refuses it changes, so logout clears it too, sending
+/// it nowhere. A token of the override map, and a store that fails or holds
+/// nothing, are not the store's to clear.
+bool storeHoldsRefusedToken(const EnvMap* env, TokenStore* store, const Error& refusal) {
+  if (store == nullptr || overrideMapGivesToken(env)) return false;
+  if (refusal.is(kErrTokenEmptyOrMalformed)) return true;
+  if (!refusal.is(kErrTokenWithheldForUntrustedURL)) return false;
+  // A withheld token is refused before the store is read: ask it now.
+  const Result<std::string> held = store->load(Context::background());
+  return held.ok() || held.error.is(kErrTokenEmptyOrMalformed);
+}
+
+/// Removes the stored token; one that is already gone counts as removed.
+bool clearStoredToken(TokenStore& store) {
+  const Error removed = store.deleteToken(Context::background());
+  return removed.ok() || removed.is(kErrTokenNotFound);
+}
+
+void writeFailedClear(Writer& out) {
+  writeLogoutAnswer(out, false, JsonValue(),
+                    ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
+}
+
 }  // namespace
 
 int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client, bool jsonOutput) {
@@ -118,8 +143,11 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
 int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client) {
   const Result<std::string> token = loadAccessToken(env, store);
   if (!token.ok() || token.value.empty()) {
-    // Nothing usable to sign out: a stored token that is malformed or
-    // withheld stays where it is.
+    // Nothing to revoke; only a refused token of the store is left to clear.
+    if (storeHoldsRefusedToken(env, store, token.error) && !clearStoredToken(*store)) {
+      writeFailedClear(out);
+      return 1;
+    }
     writeLogoutAnswer(out, true, logoutResult(false), std::nullopt);
     return 0;
   }
@@ -133,9 +161,8 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
   }
 
   // The local token goes whatever the server said.
-  if (store != nullptr && store->deleteToken(Context::background()).failed()) {
-    writeLogoutAnswer(out, false, JsonValue(),
-                      ErrorResponse{"SERVER_ERROR", "Failed to clear local CLI authentication.", {}});
+  if (store != nullptr && !clearStoredToken(*store)) {
+    writeFailedClear(out);
     return 1;
   }
   if (revocation.error.failed()) {

@@ -16,7 +16,7 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
   struct Case {
     std::string name;
     std::string storedToken;  ///< "" for no item
-    std::string setUp;        ///< "revoked-before", "server-stopped", "delete-fails", "withheld" or ""
+    std::string setUp;  ///< "revoked-before", "server-stopped", "delete-fails", "withheld", "withheld-delete-fails" or ""
     bool ok;
     std::string rest;
     int exitCode;
@@ -26,10 +26,14 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
   const std::vector<Case> cases = {
       {"no stored token", "", "", true, "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false,
        "<none>"},
-      {"stored token fails the shape check and stays", "tok with blank", "", true,
-       "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "tok with blank"},
-      {"stored online token withheld from a server named in the environment", "tok-e2e-logout", "withheld", true,
-       "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "tok-e2e-logout"},
+      {"stored token fails the shape check and is deleted", "tok with blank", "", true,
+       "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "<none>"},
+      {"stored online token withheld from a server named in the environment is deleted", "tok-e2e-logout",
+       "withheld", true, "\"data\":" + kNotSignedIn + "," + kMeta + ",\"error\":null}", 0, false, "<none>"},
+      {"withheld token whose delete fails", "tok-e2e-logout", "withheld-delete-fails", false,
+       "\"data\":null," + kMeta +
+           R"(,"error":{"code":"SERVER_ERROR","message":"Failed to clear local CLI authentication."}})",
+       1, false, "tok-e2e-logout"},
       {"revoked and deleted", "tok-e2e-logout", "", true,
        R"("data":{"authenticated":false,"revoked":true,"local_auth_cleared":true},)" + kMeta + ",\"error\":null}", 0,
        true, "<none>"},
@@ -60,8 +64,11 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
                             R"("next_action":"Sign in again."}})");
         });
       }
-      if (c.setUp == "delete-fails") fixture.failKeychainCommand("delete-generic-password", false);
-      if (c.setUp == "withheld") {
+      const bool withheld = c.setUp.rfind("withheld", 0) == 0;
+      if (c.setUp.find("delete-fails") != std::string::npos) {
+        fixture.failKeychainCommand("delete-generic-password", false);
+      }
+      if (withheld) {
         fixture.env["QUELLMARCH_ENV"] = "online";
         fixture.env["QUELLMARCH_API_URL"] = fixture.server.url();
         fixture.home.write("keychain.json", R"j([{"service":"Quellmarch CLI (online)","account":"access-token",)j"
@@ -82,8 +89,14 @@ TEST(LogoutEndToEnd, AnswersEveryOutcome) {
       } else {
         EXPECT_TRUE(revokes.empty());
       }
-      if (c.setUp == "withheld") {
-        EXPECT_EQ(fixture.home.read("keychain.log"), "") << "the store was run for a withheld token";
+      if (withheld) {
+        // The online item, the one the environment's server was refused.
+        const bool itemLeft = fixture.home.read("keychain.json").find("tok-e2e-logout") != std::string::npos;
+        EXPECT_EQ(itemLeft, c.tokenLeft != "<none>");
+        if (!itemLeft) {
+          EXPECT_NE(fixture.home.read("keychain.log").find(R"x(["delete-generic-password","-s","Quellmarch CLI (online)")x"),
+                    std::string::npos);
+        }
       } else {
         EXPECT_EQ(fixture.storedToken(), c.tokenLeft);
       }

@@ -115,6 +115,37 @@ StartedProcess startClient(const std::vector<std::string>& args, const std::map<
   return startProgram(QUELLMARCH_BINARY, args, env);
 }
 
+StartedProcess startClientWithOutput(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, int outFd) {
+  StartedProcess started;
+  started.scratch = std::make_unique<TempDir>();
+  const std::string errPath = started.scratch->path() + "/stderr";
+  std::vector<std::string> argvStrings{QUELLMARCH_BINARY};
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int rc = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start the client");
+  return started;
+}
+
 ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, std::size_t capBytes,
                                      const std::optional<std::string>& stdinBytes) {

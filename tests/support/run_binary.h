@@ -46,6 +46,13 @@ ProcessResult runClient(const std::vector<std::string>& args, const std::map<std
 /// Starts the client binary under test without waiting for it.
 StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
+/// Starts the client with its standard output on the descriptor `outFd`
+/// (closed in the child when -1) rather than a file; standard input is the
+/// null device and standard error is collected as usual. waitProgram then
+/// gives an empty `out`.
+StartedProcess startClientWithOutput(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env, int outFd);
+
 /// False in sanitizer builds: they reserve terabytes of address space before
 /// main, so a program under an address-space cap cannot even start.
 #ifdef QUELLMARCH_SANITIZED_BUILD

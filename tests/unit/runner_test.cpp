@@ -72,6 +72,26 @@ TEST(Runner, AnAnswerThatCouldNotBeWrittenFailsTheRun) {
   }
 }
 
+/// Takes every write, but reports that the bytes did not reach the reader
+/// whole, as standard output on a full disk does.
+class LosingWriter final : public Writer {
+ public:
+  void write(std::string_view) override { ++calls; }
+  bool failed() const override { return calls > 0; }
+  int calls = 0;
+};
+
+TEST(Runner, AnAnswerThatDidNotReachTheReaderFailsTheRun) {
+  // Answers that exit 0 whatever they report, the doctor's kind, included.
+  for (const Args& words : {Args{"help"}, Args{"version"}, Args{"version", "--json"}, Args{"update", "--json"},
+                            Args{"agent", "guide", "--json"}, Args{"config", "show", "--json"}}) {
+    LosingWriter out;
+    const EnvMap env;
+    EXPECT_EQ(executeWithOptions(words, out, &env, nullptr), 1) << words[0];
+    EXPECT_EQ(out.calls, 1) << words[0] << ": the answer was handed over once";
+  }
+}
+
 TEST(Runner, BadInputNeverCrashesAndGivesOneLine) {
   Args many(10000, "--limit");
   Args manyJson(10000, "--json");
