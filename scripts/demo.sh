@@ -55,8 +55,11 @@ run ask "How many leads came in this week?" --json
 
 echo "== Agent Query (strict mode prints plain lines; the raw answer goes to a file)"
 run schema catalog --json --no-sensitive-output --agent-output-file "$work/catalog.json"
-echo "\$ echo 'SELECT name, email FROM profiles LIMIT 2' | quellmarch query sql --sql-text-stdin --json --no-sensitive-output"
-echo "SELECT name, email FROM profiles LIMIT 2" \
+# The stand-in answers every accepted query with its three opportunity rows
+# (and two columns the client keeps to itself): this is the query they answer.
+sql="SELECT id, name, stage, amount, closing_date FROM opportunities LIMIT 3"
+echo "\$ echo '$sql' | quellmarch query sql --sql-text-stdin --json --no-sensitive-output"
+echo "$sql" \
   | "$client" query sql --sql-text-stdin --json --no-sensitive-output || true
 echo
 run schema catalog --json

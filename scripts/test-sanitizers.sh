@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
+# Builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test
+# (those that need an address-space cap skip themselves: see tests/CMakeLists.txt).
 # Usage: scripts/test-sanitizers.sh [extra cmake arguments...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

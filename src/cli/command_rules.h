@@ -1,4 +1,4 @@
-// The whole command vocabulary: 46 ordered rules, the first match wins.
+// The whole command vocabulary: ordered rules, the first match wins.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fake_api/fake_api_server.h"
 #include "support/agent_query_texts.h"
@@ -17,31 +18,53 @@ namespace quellmarch::test {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
-/// The client itself starts in about 25 MiB of address space; this leaves
-/// room for any ordinary run.
-constexpr std::size_t kCap = 128 * kMiB;
+/// Room above what a run needs: enough for any ordinary run, far too little
+/// for a file that never ends.
+constexpr std::size_t kRoom = 64 * kMiB;
+
+/// The smallest address-space cap, to the MiB, under which this very binary
+/// runs `args` to status 0: what its libc, allocator and libraries take with
+/// this build. Every cap below is measured from it, so none holds only for the
+/// footprint of one build. 0 when even 1 GiB is too little.
+std::size_t smallestCapFor(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+  auto runsUnder = [&](std::size_t mebibytes) {
+    return runClientWithMemoryCap(args, env, mebibytes * kMiB).exitCode == 0;
+  };
+  std::size_t fails = 0;
+  std::size_t runs = 1024;
+  if (!runsUnder(runs)) return 0;
+  while (runs - fails > 1) {
+    const std::size_t middle = fails + (runs - fails) / 2;
+    (runsUnder(middle) ? runs : fails) = middle;
+  }
+  return runs * kMiB;
+}
 
 class OutOfMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!kMemoryCapUsable) GTEST_SKIP() << "a sanitizer build cannot run under an address-space cap";
     env_ = cleanEnvironment(home_.path());
+    const std::size_t startUp = smallestCapFor({"version"}, env_);
+    ASSERT_NE(startUp, 0u) << "the client does not start under a 1 GiB cap";
+    cap_ = startUp + kRoom;
   }
 
   TempDir home_;
   std::map<std::string, std::string> env_;
+  std::size_t cap_ = 0;  ///< room for any ordinary run of the client
 };
 
 TEST_F(OutOfMemory, AProfileThatNeverEndsIsNotReadWhole) {
   // Start-up reads the profile before any command runs.
   env_["QUELLMARCH_CONFIG_FILE"] = "/dev/zero";
-  const ProcessResult r = runClientWithMemoryCap({"version"}, env_, kCap);
+  const ProcessResult r = runClientWithMemoryCap({"version"}, env_, cap_);
   EXPECT_EQ(r.out, "0.2.17\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 
   // It reads as an unreadable profile does.
-  const ProcessResult use = runClientWithMemoryCap({"config", "use", "online"}, env_, kCap);
+  const ProcessResult use = runClientWithMemoryCap({"config", "use", "online"}, env_, cap_);
   EXPECT_EQ(use.out, failureLine("quellmarch config use", "SERVER_ERROR", "read /dev/zero: file too large"));
   EXPECT_EQ(use.exitCode, 1);
 }
@@ -55,7 +78,7 @@ TEST_F(OutOfMemory, AnSqlFileThatNeverEndsCouldNotBeRead) {
   };
   for (const auto& c : cases) {
     const ProcessResult r = runClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNSO}, env_,
-                                                   kCap);
+                                                   cap_);
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 1);
@@ -66,7 +89,8 @@ TEST_F(OutOfMemory, AnAnswerTooLargeForMemoryIsNeverReportedAsSuccess) {
   constexpr const char* kToken = "qm_out_of_memory_token";
   FakeApiOptions options;
   options.acceptedToken = kToken;
-  options.largeLeadsBytes = 64 * kMiB;
+  constexpr std::size_t kAnswerBytes = 64 * kMiB;
+  options.largeLeadsBytes = kAnswerBytes;
   FakeApiServer server(options);
   ASSERT_TRUE(server.start());
   env_["QUELLMARCH_ENV"] = "local";
@@ -78,17 +102,24 @@ TEST_F(OutOfMemory, AnAnswerTooLargeForMemoryIsNeverReportedAsSuccess) {
           "\"}]");
   const std::string invalid =
       failureLine("quellmarch leads list", "SERVER_ERROR", "Invalid response from Quellmarch CLI API.");
+  // What a read of a small answer from the same server needs.
+  const std::size_t reading = smallestCapFor({"me", "--json"}, env_);
+  ASSERT_NE(reading, 0u) << "the client cannot read a small answer under a 1 GiB cap";
 
-  // Too little room to receive the answer: it could not be read.
-  const ProcessResult tight = runClientWithMemoryCap({"leads", "list", "--json"}, env_, 48 * kMiB);
+  // Too little room to receive the answer (half its size above what a small
+  // read needs): it could not be read.
+  const ProcessResult tight =
+      runClientWithMemoryCap({"leads", "list", "--json"}, env_, reading + kAnswerBytes / 2);
   EXPECT_EQ(tight.out, invalid);
   EXPECT_EQ(tight.err, "");
   EXPECT_EQ(tight.exitCode, 1);
 
-  // Room to receive the answer but not for it and its envelope line together.
+  // Room to receive the answer but not for it and its envelope line together
+  // (one and a half times its size: the line holds the answer's data again).
   // Whether the decoding or the writing runs out depends on how much the
   // reader needs; either way the run fails and nothing but the failure shows.
-  const ProcessResult roomier = runClientWithMemoryCap({"leads", "list", "--json"}, env_, kCap);
+  const ProcessResult roomier =
+      runClientWithMemoryCap({"leads", "list", "--json"}, env_, reading + kAnswerBytes + kAnswerBytes / 2);
   EXPECT_TRUE(roomier.out.empty() || roomier.out == invalid) << roomier.out.substr(0, 200);
   EXPECT_EQ(roomier.err, "");
   EXPECT_EQ(roomier.exitCode, 1);

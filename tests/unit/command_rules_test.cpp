@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "cli/command_rules.h"
 
 namespace quellmarch {
@@ -13,10 +16,12 @@ int matchedRule(const Args& words) {
   return 0;
 }
 
+// A new rule goes at the end with the next number, so the numbers run 1, 2,
+// 3, ... as far as the table goes, whatever its size.
 TEST(RuleTable, RulesAreNumberedInOrder) {
-  int expected = 1;
-  for (const CommandRule& rule : commandRules()) EXPECT_EQ(rule.number, expected++);
-  EXPECT_EQ(expected, 47);
+  const std::vector<CommandRule>& rules = commandRules();
+  ASSERT_FALSE(rules.empty());
+  for (std::size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(rules[i].number, static_cast<int>(i + 1));
 }
 
 TEST(RuleTable, EveryShapeReachesItsRule) {
@@ -100,9 +105,13 @@ TEST(RuleTable, EveryShapeReachesItsRule) {
       {{"query", "sql", "--sql-text", "x", "--no-sensitive-output"}, 46},
       {{"query", "sql", "anything", "at", "all", "--json"}, 46},
   };
+  std::set<int> reached;
   for (const auto& c : cases) {
     EXPECT_EQ(matchedRule(c.words), c.rule) << ::testing::PrintToString(c.words);
+    reached.insert(c.rule);
   }
+  // A rule no shape above reaches is a rule nobody tested (or one taken out).
+  for (const CommandRule& rule : commandRules()) EXPECT_TRUE(reached.count(rule.number)) << "rule " << rule.number;
 }
 
 TEST(RuleTable, ShapesThatReachNoRule) {

@@ -95,41 +95,55 @@ TEST_F(CurlRedirectTest, MethodAndBodyAfterRedirect) {
 }
 
 TEST_F(CurlRedirectTest, AuthorizationTravelsToTheSameHostAndItsSubdomainsOnly) {
-  // localhost -> api.localhost (subdomain) -> 127.0.0.1 (other host) -> LOCALHOST (first host again).
-  // libcurl resolves every *.localhost name to the loopback address.
-  server_.answer("GET", "/start", redirect(302, "http://api.localhost:" + port() + "/sub"));
-  server_.answer("GET", "/sub", redirect(307, "http://deep.api.localhost:" + port() + "/deeper"));
-  server_.answer("GET", "/deeper", redirect(301, "http://127.0.0.1:" + port() + "/other"));
-  server_.answer("GET", "/other", redirect(308, "http://LOCALHOST:" + port() + "/back"));
-  server_.answer("GET", "/back", reply(200, "home"));
-  HttpRequest request;
-  request.url = "http://localhost:" + port() + "/start";
-  request.headers = {{"Authorization", "Bearer s3cret"}, {"X-Kept", "always"}};
-
-  const Result<HttpResponse> result = client_->doRequest(request);
-
-  ASSERT_TRUE(result.ok()) << result.error.text();
-  EXPECT_EQ(result.value.body, "home");
-  const std::vector<FakeRequest> seen = server_.requests();
-  struct Want {
+  // Each hop but the last redirects to the next with its status; the last
+  // answers. libcurl resolves every *.localhost name to the loopback address.
+  struct Hop {
     std::string path;
     std::string host;
-    std::vector<std::string> authorization;
+    int status;
+    std::vector<std::string> authorization;  // as the hop receives it
   };
-  const std::vector<Want> wants = {
-      {"/start", "localhost:" + port(), {"Bearer s3cret"}},
-      {"/sub", "api.localhost:" + port(), {"Bearer s3cret"}},
-      {"/deeper", "deep.api.localhost:" + port(), {"Bearer s3cret"}},
-      {"/other", "127.0.0.1:" + port(), {}},
-      {"/back", "LOCALHOST:" + port(), {"Bearer s3cret"}},
+  const std::vector<std::string> sent = {"Bearer s3cret"};
+  const struct {
+    std::string name;
+    std::vector<Hop> hops;
+  } chains[] = {
+      {"localhost -> api.localhost (subdomain) -> deep.api.localhost -> 127.0.0.1 (other host) -> LOCALHOST "
+       "(first host again)",
+       {{"/start", "localhost:" + port(), 302, sent},
+        {"/sub", "api.localhost:" + port(), 307, sent},
+        {"/deeper", "deep.api.localhost:" + port(), 301, sent},
+        {"/other", "127.0.0.1:" + port(), 308, {}},
+        {"/back", "LOCALHOST:" + port(), 200, sent}}},
+      {"api.localhost -> localhost (its parent domain)",
+       {{"/parent-start", "api.localhost:" + port(), 302, sent}, {"/parent", "localhost:" + port(), 200, {}}}},
   };
-  ASSERT_EQ(seen.size(), wants.size());
-  for (std::size_t i = 0; i < wants.size(); ++i) {
-    SCOPED_TRACE(wants[i].path);
-    EXPECT_EQ(seen[i].path, wants[i].path);
-    EXPECT_EQ(seen[i].header("Host"), wants[i].host);
-    EXPECT_EQ(seen[i].headerValues("Authorization"), wants[i].authorization);
-    EXPECT_EQ(seen[i].header("X-Kept"), "always");
+  for (const auto& chain : chains) {
+    SCOPED_TRACE(chain.name);
+    const std::vector<Hop>& hops = chain.hops;
+    for (std::size_t i = 0; i + 1 < hops.size(); ++i) {
+      server_.answer("GET", hops[i].path, redirect(hops[i].status, "http://" + hops[i + 1].host + hops[i + 1].path));
+    }
+    server_.answer("GET", hops.back().path, reply(200, "landed at " + hops.back().path));
+    const std::size_t before = server_.requests().size();
+    HttpRequest request;
+    request.url = "http://" + hops.front().host + hops.front().path;
+    request.headers = {{"Authorization", "Bearer s3cret"}, {"X-Kept", "always"}};
+
+    const Result<HttpResponse> result = client_->doRequest(request);
+
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_EQ(result.value.body, "landed at " + hops.back().path);
+    const std::vector<FakeRequest> all = server_.requests();
+    const std::vector<FakeRequest> seen(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_EQ(seen.size(), hops.size());
+    for (std::size_t i = 0; i < hops.size(); ++i) {
+      SCOPED_TRACE(hops[i].path);
+      EXPECT_EQ(seen[i].path, hops[i].path);
+      EXPECT_EQ(seen[i].header("Host"), hops[i].host);
+      EXPECT_EQ(seen[i].headerValues("Authorization"), hops[i].authorization);
+      EXPECT_EQ(seen[i].header("X-Kept"), "always");
+    }
   }
 }
 
@@ -188,21 +202,6 @@ TEST_F(CurlRedirectTest, RedirectInACodingThatWasNotOfferedIsFollowedWithoutDeco
   EXPECT_EQ(result.value.status, 200);
   EXPECT_EQ(result.value.body, "landed");
   EXPECT_FALSE(result.value.bodyError.failed());
-}
-
-TEST_F(CurlRedirectTest, AuthorizationStaysBehindForAParentDomain) {
-  server_.answer("GET", "/start", redirect(302, "http://localhost:" + port() + "/parent"));
-  server_.answer("GET", "/parent", reply(200, "parent"));
-  HttpRequest request;
-  request.url = "http://api.localhost:" + port() + "/start";
-  request.headers = {{"Authorization", "Bearer s3cret"}};
-
-  const Result<HttpResponse> result = client_->doRequest(request);
-
-  ASSERT_TRUE(result.ok()) << result.error.text();
-  const FakeRequest landed = server_.requests().back();
-  EXPECT_EQ(landed.path, "/parent");
-  EXPECT_EQ(landed.headerValues("Authorization"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <pthread.h>
 
 #include <string>
+#include <vector>
 
 #include "json/json_reader.h"
+#include "support/open_every_level.h"
 
 namespace quellmarch {
 namespace {
@@ -46,17 +48,35 @@ std::string nest(const std::string& open, const std::string& inner, const std::s
   return text;
 }
 
-TEST(JsonValueDestroy, TenThousandLevelsOnASmallStack) {
-  const std::string cases[] = {
-      nest("[", "", "]", 10000),
-      nest("{\"a\":", "0", "}", 10000),
-      nest("[{\"k\":", "\"leaf\"", "}]", 5000),
+/// The same shapes `levels` deep: one container per level, or two when a
+/// level is an array holding an object.
+std::vector<std::string> deepShapes(int levels) {
+  return {
+      nest("[", "", "]", levels),
+      nest("{\"a\":", "0", "}", levels),
+      nest("[{\"k\":", "\"leaf\"", "}]", levels / 2),
       // Siblings at every level: each holds a scalar and a nested container.
-      nest("[1,{\"x\":true,\"y\":", "[]", "}]", 4999),
+      nest("[1,{\"x\":true,\"y\":", "[]", "}]", levels / 2 - 1),
   };
-  for (const std::string& text : cases) {
+}
+
+// As the reader returns it: every level still checked text.
+TEST(JsonValueDestroy, TenThousandLevelsOnASmallStack) {
+  for (const std::string& text : deepShapes(10000)) {
     Result<JsonValue> read = readFirstJsonValue(text);
     ASSERT_TRUE(read.ok()) << text.substr(0, 20) << ": " << read.error.text();
+    EXPECT_TRUE(destroyOnSmallStack(std::move(read.value))) << text.substr(0, 20);
+  }
+}
+
+// Once read, every level holds its children as values: destroying them level
+// by level is what the small stack checks.
+TEST(JsonValueDestroy, TwoThousandOpenedLevelsOnASmallStack) {
+  for (const std::string& text : deepShapes(2000)) {
+    Result<JsonValue> read = readFirstJsonValue(text);
+    ASSERT_TRUE(read.ok()) << text.substr(0, 20) << ": " << read.error.text();
+    test::openEveryLevel(read.value);
+    ASSERT_EQ(read.value.checkedText(), nullptr) << text.substr(0, 20);
     EXPECT_TRUE(destroyOnSmallStack(std::move(read.value))) << text.substr(0, 20);
   }
 }

@@ -38,6 +38,8 @@ TEST(RedirectPolicy, CredentialsGoToTheFirstHostAndItsSubdomainsOnTheFirstPortOn
       {"https://api.example.com/a", "https://api.example.com.evil.net/b", false},
       {"https://api.example.com/a", "https://other.net/b", false},
       {"https://api.example.com/a", "http://api.example.com/b", false},
+      // The fall to plain http alone holds them back, the port being the same.
+      {"https://api.example.com:8443/a", "http://api.example.com:8443/b", false},
       {"https://api.example.com/a", "not a url", false},
       {"http://[::1]:3000/a", "http://[::1]:3000/b", true},
       {"http://[::1]:3000/a", "http://[::1]:4000/b", false},

@@ -48,6 +48,16 @@ TEST(BuildVerificationURL, MakesTheApprovalPageWithTheUserCode) {
        "ABCD", "http://127.0.0.1:3000/https://x.example:99x/v?user_code=ABCD"},
       {"API URL with text glued to its port does not parse", "http://127.0.0.1:3000x", "/device", "ABCD",
        "http://127.0.0.1:3000x/device"},
+      // An empty query before a fragment ("?#") once made the query walk read
+      // past the end of the URL.
+      {"empty query before a fragment", "http://127.0.0.1:3000", "https://app.example/device?#approve", "ABCD",
+       "https://app.example/device?user_code=ABCD#approve"},
+      {"empty query before an empty fragment", "http://127.0.0.1:3000/", "/device?#", "ABCD",
+       "http://127.0.0.1:3000/device?user_code=ABCD#"},
+      {"only an empty query and a fragment", "http://127.0.0.1:3000", "?#x", "AB CD",
+       "http://127.0.0.1:3000/?user_code=AB+CD#x"},
+      {"the API URL's own \"?#\" ends up in front of the URI's slash", "hh:Ttutp/?#", "", "",
+       "hh:Ttutp/?user_code=#/"},
   };
   for (const VerificationCase& c : cases) {
     EXPECT_EQ(buildVerificationURL(c.apiURL, c.verificationURI, c.userCode), c.expected) << c.name;
