@@ -2,9 +2,13 @@
 #include "cli/runner.h"
 #include "config/config.h"
 #include "output/writer.h"
+#include "platform/file_replace.h"
 
 int main(int argc, char** argv) {
   using namespace quellmarch;
+  // A profile write beyond the file-size limit then fails like any other
+  // write, with the old profile kept, instead of killing the run.
+  ignoreFileSizeSignal();
   // Start-up can run out of memory too; like every failure without an answer
   // of its own it ends the run with status 1 rather than an abort.
   try {

@@ -1,5 +1,5 @@
-// Every run that changes the profile file reads it and writes it back under
-// one exclusive lock, so the change another run makes meanwhile is kept.
+// Every run that changes the profile file reads it and replaces it under the
+// profile's lock file, so the change another run makes meanwhile is kept.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@ namespace {
 
 using test::BackgroundRun;
 using test::HeldLock;
+using test::LockWatch;
 using test::successLine;
 using test::TempDir;
 
@@ -73,10 +74,11 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
     TempDir dir;
     const std::string path = dir.write("config.json", kBefore);
     const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-    HeldLock otherRun(path, true);
+    HeldLock otherRun(path + ".lock", true);
+    const LockWatch watch(path + ".lock");
     std::string answer;
     BackgroundRun writer([&] { answer = c.run(env); });
-    const bool waited = writer.waitsForALockOn(path);
+    const bool waited = writer.waitsForTheLock(watch);
     dir.write("config.json", kOtherRunsChange);
     otherRun.release();
     writer.join();
