@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "output/writer.h"
 #include "platform/exit_on_terminate.h"
+#include "platform/file_replace.h"
 #include "platform/standard_input.h"
 #include "platform/standard_streams.h"
 
@@ -20,6 +21,9 @@ __attribute__((constructor(101))) void installTerminateHandler() { std::set_term
 int main(int argc, char** argv) {
   using namespace quellmarch;
   const ClosedStandardStreams closed = holdClosedStandardStreams();
+  // A profile write beyond the file-size limit then fails like any other
+  // write, with the old profile kept, instead of killing the run.
+  ignoreFileSizeSignal();
   // Start-up can run out of memory too; like every failure without an answer
   // of its own it ends the run with status 1 rather than an abort.
   try {

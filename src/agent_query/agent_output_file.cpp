@@ -29,14 +29,25 @@ Error writeAll(int fd, std::string_view data) {
 Error writeAgentOutputFile(const std::string& path, std::string_view data) {
   // Agents pick paths in shared temporary folders, where another local user
   // can plant a symbolic link: one as the last component is refused, so the
-  // answer never overwrites, or creates, a file the link points at.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kOwnerReadWrite);
+  // answer never overwrites, or creates, a file the link points at. A FIFO
+  // planted there must not stall the run: opened without waiting, one with no
+  // reader fails at once.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerReadWrite);
   if (fd < 0) return systemError("open agent output file");
-  // The creation mode only applies to a new file and passes through the umask;
-  // the raw answer may hold private data, so the bits are set in every case.
   Error failure;
-  if (::fchmod(fd, kOwnerReadWrite) != 0) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    failure = systemError("stat agent output file");
+  } else if (S_ISREG(info.st_mode) && ::fchmod(fd, kOwnerReadWrite) != 0) {
+    // The creation mode only applies to a new file and passes through the
+    // umask; the raw answer may hold private data, so the bits are set on
+    // every regular file. A device (such as a null device) keeps its own:
+    // they are the whole machine's.
     failure = systemError("chmod agent output file");
+  } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Once open, writes to a reader that is there wait as usual.
+    failure = systemError("fcntl agent output file");
   } else {
     failure = writeAll(fd, data);
   }

@@ -1,9 +1,5 @@
 #include "agent_query/sql_payload.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 #include <string_view>
 
@@ -11,6 +7,7 @@
 #include "base/result.h"
 #include "platform/standard_input.h"
 #include "platform/unicode_text.h"
+#include "platform/whole_file.h"
 
 namespace quellmarch {
 namespace {
@@ -52,26 +49,6 @@ const PayloadSource* findPayloadSource(std::string_view word) {
   return nullptr;
 }
 
-/// Reads the whole file at `path` as given (no expansion, no trimming).
-Result<std::string> readWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error::make("open failed");
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return Error::make("read failed");
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
-
 /// Standard base64 (RFC 4648 section 4) with "=" padding, over the bytes as they are.
 std::string standardBase64(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -108,9 +85,11 @@ SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord
       content = *valueWord;
       break;
     case PayloadOrigin::kFile: {
-      Result<std::string> read = readWholeFile(*valueWord);
-      if (!read.ok()) return failure(source.readFailureMessage);
-      content = std::move(read.value);
+      // Reading what the user names is the point here: a pipe such as <(…)
+      // or /dev/stdin is read to its end, with no bound (the path as given).
+      FileRead read = readWholeFile(*valueWord, WholeFileRules{});
+      if (read.missing || read.error.failed()) return failure(source.readFailureMessage);
+      content = std::move(read.bytes);
       break;
     }
     case PayloadOrigin::kStandardInput: {

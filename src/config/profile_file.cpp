@@ -2,6 +2,7 @@
 
 #include "config/profile_format.h"
 #include "config/profile_storage.h"
+#include "platform/file_paths.h"
 
 namespace quellmarch {
 namespace {
@@ -37,19 +38,7 @@ std::string configPath(const Getenv& getenv) {
 Result<ProfileFile> loadProfileFile(const Getenv& getenv) {
   const std::string path = configPath(getenv);
   if (path.empty()) return ProfileFile{};
-  return decodeRead(readWholeFile(path));
-}
-
-// Written in place rather than replaced by a renamed copy: other runs and
-// tools holding the file keep seeing the same file, with its mode and owner,
-// and a profile that is a symbolic link stays one.
-Error saveProfileFile(const Getenv& getenv, const ProfileFile& pf) {
-  const std::string path = configPath(getenv);
-  if (path.empty()) return pathUnavailable();
-  // Replaces whatever the file held, even text that does not decode.
-  return rewriteFileLocked(path, kDirectoryMode, kFileMode, [&pf](const FileRead&) {
-    return Result<std::optional<std::string>>(encodeProfileFile(pf));
-  });
+  return decodeRead(readProfileBytes(path));
 }
 
 Error updateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change) {

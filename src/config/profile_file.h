@@ -25,17 +25,17 @@ struct ProfileFile {
 
 /// The file's path, or empty text when there is none.
 std::string configPath(const Getenv& getenv);
-/// Reads the file; a missing file is an empty record without error. Never
-/// sees a file half written by another run.
+/// Reads the file; a missing file is an empty record without error. Takes no
+/// lock and never waits: the file is only ever replaced whole, so a read sees
+/// the old text or the new one.
 Result<ProfileFile> loadProfileFile(const Getenv& getenv);
-/// Writes the file in its exact two-space form, whatever it held before.
-Error saveProfileFile(const Getenv& getenv, const ProfileFile& pf);
-/// Reads the file, lets `change` edit the record and saves it when `change`
-/// gives true, all under one exclusive lock: runs that change the file at the
-/// same time take turns, so each sees the changes of those before it. Every
-/// change to a record read from the file goes through here. A read failure
-/// is given back as loadProfileFile gives it, before `change` runs, with the
-/// file untouched. `change` must not read the file itself.
+/// Reads the file, lets `change` edit the record and, when `change` gives
+/// true, replaces the file whole with the record in its exact two-space form,
+/// all under the profile's lock: runs that change the file at the same time
+/// take turns, so each sees the changes of those before it. Every change to
+/// the file goes through here. A read failure is given back as
+/// loadProfileFile gives it, before `change` runs, with the file untouched;
+/// any failure leaves the old file as it was.
 Error updateProfileFile(const Getenv& getenv, const std::function<bool(ProfileFile& pf)>& change);
 
 }  // namespace quellmarch

@@ -1,20 +1,81 @@
 #include "platform/file_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "platform/file_paths.h"
 
 namespace quellmarch {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The pause between two tries; short next to the time a writer holds the
+/// lock (a read, a write and two flushes).
+constexpr Duration kRetryPause = 5ms;
+
+/// Bounds the starting over when the lock file keeps being replaced or
+/// removed while this run takes it; the last try keeps what it has.
+constexpr int kReopenAttempts = 8;
+
+enum class TryOutcome { kLocked, kBusy, kNoLocks };
+
+TryOutcome tryLock(int fd) {
+  for (;;) {
+    if (fileLockCall(fd, LOCK_EX | LOCK_NB) == 0) return TryOutcome::kLocked;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? TryOutcome::kBusy : TryOutcome::kNoLocks;
+  }
+}
+
+/// Whether `path` still names the open file: a lock on a file that was
+/// removed or replaced meanwhile guards nothing that others take.
+bool stillNamedBy(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0) return true;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
 
 std::function<int(int, int)> fileLockCall = ::flock;
+Duration lockFileWaitLimit = 10s;
 
-bool lockOpenFile(int fd, bool exclusive) {
-  for (;;) {
-    if (fileLockCall(fd, exclusive ? LOCK_EX : LOCK_SH) == 0) return true;
-    // A signal only interrupts the wait; every other failure means no lock
-    // can be had here (no lock support, or locks emulated in a way this
-    // descriptor cannot take), and nothing the file holds is at stake.
-    if (errno != EINTR) return false;
+HeldLockFile::~HeldLockFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+HeldLockFile::HeldLockFile(HeldLockFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+HeldLockFile& HeldLockFile::operator=(HeldLockFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode) {
+  const TimePoint deadline = Clock::now() + lockFileWaitLimit;
+  for (int attempt = 1;; ++attempt) {
+    // Opening never waits either: a FIFO planted there opens at once.
+    HeldLockFile held(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                             static_cast<mode_t>(mode)));
+    if (held.fd() < 0) return pathError("open", lockPath, errno);
+    for (;;) {
+      const TryOutcome outcome = tryLock(held.fd());
+      if (outcome == TryOutcome::kNoLocks) return Result<HeldLockFile>(std::move(held));
+      if (outcome == TryOutcome::kLocked) break;
+      if (Clock::now() >= deadline) return Error::make("lock " + lockPath + ": timed out");
+      std::this_thread::sleep_for(kRetryPause);
+    }
+    if (attempt >= kReopenAttempts || stillNamedBy(held.fd(), lockPath)) return Result<HeldLockFile>(std::move(held));
   }
 }
 

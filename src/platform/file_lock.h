@@ -1,20 +1,46 @@
-// Advisory locks on open files, so that runs that share a file can take turns.
+// Lock files, so that runs that change one file take turns. A lock file sits
+// beside the file it guards and is never removed; only writers take it.
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "base/duration.h"
+#include "base/result.h"
 
 namespace quellmarch {
 
-/// The lock call, flock(2) by default. Replaceable for tests, which stand in
-/// a file system that has no locks.
+/// The lock call, flock(2) by default; it is only ever asked not to wait.
+/// Replaceable for tests, which stand in a file system that has no locks or
+/// watch a run find the lock taken.
 extern std::function<int(int fd, int operation)> fileLockCall;
 
-/// Waits until the open file `fd` is locked, shared or exclusive. The lock
-/// belongs to this open file and ends when its last descriptor closes; other
-/// descriptors of the same file, even in this process, neither hold it nor
-/// end it (a second lock through one of them would wait for the first).
-/// Gives false when the file system offers no lock (ENOLCK and the like):
-/// the lock only guards against other runs, so the caller goes on without it.
-bool lockOpenFile(int fd, bool exclusive);
+/// How long a writer waits for a lock held by another run before it gives
+/// up: a run stopped while holding one (Ctrl-Z) must not stall the others
+/// forever. Tests shorten it.
+extern Duration lockFileWaitLimit;
+
+/// A lock file held exclusively by this run; the lock ends when it goes.
+class HeldLockFile {
+ public:
+  HeldLockFile() = default;
+  explicit HeldLockFile(int fd) : fd_(fd) {}
+  ~HeldLockFile();
+  HeldLockFile(HeldLockFile&& other) noexcept;
+  HeldLockFile& operator=(HeldLockFile&& other) noexcept;
+  HeldLockFile(const HeldLockFile&) = delete;
+  HeldLockFile& operator=(const HeldLockFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+/// Opens the lock file at `lockPath` (created with `mode` when missing) and
+/// takes it exclusively, trying again until lockFileWaitLimit has passed:
+/// then the error "lock <lockPath>: timed out". A file system that offers no
+/// locks (ENOLCK and the like) gives the file unlocked: the lock only guards
+/// against other runs, and nothing the guarded file holds is at stake.
+Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode);
 
 }  // namespace quellmarch

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "fake_api/fake_api_server.h"
@@ -263,6 +264,35 @@ TEST_F(AgentQueryEndToEnd, AnOutputFileThatIsALinkIsNeverWrittenThrough) {
   EXPECT_EQ(permissionBits(victim), 0644u);
   struct stat st {};
   EXPECT_NE(::lstat(planted.c_str(), &st), 0);
+}
+
+TEST_F(AgentQueryEndToEnd, AFifoOrADeviceAtTheOutputPathIsNeverWaitedOnOrChanged) {
+  const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}";
+  answer("GET", "/api/cli/schema/catalog", 200, schema);
+  answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":{\"rows\":[{\"id\":1}],\"row_count\":1}}");
+  // Planted at the path an agent was going to use; nobody reads it.
+  const std::string fifo = home_.path() + "/answer.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ProcessResult r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", fifo});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+  r = Run({"query", "sql", "--agent-output-file", fifo, "--sql-text", "SELECT id", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Failed to write agent output file.\n");
+  EXPECT_EQ(permissionBits(fifo), 0644u);
+
+  // A null device (1,3) of the test's own, open to all as the system's is:
+  // the answer goes into it, and its bits stay the machine's.
+  const std::string device = home_.path() + "/null";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
+  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", device});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kSchemaConfirmed);
+  r = Run({"query", "sql", "--agent-output-file", device, "--sql-text", "SELECT id", "--json", kNSO});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=1\n");
+  EXPECT_EQ(permissionBits(device), 0666u);
 }
 
 TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {

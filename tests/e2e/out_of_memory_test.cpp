@@ -1,6 +1,8 @@
 // Runs under an address-space cap: running out of memory gives the failure of
 // the step it happened in, or status 1 without more output, never an abort.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstddef>
 #include <map>
@@ -56,16 +58,19 @@ class OutOfMemory : public ::testing::Test {
 };
 
 TEST_F(OutOfMemory, AProfileThatNeverEndsIsNotReadWhole) {
+  // A zero device (1,5) of the test's own: it never ends.
+  const std::string zero = home_.path() + "/zero";
+  ASSERT_EQ(::mknod(zero.c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
   // Start-up reads the profile before any command runs.
-  env_["QUELLMARCH_CONFIG_FILE"] = "/dev/zero";
+  env_["QUELLMARCH_CONFIG_FILE"] = zero;
   const ProcessResult r = runClientWithMemoryCap({"version"}, env_, cap_);
   EXPECT_EQ(r.out, "0.2.17\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitCode, 0);
 
-  // It reads as an unreadable profile does.
+  // It reads as an unreadable profile does, and is not read at all.
   const ProcessResult use = runClientWithMemoryCap({"config", "use", "online"}, env_, cap_);
-  EXPECT_EQ(use.out, failureLine("quellmarch config use", "SERVER_ERROR", "read /dev/zero: file too large"));
+  EXPECT_EQ(use.out, failureLine("quellmarch config use", "SERVER_ERROR", "read " + zero + ": not a regular file"));
   EXPECT_EQ(use.exitCode, 1);
 }
 

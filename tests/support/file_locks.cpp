@@ -6,35 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+
+#include "platform/file_lock.h"
 
 namespace quellmarch::test {
-namespace {
 
-/// Whether /proc/locks lists a waiting request ("->") on the inode. Its lines
-/// read "1: -> FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF".
-bool aWaitingRequestIsListed(ino_t inode) {
-  std::ifstream table("/proc/locks");
-  const std::string suffix = ":" + std::to_string(inode);
-  std::string line;
-  while (std::getline(table, line)) {
-    if (line.find(" -> ") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word) {
-      if (word.size() > suffix.size() && word.compare(word.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-HeldLock::HeldLock(const std::string& path, bool exclusive) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+HeldLock::HeldLock(const std::string& path, bool exclusive)
+    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
   EXPECT_GE(fd_, 0) << path;
   EXPECT_EQ(::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << path;
 }
@@ -54,6 +34,25 @@ bool lockIsFree(const std::string& path, bool exclusive) {
   return free;
 }
 
+LockWatch::LockWatch(const std::string& path) : saved_(fileLockCall) {
+  struct stat watched {};
+  EXPECT_EQ(::stat(path.c_str(), &watched), 0) << path;
+  fileLockCall = [inner = saved_, busy = busy_, dev = watched.st_dev, ino = watched.st_ino](int fd, int operation) {
+    const int rc = inner(fd, operation);
+    const int errnum = errno;
+    struct stat locked {};
+    // Inode numbers repeat across file systems: the device tells them apart.
+    if (rc != 0 && errnum == EWOULDBLOCK && ::fstat(fd, &locked) == 0 && locked.st_dev == dev &&
+        locked.st_ino == ino) {
+      ++*busy;
+    }
+    errno = errnum;
+    return rc;
+  };
+}
+
+LockWatch::~LockWatch() { fileLockCall = saved_; }
+
 BackgroundRun::BackgroundRun(std::function<void()> work)
     : thread_([this, work = std::move(work)] {
         work();
@@ -62,12 +61,10 @@ BackgroundRun::BackgroundRun(std::function<void()> work)
 
 BackgroundRun::~BackgroundRun() { join(); }
 
-bool BackgroundRun::waitsForALockOn(const std::string& path) const {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+bool BackgroundRun::waitsForTheLock(const LockWatch& watch) const {
   for (;;) {
-    if (aWaitingRequestIsListed(info.st_ino)) return true;
-    if (done_) return false;
+    if (watch.busyTries() > 0) return true;
+    if (done_) return watch.busyTries() > 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

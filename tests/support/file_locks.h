@@ -1,19 +1,21 @@
-// Locks a test holds on a file as another run would, and a look at the
-// kernel's table of locks to see that a run is waiting for one. Waiting is
-// judged by that table, never by a clock, so the outcome does not depend on
-// how fast the machine is.
+// Locks a test holds on a lock file as another run would, and a watch on the
+// lock call that sees a run find the lock taken. Waiting is judged by that
+// event, never by a clock, so the outcome does not depend on how fast the
+// machine is.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace quellmarch::test {
 
-/// A lock on a file, held through an open file of the test's own (so the
-/// code under test, even in this process, has to wait for it). Fails the test
-/// when it cannot be had at once.
+/// A lock on a file (created when missing), held through an open file of the
+/// test's own, so the code under test, even in this process, has to wait for
+/// it. Fails the test when it cannot be had at once.
 class HeldLock {
  public:
   HeldLock(const std::string& path, bool exclusive);
@@ -30,6 +32,22 @@ class HeldLock {
 /// without waiting and given back at once.
 bool lockIsFree(const std::string& path, bool exclusive);
 
+/// Counts, while it lives, the tries of the code under test that found the
+/// file at `path` (told by device and inode) locked by someone else. The file
+/// must exist when the watch starts.
+class LockWatch {
+ public:
+  explicit LockWatch(const std::string& path);
+  ~LockWatch();
+  LockWatch(const LockWatch&) = delete;
+  LockWatch& operator=(const LockWatch&) = delete;
+  int busyTries() const { return busy_->load(); }
+
+ private:
+  std::function<int(int, int)> saved_;
+  std::shared_ptr<std::atomic<int>> busy_ = std::make_shared<std::atomic<int>>(0);
+};
+
 /// Runs `work` on a thread of its own. Release every lock the work may wait
 /// for before it is joined.
 class BackgroundRun {
@@ -39,10 +57,9 @@ class BackgroundRun {
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;
 
-  /// Waits until the kernel lists a lock request on the file at `path` as
-  /// waiting (true), or until the work has finished (false: it never waited
-  /// for the lock the test holds).
-  bool waitsForALockOn(const std::string& path) const;
+  /// Waits until the watch has seen the work find its lock taken (true), or
+  /// until the work has finished (false: it never waited for the lock).
+  bool waitsForTheLock(const LockWatch& watch) const;
   void join();
 
  private:

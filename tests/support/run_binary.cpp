@@ -24,11 +24,11 @@ std::string readWhole(const std::string& path) {
 }
 
 /// Starts `argv[0]` with its standard streams on the given files; with
-/// `addressSpaceCap`, the child caps its own address space before exec.
+/// `cap`, the child sets that limit on itself before exec.
 pid_t startChild(char* const* argv, char* const* envp, const std::string& inPath, const std::string& outPath,
-                 const std::string& errPath, const std::optional<std::size_t>& addressSpaceCap) {
+                 const std::string& errPath, const std::optional<ResourceCap>& cap) {
   pid_t pid = 0;
-  if (!addressSpaceCap) {
+  if (!cap) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
@@ -44,10 +44,11 @@ pid_t startChild(char* const* argv, char* const* envp, const std::string& inPath
   const int in = ::open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const rlimit cap{*addressSpaceCap, *addressSpaceCap};
+  const rlimit limit{cap->value, cap->value};
   pid = in >= 0 && out >= 0 && err >= 0 ? ::fork() : -1;
   if (pid == 0) {
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::setrlimit(cap->resource, &limit) != 0) {
       ::_exit(127);
     }
     ::execve(argv[0], argv, envp);
@@ -64,7 +65,7 @@ pid_t startChild(char* const* argv, char* const* envp, const std::string& inPath
 StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
                             const std::optional<std::string>& stdinBytes,
-                            const std::optional<std::size_t>& addressSpaceCap) {
+                            const std::optional<ResourceCap>& cap) {
   StartedProcess started;
   started.scratch = std::make_unique<TempDir>();
   const TempDir& scratch = *started.scratch;
@@ -83,7 +84,7 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  started.pid = startChild(argv.data(), envp.data(), inPath, outPath, errPath, addressSpaceCap);
+  started.pid = startChild(argv.data(), envp.data(), inPath, outPath, errPath, cap);
   if (started.pid < 0) throw std::runtime_error("cannot start " + program);
   return started;
 }
@@ -149,7 +150,13 @@ StartedProcess startClientWithOutput(const std::vector<std::string>& args,
 ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, std::size_t capBytes,
                                      const std::optional<std::string>& stdinBytes) {
-  StartedProcess started = startProgram(QUELLMARCH_BINARY, args, env, stdinBytes, capBytes);
+  StartedProcess started = startProgram(QUELLMARCH_BINARY, args, env, stdinBytes, ResourceCap{RLIMIT_AS, capBytes});
+  return waitProgram(started);
+}
+
+ProcessResult runClientWithFileSizeCap(const std::vector<std::string>& args,
+                                       const std::map<std::string, std::string>& env, std::size_t capBytes) {
+  StartedProcess started = startProgram(QUELLMARCH_BINARY, args, env, std::nullopt, ResourceCap{RLIMIT_FSIZE, capBytes});
   return waitProgram(started);
 }
 

@@ -3,6 +3,7 @@
 // null device when none), and collects stdout, stderr and the exit status.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,10 +29,17 @@ struct StartedProcess {
   std::unique_ptr<TempDir> scratch;  ///< its standard streams
 };
 
+/// A limit the child sets on itself before it starts the program
+/// (setrlimit: RLIMIT_AS, RLIMIT_FSIZE, ...).
+struct ResourceCap {
+  decltype(RLIMIT_AS) resource;
+  std::size_t value;
+};
+
 StartedProcess startProgram(const std::string& program, const std::vector<std::string>& args,
                             const std::map<std::string, std::string>& env,
                             const std::optional<std::string>& stdinBytes = std::nullopt,
-                            const std::optional<std::size_t>& addressSpaceCap = std::nullopt);
+                            const std::optional<ResourceCap>& cap = std::nullopt);
 /// Waits for the child to end and collects what it wrote.
 ProcessResult waitProgram(StartedProcess& started);
 
@@ -67,6 +75,12 @@ inline constexpr bool kMemoryCapUsable = true;
 ProcessResult runClientWithMemoryCap(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, std::size_t capBytes,
                                      const std::optional<std::string>& stdinBytes = std::nullopt);
+
+/// runClient with the size of every file the child writes capped at
+/// `capBytes` (RLIMIT_FSIZE): a full disk of the test's own. Its standard
+/// output and error are files too, so the cap must leave room for them.
+ProcessResult runClientWithFileSizeCap(const std::vector<std::string>& args,
+                                       const std::map<std::string, std::string>& env, std::size_t capBytes);
 
 /// A minimal clean environment: PATH with the stand-ins first, HOME in `home`.
 std::map<std::string, std::string> cleanEnvironment(const std::string& home);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,6 +219,27 @@ TEST(AgentQueryGuard, PayloadFiles) {
   }
 }
 
+TEST(AgentQueryGuard, PayloadFilesMayBePipesAndHaveNoBound) {
+  // What a shell hands over for <(…): a pipe, named through /proc.
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const std::string sql = " SELECT 1 \n";
+  ASSERT_EQ(::write(pipeEnds[1], sql.data(), sql.size()), static_cast<ssize_t>(sql.size()));
+  ::close(pipeEnds[1]);
+  const SQLPayload piped =
+      strictQuerySQLB64FromArgs({"query", "sql", "--sql-text-file", "/proc/self/fd/" + std::to_string(pipeEnds[0]), "--json"});
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(piped.value, "U0VMRUNUIDE=");
+  EXPECT_EQ(piped.error.text(), "");
+
+  // Past the profile's bound of one mebibyte, which is not this file's.
+  TempDir dir;
+  const std::string large = dir.write("large.sql", "SELECT 1" + std::string((1u << 20) + 1, ' '));
+  const SQLPayload read = strictQuerySQLB64FromArgs({"query", "sql", "--sql-text-file", large, "--json"});
+  EXPECT_EQ(read.value, "U0VMRUNUIDE=");
+  EXPECT_EQ(read.error.text(), "");
+}
+
 TEST(AgentQueryGuard, StandardInputTooLargeForMemoryIsAReadFailure) {
   const struct {
     std::string option, message;
@@ -330,6 +353,41 @@ TEST(AgentOutputFile, FailsWithoutCreatingDirectories) {
   EXPECT_NE(::stat((dir.path() + "/missing").c_str(), &st), 0);
   EXPECT_TRUE(writeAgentOutputFile(dir.path(), "data").failed());
   EXPECT_EQ(dir.read("plain"), "x");
+}
+
+TEST(AgentOutputFile, ADeviceIsWrittenButKeepsItsPermissionBits) {
+  TempDir dir;
+  // A null device (1,3) of the test's own, open to all as the system's is.
+  const std::string device = dir.path() + "/null";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
+  const Error err = writeAgentOutputFile(device, "{\"ok\":true}");
+  EXPECT_FALSE(err.failed()) << err.text();
+  EXPECT_EQ(permissionBits(device), 0666u);
+  struct stat info {};
+  ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(AgentOutputFile, AFifoWithoutAReaderFailsAtOnceAndOneWithAReaderGetsTheBytes) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/planted.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // Nobody reads: an open that waited for a reader would never return.
+  EXPECT_TRUE(writeAgentOutputFile(fifo, "{\"ok\":true}").failed());
+  EXPECT_EQ(permissionBits(fifo), 0644u);
+
+  // With a reader there, the answer goes to it whole, and the FIFO keeps its
+  // bits too.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const Error err = writeAgentOutputFile(fifo, "{\"ok\":true}");
+  EXPECT_FALSE(err.failed()) << err.text();
+  char buffer[64] = {};
+  const ssize_t n = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "{\"ok\":true}");
+  EXPECT_EQ(permissionBits(fifo), 0644u);
 }
 
 }  // namespace

@@ -96,12 +96,13 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   TempDir dir;
   const std::string path = dir.write("c.json", "{\"profiles\":{\"local\":{\"url\":\"http://h:1\"}}}");
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-  // Another run reads beside this one, and has stored its own identifier by
-  // the time this one may write.
-  test::HeldLock otherRun(path, false);
+  // Another run read beside this one, and holds the lock to store its own
+  // identifier by the time this one may write.
+  test::HeldLock otherRun(path + ".lock", true);
+  const test::LockWatch watch(path + ".lock");
   Result<std::string> r;
   test::BackgroundRun signIn([&] { r = ensureDeviceID(getenvFrom(&env), "local"); });
-  const bool waited = signIn.waitsForALockOn(path);
+  const bool waited = signIn.waitsForTheLock(watch);
   const std::string stored = "{\"profiles\":{\"local\":{\"url\":\"http://h:1\",\"device_id\":\"qlmx_storedByOtherRun\"}}}";
   dir.write("c.json", stored);
   otherRun.release();

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "config/profile_file.h"
 #include "support/temp_dir.h"
@@ -15,12 +17,30 @@ using test::TempDir;
 struct FileInfo {
   unsigned mode;
   ino_t inode;
+  uid_t owner;
+  gid_t group;
 };
 
 FileInfo stat(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {static_cast<unsigned>(info.st_mode & 07777), info.st_ino};
+  return {static_cast<unsigned>(info.st_mode & 07777), info.st_ino, info.st_uid, info.st_gid};
+}
+
+/// Writes `pf` over whatever the file holds, the way every writer changes it.
+Error save(const EnvMap& env, const ProfileFile& pf) {
+  return updateProfileFile(getenvFrom(&env), [&pf](ProfileFile& read) {
+    read = pf;
+    return true;
+  });
+}
+
+/// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 /// Sets the file-creation mask for one test and restores it.
@@ -72,7 +92,7 @@ TEST(ConfigProfileFile, ReadFailuresAndBadText) {
     std::string path, message;
   } cases[] = {
       {dir.path() + "/plain/config.json", "open " + dir.path() + "/plain/config.json: not a directory"},
-      {dir.path() + "/adir", "read " + dir.path() + "/adir: is a directory"},
+      {dir.path() + "/adir", "read " + dir.path() + "/adir: not a regular file"},
   };
   for (const auto& c : cases) {
     const EnvMap env{{"QUELLMARCH_CONFIG_FILE", c.path}};
@@ -115,50 +135,68 @@ TEST(ConfigProfileFile, SaveCreatesPrivateDirectoriesAndFile) {
   TempDir dir;
   const std::string path = dir.path() + "/a/b/config.json";
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-  ASSERT_EQ(saveProfileFile(getenvFrom(&env), ProfileFile{}).text(), "");
+  ASSERT_EQ(save(env, ProfileFile{}).text(), "");
   EXPECT_EQ(dir.read("a/b/config.json"), "{}");
   EXPECT_EQ(stat(dir.path() + "/a").mode, 0700u);
   EXPECT_EQ(stat(dir.path() + "/a/b").mode, 0700u);
   EXPECT_EQ(stat(path).mode, 0600u);
 }
 
-TEST(ConfigProfileFile, SaveRewritesTheSameFileInPlace) {
+TEST(ConfigProfileFile, SaveReplacesTheFileWholeKeepingItsModeAndOwner) {
   UmaskGuard mask(022);
   TempDir dir;
   const std::string path = dir.write("config.json", "{\"active_environment\":\"local\", \"extra\": 1, \"padding\": \"" +
                                                         std::string(200, 'x') + "\"}");
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  // Run as root: the replacement can be given the old file's owner.
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
   std::filesystem::create_directory(dir.path() + "/kept");
   ASSERT_EQ(::chmod((dir.path() + "/kept").c_str(), 0755), 0);
   const FileInfo before = stat(path);
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
-  ASSERT_EQ(saveProfileFile(getenvFrom(&env), ProfileFile{"online", {}}).text(), "");
+  ASSERT_EQ(save(env, ProfileFile{"online", {}}).text(), "");
   EXPECT_EQ(dir.read("config.json"), "{\n  \"active_environment\": \"online\"\n}");
-  EXPECT_EQ(stat(path).mode, 0644u);
-  EXPECT_EQ(stat(path).inode, before.inode);
+  const FileInfo after = stat(path);
+  EXPECT_EQ(after.mode, 0644u);
+  EXPECT_EQ(after.owner, 4321u);
+  EXPECT_EQ(after.group, 4322u);
+  EXPECT_NE(after.inode, before.inode);  // a new file, renamed into place
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock", "kept"}));
 
-  // A symbolic link stays a link; its target gets the bytes.
+  // A symbolic link stays a link; its target is replaced, and the lock file
+  // sits beside the target.
   const std::string link = dir.path() + "/kept/link.json";
-  ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink("../config.json", link.c_str()), 0);
   const EnvMap viaLink{{"QUELLMARCH_CONFIG_FILE", link}};
-  ASSERT_EQ(saveProfileFile(getenvFrom(&viaLink), ProfileFile{}).text(), "");
+  ASSERT_EQ(save(viaLink, ProfileFile{}).text(), "");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(dir.read("config.json"), "{}");
+  EXPECT_EQ(stat(path).mode, 0644u);
   EXPECT_EQ(stat(dir.path() + "/kept").mode, 0755u);
+  EXPECT_EQ(namesIn(dir.path() + "/kept"), std::vector<std::string>{"link.json"});
+
+  // A dangling link's target is made, as writing through the link made it.
+  const std::string dangling = dir.path() + "/kept/dangling.json";
+  ASSERT_EQ(::symlink((dir.path() + "/made.json").c_str(), dangling.c_str()), 0);
+  const EnvMap viaDangling{{"QUELLMARCH_CONFIG_FILE", dangling}};
+  ASSERT_EQ(save(viaDangling, ProfileFile{"local", {}}).text(), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(dir.read("made.json"), "{\n  \"active_environment\": \"local\"\n}");
+  EXPECT_EQ(stat(dir.path() + "/made.json").mode, 0600u);
 }
 
 TEST(ConfigProfileFile, SaveFailures) {
   TempDir dir;
   dir.write("plain", "x");
   const EnvMap noHome;
-  EXPECT_EQ(saveProfileFile(getenvFrom(&noHome), ProfileFile{}).text(), "config file path unavailable");
+  EXPECT_EQ(save(noHome, ProfileFile{}).text(), "config file path unavailable");
   const EnvMap underFile{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/plain/sub/config.json"}};
-  EXPECT_EQ(saveProfileFile(getenvFrom(&underFile), ProfileFile{}).text(),
-            "mkdir " + dir.path() + "/plain: not a directory");
+  EXPECT_EQ(save(underFile, ProfileFile{}).text(),
+            "open " + dir.path() + "/plain/sub/config.json: not a directory");
   std::filesystem::create_directory(dir.path() + "/adir");
   const EnvMap isDirectory{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/adir"}};
-  EXPECT_EQ(saveProfileFile(getenvFrom(&isDirectory), ProfileFile{}).text(),
-            "open " + dir.path() + "/adir: is a directory");
+  EXPECT_EQ(save(isDirectory, ProfileFile{}).text(),
+            "read " + dir.path() + "/adir: not a regular file");
   EXPECT_EQ(dir.read("plain"), "x");
 }
 
@@ -166,7 +204,7 @@ TEST(ConfigProfileFile, SavedRecordReadsBack) {
   TempDir dir;
   const EnvMap env{{"HOME", dir.path()}};
   const ProfileFile pf{"local", {{"local", {"http://h/?a=1&b=<2>", "qlmx_abcdefghijklmnop"}}, {"odd key", {}}}};
-  ASSERT_EQ(saveProfileFile(getenvFrom(&env), pf).text(), "");
+  ASSERT_EQ(save(env, pf).text(), "");
   const Result<ProfileFile> r = loadProfileFile(getenvFrom(&env));
   ASSERT_TRUE(r.ok()) << r.error.text();
   EXPECT_EQ(r.value.activeEnvironment, "local");

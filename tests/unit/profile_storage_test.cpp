@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -16,10 +18,10 @@ namespace {
 using test::BackgroundRun;
 using test::HeldLock;
 using test::lockIsFree;
+using test::LockWatch;
 using test::TempDir;
 
 constexpr bool kExclusive = true;
-constexpr bool kShared = false;
 
 /// A rewrite that adds `tail` to what it read.
 FileRewrite append(std::string tail) {
@@ -28,52 +30,128 @@ FileRewrite append(std::string tail) {
   };
 }
 
-TEST(ProfileStorageLock, AReaderWaitsForTheWriterAndSeesTheWholeText) {
-  TempDir dir;
-  // What a writer that truncated the file has written so far.
-  const std::string path = dir.write("config.json", "{\n  \"active_envi");
-  HeldLock writer(path, kExclusive);
-  FileRead read;
-  BackgroundRun reader([&] { read = readWholeFile(path); });
-  const bool waited = reader.waitsForALockOn(path);
-  dir.write("config.json", "{\n  \"active_environment\": \"local\"\n}");
-  writer.release();
-  reader.join();
-  EXPECT_TRUE(waited) << "read without waiting: " << read.bytes;
-  EXPECT_EQ(read.bytes, "{\n  \"active_environment\": \"local\"\n}");
-  EXPECT_FALSE(read.error.failed()) << read.error.text();
+/// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(ProfileStorageLock, ReadersShareTheFileAndNeverCreateIt) {
+/// Puts a stand-in in place of the lock call for one test, and counts calls.
+class CountedLockCall {
+ public:
+  explicit CountedLockCall(int failure = 0) : saved_(fileLockCall) {
+    fileLockCall = [this, failure](int fd, int operation) {
+      ++calls_;
+      if (failure == 0) return saved_(fd, operation);
+      errno = failure;
+      return -1;
+    };
+  }
+  ~CountedLockCall() { fileLockCall = saved_; }
+  int calls() const { return calls_; }
+
+ private:
+  std::function<int(int, int)> saved_;
+  int calls_ = 0;
+};
+
+/// Shortens the writers' wait for the lock for one test.
+class WaitLimit {
+ public:
+  explicit WaitLimit(Duration limit) : saved_(lockFileWaitLimit) { lockFileWaitLimit = limit; }
+  ~WaitLimit() { lockFileWaitLimit = saved_; }
+
+ private:
+  Duration saved_;
+};
+
+TEST(ProfileStorageLock, ReadersTakeNoLockNeverWaitAndNeverCreateTheFile) {
   TempDir dir;
   const std::string path = dir.write("config.json", "{}");
-  HeldLock otherReader(path, kShared);
-  const FileRead read = readWholeFile(path);  // would wait forever if it took an exclusive lock
+  // A writer of another run holds the lock: the file it will rename into
+  // place is not there yet, and the one there is whole.
+  HeldLock writer(path + ".lock", kExclusive);
+  const CountedLockCall lockCalls;
+  const FileRead read = readProfileBytes(path);
   EXPECT_EQ(read.bytes, "{}");
+  EXPECT_FALSE(read.error.failed()) << read.error.text();
 
   for (const std::string& missing : {dir.path() + "/none.json", dir.path() + "/sub/none.json"}) {
-    const FileRead none = readWholeFile(missing);
+    const FileRead none = readProfileBytes(missing);
     EXPECT_TRUE(none.missing) << missing;
     EXPECT_FALSE(none.error.failed()) << none.error.text();
   }
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/none.json"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/sub"));
+  EXPECT_EQ(lockCalls.calls(), 0);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock"}));
+}
+
+TEST(ProfileStorageLock, OnlyARegularFileIsReadOrReplaced) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string folder = dir.path() + "/folder.json";
+  std::filesystem::create_directory(folder);
+  // A device made for the test, as the null device is (1,3).
+  const std::string device = dir.path() + "/device.json";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0644, ::makedev(1, 3)), 0);
+  for (const std::string& path : {fifo, folder, device}) {
+    SCOPED_TRACE(path);
+    const unsigned modeBefore = test::permissionBits(path);
+    // A FIFO without a writer would stall an open that waits.
+    EXPECT_EQ(readProfileBytes(path).error.text(), "read " + path + ": not a regular file");
+    bool rewriteCalled = false;
+    const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead&) {
+      rewriteCalled = true;
+      return Result<std::optional<std::string>>(std::optional<std::string>("{}"));
+    });
+    EXPECT_EQ(err.text(), "read " + path + ": not a regular file");
+    EXPECT_FALSE(rewriteCalled);
+    EXPECT_EQ(test::permissionBits(path), modeBefore);
+  }
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"device.json", "fifo.json", "folder.json"}));
+  struct stat info {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST(ProfileStorageLock, RewritesTakeTurnsSoNoChangeIsLost) {
   TempDir dir;
   const std::string path = dir.write("config.json", "a");
-  HeldLock firstRun(path, kExclusive);
+  HeldLock firstRun(path + ".lock", kExclusive);
+  const LockWatch watch(path + ".lock");
   BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second")).failed()); });
-  const bool waited = secondRun.waitsForALockOn(path);
-  dir.write("config.json", "a+first");  // the first run's change, written under its lock
+  const bool waited = secondRun.waitsForTheLock(watch);
+  dir.write("config.json", "a+first");  // the first run's change, made under its lock
   firstRun.release();
   secondRun.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(dir.read("config.json"), "a+first+second");
 }
 
-TEST(ProfileStorageLock, TheLockSpansReadToWriteAndEndsWithTheRewrite) {
+TEST(ProfileStorageLock, AWriterGivesUpAfterTheBoundAndWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.write("config.json", "old");
+  // Another run holds the lock and does not let go (stopped by Ctrl-Z).
+  HeldLock stoppedRun(path + ".lock", kExclusive);
+  const WaitLimit shortened(std::chrono::milliseconds(20));
+  const LockWatch watch(path + ".lock");
+  bool rewriteCalled = false;
+  const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead&) {
+    rewriteCalled = true;
+    return Result<std::optional<std::string>>(std::optional<std::string>("new"));
+  });
+  EXPECT_EQ(err.text(), "lock " + path + ".lock: timed out");
+  EXPECT_GE(watch.busyTries(), 1);
+  EXPECT_FALSE(rewriteCalled);
+  EXPECT_EQ(dir.read("config.json"), "old");
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock"}));
+}
+
+TEST(ProfileStorageLock, TheLockSpansReadToReplaceAndEndsWithTheRewrite) {
   TempDir dir;
   const Error refused = Error::make("refused");
   const struct {
@@ -92,36 +170,34 @@ TEST(ProfileStorageLock, TheLockSpansReadToWriteAndEndsWithTheRewrite) {
     bool lockedWhileRewriting = false;
     const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead& read) {
       EXPECT_EQ(read.bytes, "old");
-      lockedWhileRewriting = !lockIsFree(path, kShared);
+      lockedWhileRewriting = !lockIsFree(path + ".lock", kExclusive);
       return c.result;
     });
     EXPECT_EQ(err.text(), c.error);
     EXPECT_TRUE(lockedWhileRewriting);
-    EXPECT_TRUE(lockIsFree(path, kExclusive));
+    EXPECT_TRUE(lockIsFree(path + ".lock", kExclusive));
     EXPECT_EQ(dir.read("config.json"), c.after);
+    // The lock file stays for the next run; no temporary file does.
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock"}));
   }
-
-  // Also when the write itself fails (a directory stands where the file
-  // should be), the lock ends with the call.
-  std::filesystem::create_directory(dir.path() + "/adir");
-  EXPECT_EQ(rewriteFileLocked(dir.path() + "/adir", 0700, 0600, append("x")).text(),
-            "open " + dir.path() + "/adir: is a directory");
-  EXPECT_TRUE(lockIsFree(dir.path() + "/adir", kExclusive));
 }
 
-TEST(ProfileStorageLock, AMissingFileIsCreatedToBeLockedAndSeenEmpty) {
+TEST(ProfileStorageLock, AMissingFileIsSeenMissingAndMadeOnlyByTheReplacement) {
   TempDir dir;
   const mode_t savedMask = ::umask(022);
   const std::string path = dir.path() + "/a/b/config.json";
   FileRead seen;
-  const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead& read) {
+  const Error unchanged = rewriteFileLocked(path, 0700, 0600, [&](const FileRead& read) {
     seen = read;
-    return Result<std::optional<std::string>>(std::optional<std::string>("{}"));
+    return Result<std::optional<std::string>>(std::optional<std::string>());
   });
+  EXPECT_FALSE(unchanged.failed()) << unchanged.text();
+  EXPECT_TRUE(seen.missing);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  const Error err = rewriteFileLocked(path, 0700, 0600, append("{}"));
   ::umask(savedMask);
   EXPECT_FALSE(err.failed()) << err.text();
-  EXPECT_EQ(seen.bytes, "");
-  EXPECT_FALSE(seen.error.failed());
   EXPECT_EQ(dir.read("a/b/config.json"), "{}");
   EXPECT_EQ(test::permissionBits(dir.path() + "/a"), 0700u);
   EXPECT_EQ(test::permissionBits(dir.path() + "/a/b"), 0700u);
@@ -131,13 +207,14 @@ TEST(ProfileStorageLock, AMissingFileIsCreatedToBeLockedAndSeenEmpty) {
 TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   TempDir dir;
   const std::string path = dir.write("config.json", "replaced");
-  HeldLock onTheOldFile(path, kExclusive);
+  HeldLock otherRun(path + ".lock", kExclusive);
+  const LockWatch watch(path + ".lock");
   BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change")).failed()); });
-  const bool waited = rewrite.waitsForALockOn(path);
+  const bool waited = rewrite.waitsForTheLock(watch);
   // An editor that saves by renaming a new file over the old one.
   const std::string fresh = dir.write("config.json.new", "edited");
   EXPECT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
-  onTheOldFile.release();
+  otherRun.release();
   rewrite.join();
   EXPECT_TRUE(waited);
   EXPECT_EQ(dir.read("config.json"), "edited+change");
@@ -146,23 +223,16 @@ TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
 TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
   TempDir dir;
   const std::string path = dir.write("config.json", "a");
-  const auto saved = fileLockCall;
   for (const int failure : {ENOLCK, EOPNOTSUPP, EBADF}) {
     SCOPED_TRACE(failure);
-    int calls = 0;
-    fileLockCall = [&calls, failure](int, int) {
-      ++calls;
-      errno = failure;
-      return -1;
-    };
-    EXPECT_EQ(readWholeFile(path).bytes, dir.read("config.json"));
+    const CountedLockCall noLocks(failure);
+    EXPECT_EQ(readProfileBytes(path).bytes, dir.read("config.json"));
     EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("b")).failed());
     const std::string created = "new-" + std::to_string(failure) + ".json";
     EXPECT_FALSE(rewriteFileLocked(dir.path() + "/" + created, 0700, 0600, append("c")).failed());
     EXPECT_EQ(dir.read(created), "c");
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(noLocks.calls(), 2);
   }
-  fileLockCall = saved;
   EXPECT_EQ(dir.read("config.json"), "abbb");
 }
 
