@@ -48,9 +48,4 @@ std::size_t appendCheckedString(std::string_view text, std::size_t pos, std::str
 /// Reads the string, number or literal at `pos` of checked text.
 JsonValue readCheckedScalar(std::string_view text, std::size_t pos);
 
-/// Appends checked JSON text in the form appendJson gives the values the
-/// reader would build from it: maps sorted with the last duplicate winning,
-/// strings repaired and escaped, numbers through their double value.
-void appendCheckedJson(std::string& out, const CheckedJson& checked, JsonStyle style);
-
 }  // namespace quellmarch

@@ -3,7 +3,6 @@
 // the reader: everything else goes through json_reader.h or checked_json.h.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,10 +11,8 @@
 
 #include "base/error.h"
 #include "json/json_value.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "json/white_space.h"
+#include "platform/byte_scan.h"
 
 namespace quellmarch::json_scan {
 
@@ -37,38 +34,19 @@ constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
 constexpr std::size_t kTextBytesPerRecordedContainer = 64;
 
 /// Strings are most of an answer; where the machine has 16-byte vectors
-/// (SSE2: every x86-64) their plain runs are searched 16 bytes at a time.
-#if defined(__SSE2__)
-constexpr bool kWideScan = true;
+/// their plain runs are searched 16 bytes at a time.
+constexpr bool kWideScan = byte_scan::kWideUsable;
 
 /// The index in p[0, 16) of the first quote or backslash, or byte below 0x20
 /// when `kControls`, or byte at or above 0x80 when `kNonAscii`; 16 for none.
 template <bool kControls, bool kNonAscii>
 inline std::size_t firstStringStop16(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-  if constexpr (kControls) {
-    const __m128i highestControl = _mm_set1_epi8(0x1F);
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_max_epu8(v, highestControl), highestControl));
-  }
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-  if constexpr (kNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-  return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
-}
-#else
-constexpr bool kWideScan = false;
-
-template <bool kControls, bool kNonAscii>
-inline std::size_t firstStringStop16(const char*) {
-  return 0;  // never called
-}
-#endif
-
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-inline std::size_t skipSpace(std::string_view s, std::size_t pos) {
-  while (pos < s.size() && isSpace(s[pos])) ++pos;
-  return pos;
+  const byte_scan::Wide bytes = byte_scan::loadWide(p);
+  byte_scan::Wide hits = byte_scan::either(byte_scan::wideEqualTo(bytes, '"'), byte_scan::wideEqualTo(bytes, '\\'));
+  if constexpr (kControls) hits = byte_scan::either(hits, byte_scan::wideAtMost(bytes, 0x1F));
+  unsigned marks = byte_scan::wideMarks(hits);
+  if constexpr (kNonAscii) marks |= byte_scan::wideMarks(bytes);
+  return byte_scan::firstWideMarked(marks);
 }
 
 /// Reads JSON text from a position. The checking pass accepts and refuses
@@ -97,7 +75,7 @@ class Reader {
 
  private:
   Error fail(std::string_view what) const;
-  void skipSpace() { pos_ = json_scan::skipSpace(s_, pos_); }
+  void skipSpace() { pos_ = skipJsonWhiteSpace(s_, pos_); }
   bool consume(char c) {
     if (pos_ < s_.size() && s_[pos_] == c) {
       ++pos_;
