@@ -5,6 +5,7 @@
 #include "output/answer_decoder.h"
 
 #include <array>
+#include <variant>
 
 #include "json/json_reader.h"
 #include "json/record_fields.h"
@@ -32,36 +33,39 @@ Error readBool(const JsonValue& value, std::string_view member, bool& field) {
   return {};
 }
 
-constexpr std::array<std::string_view, 3> kMetaMembers = {"command", "truncated", "request_id"};
+/// A member of "meta" or "error": its name, its name in errors, and its field.
+struct NestedMember {
+  std::string_view name;
+  std::string_view shownAs;
+  std::variant<std::string*, bool*> field;
+};
 
-Error readMeta(const JsonValue& object, Meta& meta) {
+/// Fills the fields of `members` from `object`; members not listed are dropped.
+template <std::size_t n>
+Error readNestedRecord(const JsonValue& object, const std::array<NestedMember, n>& members) {
   for (const JsonMember& member : object.members()) {
-    Error e;
-    switch (memberIndex(member.key, kMetaMembers)) {
-      case 0: e = readText(member.value, "meta.command", meta.command); break;
-      case 1: e = readBool(member.value, "meta.truncated", meta.truncated); break;
-      case 2: e = readText(member.value, "meta.request_id", meta.requestID); break;
-      default: break;  // not part of the envelope: dropped
-    }
+    const int index = memberIndex(member.key, n, [&members](std::size_t i) { return members[i].name; });
+    if (index < 0) continue;  // not part of the envelope: dropped
+    const NestedMember& known = members[static_cast<std::size_t>(index)];
+    Error e = std::holds_alternative<bool*>(known.field)
+                  ? readBool(member.value, known.shownAs, *std::get<bool*>(known.field))
+                  : readText(member.value, known.shownAs, *std::get<std::string*>(known.field));
     if (e.failed()) return e;
   }
   return {};
 }
 
-constexpr std::array<std::string_view, 3> kErrorMembers = {"code", "message", "next_action"};
+Error readMeta(const JsonValue& object, Meta& meta) {
+  return readNestedRecord(object, std::array<NestedMember, 3>{{{"command", "meta.command", &meta.command},
+                                                               {"truncated", "meta.truncated", &meta.truncated},
+                                                               {"request_id", "meta.request_id", &meta.requestID}}});
+}
 
 Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {
-  for (const JsonMember& member : object.members()) {
-    Error e;
-    switch (memberIndex(member.key, kErrorMembers)) {
-      case 0: e = readText(member.value, "error.code", error.code); break;
-      case 1: e = readText(member.value, "error.message", error.message); break;
-      case 2: e = readText(member.value, "error.next_action", error.nextAction); break;
-      default: break;
-    }
-    if (e.failed()) return e;
-  }
-  return {};
+  return readNestedRecord(object,
+                          std::array<NestedMember, 3>{{{"code", "error.code", &error.code},
+                                                       {"message", "error.message", &error.message},
+                                                       {"next_action", "error.next_action", &error.nextAction}}});
 }
 
 /// The name of each EnvelopeMember, in the order of its values.
