@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "agent_query/strict_output.h"
+#include "agent_query/strict_table.h"
 #include "lead_answers.h"
 #include "output/answer_decoder.h"
 #include "output/envelope.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent_query/strict_output.h"
+#include "agent_query/strict_table.h"
 #include "json/json_reader.h"
 #include "lead_answers.h"
 #include "output/answer_decoder.h"

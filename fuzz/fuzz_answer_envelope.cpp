@@ -19,9 +19,9 @@
 #include "json/json_writer.h"
 #include "output/answer_decoder.h"
 #include "output/envelope.h"
-#include "platform/utf8.h"
 
 #include "support/open_every_level.h"
+#include "support/valid_utf8.h"
 
 using namespace quellmarch;
 using quellmarch::test::openEveryLevel;
@@ -42,7 +42,7 @@ void requireOneCleanLine(const std::string& line) {
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     require(static_cast<unsigned char>(line[i]) >= 0x20);
   }
-  require(utf8::isValid(line));
+  require(test::isValidUtf8(line));
 }
 
 /// The envelope line of `body` by both reader forms and by the opened
@@ -90,7 +90,7 @@ void checkValue(std::string_view text) {
   require(builtEnd == checkedEnd);
   const std::string written = writtenValue(built);
   require(writtenValue(checked) == written);
-  require(utf8::isValid(written));
+  require(test::isValidUtf8(written));
   // The profile's form, which also escapes <, > and &.
   constexpr JsonStyle kHTML{.escapeHTML = true};
   const std::string writtenHTML = writtenValue(checked, kHTML);

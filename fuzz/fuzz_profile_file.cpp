@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/profile_format.h"
-#include "platform/utf8.h"
+#include "support/valid_utf8.h"
 
 using namespace quellmarch;
 
@@ -30,9 +30,9 @@ bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
 }
 
 bool allTextValid(const ProfileFile& pf) {
-  if (!utf8::isValid(pf.activeEnvironment)) return false;
+  if (!test::isValidUtf8(pf.activeEnvironment)) return false;
   for (const auto& entry : pf.profiles) {
-    if (!utf8::isValid(entry.first) || !utf8::isValid(entry.second.url) || !utf8::isValid(entry.second.deviceID)) {
+    if (!test::isValidUtf8(entry.first) || !test::isValidUtf8(entry.second.url) || !test::isValidUtf8(entry.second.deviceID)) {
       return false;
     }
   }
@@ -42,7 +42,7 @@ bool allTextValid(const ProfileFile& pf) {
 /// Writes `pf`, reads the text back (which must succeed) and gives the record.
 ProfileFile writeAndRead(const ProfileFile& pf, std::string& text) {
   text = encodeProfileFile(pf);
-  require(utf8::isValid(text));
+  require(test::isValidUtf8(text));
   Result<ProfileFile> read = decodeProfileFileText(text);
   require(read.ok());
   return read.value;

@@ -12,10 +12,11 @@
 
 #include "agent_query/strict_output.h"
 #include "agent_query/strict_rows.h"
+#include "agent_query/strict_table.h"
 #include "output/answer_decoder.h"
-#include "platform/utf8.h"
 
 #include "support/open_every_level.h"
+#include "support/valid_utf8.h"
 
 using namespace quellmarch;
 using quellmarch::test::openEveryLevel;
@@ -38,7 +39,7 @@ void requireOneLine(std::string_view line) {
   require(!line.empty() && line.back() == '\n');
   require(line.find('\n') == line.size() - 1);
   require(line.find('\r') == std::string_view::npos);
-  require(utf8::isValid(line));
+  require(test::isValidUtf8(line));
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line) {

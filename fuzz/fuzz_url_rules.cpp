@@ -12,7 +12,7 @@
 #include "build_info.h"
 #include "config/url_rules.h"
 #include "platform/unicode_text.h"
-#include "requests/request_path.h"
+#include "requests/request_path_endpoint.h"
 
 using namespace quellmarch;
 

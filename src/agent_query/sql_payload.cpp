@@ -22,22 +22,26 @@ struct PayloadSource {
   PayloadOrigin origin;
   const char* missingValueMessage;  ///< for the options that take a value word
   const char* readFailureMessage;   ///< for files and standard input
-};
-
-constexpr PayloadSource kPayloadSources[] = {
-    {"--sql-text", PayloadKind::kText, PayloadOrigin::kValueWord, "SQL text is required.", nullptr},
-    {"--sql-text-file", PayloadKind::kText, PayloadOrigin::kFile, "SQL text file is required.",
-     "Failed to read SQL text file."},
-    {"--sql-text-stdin", PayloadKind::kText, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL text."},
-    {"--sql-b64-file", PayloadKind::kBase64, PayloadOrigin::kFile, "SQL payload file is required.",
-     "Failed to read SQL payload file."},
-    {"--sql-b64-stdin", PayloadKind::kBase64, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL payload."},
+  const char* refusal;              ///< for an option never accepted, wherever it stands
 };
 
 /// Inline base64 would put the payload in the process list and shell history.
-constexpr std::string_view kInlineBase64Option = "--sql-b64";
 constexpr const char* kInlinePayloadRefused =
     "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.";
+
+constexpr PayloadSource kPayloadSources[] = {
+    {"--sql-text", PayloadKind::kText, PayloadOrigin::kValueWord, "SQL text is required.", nullptr, nullptr},
+    {"--sql-text-file", PayloadKind::kText, PayloadOrigin::kFile, "SQL text file is required.",
+     "Failed to read SQL text file.", nullptr},
+    {"--sql-text-stdin", PayloadKind::kText, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL text.",
+     nullptr},
+    {"--sql-b64", PayloadKind::kBase64, PayloadOrigin::kValueWord, nullptr, nullptr, kInlinePayloadRefused},
+    {"--sql-b64-file", PayloadKind::kBase64, PayloadOrigin::kFile, "SQL payload file is required.",
+     "Failed to read SQL payload file.", nullptr},
+    {"--sql-b64-stdin", PayloadKind::kBase64, PayloadOrigin::kStandardInput, nullptr, "Failed to read SQL payload.",
+     nullptr},
+};
+
 constexpr const char* kOnlyOneSource = "Only one SQL payload source is allowed.";
 constexpr const char* kPayloadRequired = "SQL payload is required.";
 constexpr const char* kTextRequired = "SQL text is required.";
@@ -109,16 +113,9 @@ SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord
   return trimmed;
 }
 
-}  // namespace
-
-SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
-  if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {
-    return failure(kInvalidStrictOption);
-  }
-  return querySQLB64FromArgsWithInvalidMessage(args, kInvalidStrictOption);
-}
-
-SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::string& invalidMessage) {
+/// Finds the one source among the words after the second and before the
+/// last, then reads it.
+SQLPayload payloadFromWords(const Args& args) {
   const PayloadSource* chosen = nullptr;
   const std::string* valueWord = nullptr;
   int sources = 0;
@@ -126,9 +123,9 @@ SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::st
   const std::size_t end = args.size() < 3 ? 2 : args.size() - 1;
   for (std::size_t i = 2; i < end; ++i) {
     const std::string& word = args[i];
-    if (word == kInlineBase64Option) return failure(kInlinePayloadRefused);
     const PayloadSource* source = findPayloadSource(word);
-    if (source == nullptr) return failure(invalidMessage);
+    if (source == nullptr) return failure(kInvalidStrictOption);
+    if (source->refusal != nullptr) return failure(source->refusal);
     if (source->origin != PayloadOrigin::kStandardInput) {
       if (i + 1 >= end) return failure(source->missingValueMessage);
       // Taken unchanged, even when it looks like an option.
@@ -150,6 +147,27 @@ SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::st
     if (chosen->readFailureMessage == nullptr) throw;
     return failure(chosen->readFailureMessage);
   }
+}
+
+}  // namespace
+
+SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
+  if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {
+    return failure(kInvalidStrictOption);
+  }
+  return payloadFromWords(args);
+}
+
+bool isSQLSourceOption(std::string_view word) { return findPayloadSource(word) != nullptr; }
+
+bool sqlSourceTakesValue(std::string_view word) {
+  const PayloadSource* source = findPayloadSource(word);
+  return source != nullptr && source->origin != PayloadOrigin::kStandardInput;
+}
+
+bool sqlSourceValueIsPayload(std::string_view word) {
+  const PayloadSource* source = findPayloadSource(word);
+  return source != nullptr && source->origin == PayloadOrigin::kValueWord;
 }
 
 }  // namespace quellmarch

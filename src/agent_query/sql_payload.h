@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/args.h"
 #include "base/result.h"
@@ -14,14 +15,19 @@ namespace quellmarch {
 using SQLPayload = Result<std::string>;
 
 /// The strict argument check of `query sql` (at least four words, `query sql`
-/// first, `--json` last), then the payload reader with "Invalid strict option."
-/// for a stray word.
+/// first, `--json` last), then the payload reader: it finds the one source
+/// among the words after the second and before the last, then reads it.
+/// "Invalid strict option." answers a word that is neither a source option nor
+/// its value. Nothing is read unless the words name exactly one source.
 SQLPayload strictQuerySQLB64FromArgs(const Args& args);
 
-/// The payload reader: finds the one source among the words after the second
-/// and before the last, then reads it. `invalidMessage` is the answer to a word
-/// that is neither a source option nor its value. Nothing is read unless the
-/// words name exactly one source.
-SQLPayload querySQLB64FromArgsWithInvalidMessage(const Args& args, const std::string& invalidMessage);
+/// True for the options that name a payload source, the refused inline
+/// `--sql-b64` included.
+bool isSQLSourceOption(std::string_view word);
+/// True for the source options whose value is the next word.
+bool sqlSourceTakesValue(std::string_view word);
+/// True for the source options whose value word is the payload itself, which
+/// no shown command line may hold.
+bool sqlSourceValueIsPayload(std::string_view word);
 
 }  // namespace quellmarch

@@ -4,12 +4,13 @@
 
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
+#include "agent_query/strict_table.h"
 #include "config/config.h"
 #include "json/json_reader.h"
 #include "output/answer_decoder.h"
 #include "platform/unicode_text.h"
+#include "requests/api_request.h"
 #include "requests/received_answer.h"
-#include "requests/request_body.h"
 
 namespace quellmarch {
 namespace {
@@ -27,19 +28,13 @@ constexpr const char* kSchemaCatalogPath = "/api/cli/schema/catalog";
 constexpr const char* kSchemaTablesPath = "/api/cli/schema/tables";
 constexpr const char* kQuerySQLPath = "/api/cli/query/sql";
 
-bool isJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 /// The answer must be exactly one JSON value: text after it means the body is
 /// not what the server meant to send, so nothing of it is trusted.
 /// The decoded answer refers to `body` rather than to a copy of it.
 Result<Response> decodeWholeAnswer(const std::shared_ptr<const std::string>& body) {
-  std::size_t end = 0;
-  Result<JsonValue> first = readFirstJsonValue(body, &end);
-  if (!first.ok()) return first.error;
-  for (std::size_t i = end; i < body->size(); ++i) {
-    if (!isJsonWhiteSpace((*body)[i])) return Error::make("text after the JSON value");
-  }
-  return decodeAnswerValue(std::move(first.value));
+  Result<JsonValue> whole = readWholeJsonValue(body);
+  if (!whole.ok()) return whole.error;
+  return decodeAnswerValue(std::move(whole.value));
 }
 
 int fail(Writer& out, std::string_view line) {
@@ -86,13 +81,10 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   }
 
   HttpRequest request;
-  request.method = method;
-  request.url = buildEndpoint(config.apiURL, path, values);
-  if (!endpointParses(request.url)) return fail(out, kBuildFailed);
-  request.headers.emplace_back("Authorization", "Bearer " + token.value);
-  if (body != nullptr) {
-    if (!encodeRequestBody(*body, request.body)) return fail(out, kEncodeFailed);
-    request.headers.emplace_back("Content-Type", "application/json");
+  switch (prepareApiRequest({method, buildEndpoint(config.apiURL, path, values), token.value, body}, request)) {
+    case RequestFault::kNone: break;
+    case RequestFault::kUnbuildableURL: return fail(out, kBuildFailed);
+    case RequestFault::kUnencodableBody: return fail(out, kEncodeFailed);
   }
 
   // The raw body is kept beside the envelope: the agent output file gets it.

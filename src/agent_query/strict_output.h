@@ -55,9 +55,6 @@ std::string strictNumberString(const JsonNumber& number);
 /// them out: plain for decimal exponents -4 to 5, else like 1e+06.
 void appendStrictDigits(std::string& out, const ShortestDigits& digits);
 
-/// The confirmation line, the header (names flattened) and one line per row,
-/// then the metadata line.
-void writeStrictQueryRows(Writer& out, const Response& response);
 /// "metadata: rows_displayed=N" and the whitelisted keys of `data` and the request id.
 void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t rowsDisplayed);
 

@@ -5,6 +5,8 @@
 // answer as read from the server holds them as one array of checked text,
 // walked straight through (strict_checked_rows.h); rows in any other form
 // (values built by the client or opened) through StrictRowReader's lists.
+#include "agent_query/strict_table.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>

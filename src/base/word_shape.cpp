@@ -12,6 +12,4 @@ bool matchesShape(const Args& args, Shape shape) {
   return true;
 }
 
-bool matches(const Args& args, Shape words) { return matchesShape(args, words); }
-
 }  // namespace quellmarch

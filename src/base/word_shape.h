@@ -17,7 +17,5 @@ inline constexpr std::string_view kAnyWord{"\0*", 2};
 
 /// True when `args` has exactly the shape's word count and every fixed word.
 bool matchesShape(const Args& args, Shape shape);
-/// True when `args` is exactly `words` (no free words).
-bool matches(const Args& args, Shape words);
 
 }  // namespace quellmarch

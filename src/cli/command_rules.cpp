@@ -8,8 +8,9 @@
 #include "commands/business_commands.h"
 #include "commands/business_read.h"
 #include "config/config_commands.h"
+#include "diagnostics/agent_guide.h"
 #include "diagnostics/doctor.h"
-#include "diagnostics/guidance.h"
+#include "diagnostics/update_help.h"
 #include "output/envelope.h"
 #include "sign_in/sign_in.h"
 
@@ -49,41 +50,41 @@ CommandRule business(int number, const CommandDefinition& command) {
 
 const std::vector<CommandRule>& commandRules() {
   static const std::vector<CommandRule> kRules = {
-      {1, [](const Args& a) { return matches(a, {"help"}) || matches(a, {"--help"}); },
+      {1, [](const Args& a) { return matchesShape(a, {"help"}) || matchesShape(a, {"--help"}); },
        [](const RuleCall& c) { writeHelp(c.out); return 0; }},
-      {2, [](const Args& a) { return matches(a, {"auth", "--help"}); },
+      {2, [](const Args& a) { return matchesShape(a, {"auth", "--help"}); },
        [](const RuleCall& c) { writeAuthHelp(c.out); return 0; }},
-      {3, [](const Args& a) { return matches(a, {"version"}) || matches(a, {"--version"}); },
+      {3, [](const Args& a) { return matchesShape(a, {"version"}) || matchesShape(a, {"--version"}); },
        [](const RuleCall& c) { writeVersionLine(c.out); return 0; }},
-      {4, [](const Args& a) { return matches(a, {"version", "--json"}); },
+      {4, [](const Args& a) { return matchesShape(a, {"version", "--json"}); },
        [](const RuleCall& c) { writeResponse(c.out, versionResponse()); return 0; }},
-      {5, [](const Args& a) { return matches(a, {"update"}); },
+      {5, [](const Args& a) { return matchesShape(a, {"update"}); },
        [](const RuleCall& c) { writeUpdateHelp(c.out); return 0; }},
-      {6, [](const Args& a) { return matches(a, {"update", "--json"}); },
+      {6, [](const Args& a) { return matchesShape(a, {"update", "--json"}); },
        [](const RuleCall& c) {
          Response response = updateResponse();
          writeResponse(c.out, response);
          return response.ok ? 0 : 1;
        }},
-      {7, [](const Args& a) { return matches(a, {"agent", "guide", "--json"}); },
+      {7, [](const Args& a) { return matchesShape(a, {"agent", "guide", "--json"}); },
        [](const RuleCall& c) { writeAgentGuide(c.out); return 0; }},
-      {8, [](const Args& a) { return matches(a, {"doctor"}); },
+      {8, [](const Args& a) { return matchesShape(a, {"doctor"}); },
        [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, c.client, false); return 0; }},
-      {9, [](const Args& a) { return matches(a, {"doctor", "--json"}); },
+      {9, [](const Args& a) { return matchesShape(a, {"doctor", "--json"}); },
        [](const RuleCall& c) { writeDoctor(c.out, c.env, c.store, c.client, true); return 0; }},
-      {10, [](const Args& a) { return matches(a, {"config", "show", "--json"}); },
+      {10, [](const Args& a) { return matchesShape(a, {"config", "show", "--json"}); },
        [](const RuleCall& c) { writeResponse(c.out, configShowResponse(c.env)); return 0; }},
       {11, [](const Args& a) { return a.size() == 3 && a[0] == "config" && a[1] == "use"; },
        [](const RuleCall& c) { return executeConfigUse(c.out, c.args[2], c.env); }},
       {12, [](const Args& a) { return a.size() == 4 && a[0] == "config" && a[1] == "set-url"; },
        [](const RuleCall& c) { return executeConfigSetURL(c.out, c.args[2], c.args[3], c.env); }},
-      {13, [](const Args& a) { return matches(a, {"login"}); },
+      {13, [](const Args& a) { return matchesShape(a, {"login"}); },
        [](const RuleCall& c) { return executeLogin(c.out, c.env, c.store, c.client, false); }},
-      {14, [](const Args& a) { return matches(a, {"login", "--json"}); },
+      {14, [](const Args& a) { return matchesShape(a, {"login", "--json"}); },
        [](const RuleCall& c) { return executeLogin(c.out, c.env, c.store, c.client, true); }},
-      {15, [](const Args& a) { return matches(a, {"logout"}) || matches(a, {"logout", "--json"}); },
+      {15, [](const Args& a) { return matchesShape(a, {"logout"}) || matchesShape(a, {"logout", "--json"}); },
        [](const RuleCall& c) { return executeLogout(c.out, c.env, c.store, c.client); }},
-      {16, [](const Args& a) { return matches(a, {"auth", "status", "--json"}); },
+      {16, [](const Args& a) { return matchesShape(a, {"auth", "status", "--json"}); },
        [](const RuleCall& c) { writeResponse(c.out, authStatusResponse(c.env, c.store)); return 0; }},
       business(17, kMe),
       business(18, kOrgCurrent),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "agent_query/sql_payload.h"
 #include "commands/business_commands.h"
 
 namespace quellmarch {
@@ -16,11 +17,6 @@ bool isFlexible(const CommandDefinition& def) { return !def.usage.empty(); }
 
 bool startsWithQuerySQL(const Args& args) { return args.size() >= 2 && args[0] == "query" && args[1] == "sql"; }
 
-/// Source flags that take the next word as their value.
-bool isValueTakingSourceFlag(std::string_view word) {
-  return word == "--sql-b64" || word == "--sql-text" || word == "--sql-b64-file" || word == "--sql-text-file";
-}
-
 /// The business command with a usage line whose words start `args`; no two
 /// such commands start alike, so at most one fits.
 const CommandDefinition* flexibleCommandDefinition(const Args& args) {
@@ -28,10 +24,6 @@ const CommandDefinition* flexibleCommandDefinition(const Args& args) {
     if (isFlexible(*def) && startsWithWords(args, def->words)) return def;
   }
   return nullptr;
-}
-
-bool isQuerySQLSourceFlag(std::string_view word) {
-  return isValueTakingSourceFlag(word) || word == "--sql-b64-stdin" || word == "--sql-text-stdin";
 }
 
 /// Rebuilds a command's words: its command words, its free word, each of its
@@ -83,9 +75,9 @@ Args normalizeFlexibleQuerySQLArgs(const Args& args) {
       continue;
     }
     kept.push_back(word);
-    if (isValueTakingSourceFlag(word) && i + 1 < args.size()) {
+    if (sqlSourceTakesValue(word) && i + 1 < args.size()) {
       const std::string& next = args[i + 1];
-      if (next != kJSON && next != kNoSensitiveOutput && !isQuerySQLSourceFlag(next)) {
+      if (next != kJSON && next != kNoSensitiveOutput && !isSQLSourceOption(next)) {
         kept.push_back(next);
         ++i;
       }
@@ -132,7 +124,7 @@ std::string commandMeta(const Args& args) {
     }
     meta += ' ';
     meta += word;
-    redactNext = word == "--sql-b64" || word == "--sql-text";
+    redactNext = sqlSourceValueIsPayload(word);
   }
   return meta;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace quellmarch {
@@ -20,11 +19,6 @@ inline constexpr LimitBounds kDirectoryLimit{20, 100};
 inline constexpr LimitBounds kOwnerResolveLimit{10, 20};
 /// The look-ahead window of contract renewals, in days.
 inline constexpr LimitBounds kRenewalDays{90, 365};
-
-/// A signed 64-bit decimal: an optional "+" or "-", then one or more ASCII
-/// digits and nothing else. Nothing when the text is not such a number or is
-/// outside the 64-bit range.
-std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 
 /// The number to send for `word`: invalid, zero or negative give the fallback,
 /// above the maximum gives the maximum. The word is not trimmed.

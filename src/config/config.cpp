@@ -1,7 +1,10 @@
 #include "config/config.h"
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "base/whole_number.h"
 #include "config/profile_file.h"
 #include "config/url_rules.h"
 
@@ -15,41 +18,17 @@ const std::string* usableStoredURL(const ProfileFile& pf, const Environment& env
   return &it->second.url;
 }
 
-/// An optional sign and ASCII digits only, fitting a signed 64-bit integer.
-bool parseWholeNumber(const std::string& text, long long& value) {
-  std::size_t pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  if (pos == text.size()) return false;
-  // Accumulate towards the negative side so the minimum fits too.
-  long long result = 0;
-  constexpr long long kMin = std::numeric_limits<long long>::min();
-  for (; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (c < '0' || c > '9') return false;
-    const int digit = c - '0';
-    if (result < (kMin + digit) / 10) return false;
-    result = result * 10 - digit;
-  }
-  if (!negative) {
-    if (result == kMin) return false;
-    result = -result;
-  }
-  value = result;
-  return true;
-}
-
 }  // namespace
 
 Duration secondsEnv(const Getenv& getenv, const std::string& key, Duration fallback) {
   const std::string raw = getenv(key);
-  long long seconds = 0;
-  if (raw.empty() || !parseWholeNumber(raw, seconds) || seconds < 0) return fallback;
+  const std::optional<std::int64_t> seconds = parseWholeNumber(raw);
+  if (!seconds || *seconds < 0) return fallback;
   // Counts beyond what nanoseconds can hold saturate: a longer deadline than
   // the longest one representable cannot be told apart from it.
   constexpr long long kMaxSeconds = std::numeric_limits<Duration::rep>::max() / 1000000000LL;
-  if (seconds > kMaxSeconds) return Duration::max();
-  return std::chrono::seconds(seconds);
+  if (*seconds > kMaxSeconds) return Duration::max();
+  return std::chrono::seconds(*seconds);
 }
 
 Environment resolveTokenNamespace(const Getenv& getenv, const ProfileFile& pf) {

@@ -1,13 +1,13 @@
 #include "config/profile_format.h"
 
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
-#include "platform/unicode_text.h"
-#include "platform/utf8.h"
+#include "json/record_fields.h"
 
 namespace quellmarch {
 namespace {
@@ -62,6 +62,9 @@ const char* kindName(JsonValue::Kind kind) {
   return "value";
 }
 
+constexpr std::array<std::string_view, 2> kFileMembers = {"active_environment", "profiles"};
+constexpr std::array<std::string_view, 2> kProfileMembers = {"url", "device_id"};
+
 /// Collects the first type mismatch; decoding goes on past it.
 struct Decoder {
   Error first;
@@ -85,10 +88,10 @@ struct Decoder {
     Profile profile;
     if (value.isNull() || !expect(value, JsonValue::Kind::kObject, where)) return profile;
     for (const JsonMember& member : value.members()) {
-      if (nameMatches(member.key, "url")) {
-        text(member.value, profile.url, where + ".url");
-      } else if (nameMatches(member.key, "device_id")) {
-        text(member.value, profile.deviceID, where + ".device_id");
+      switch (memberIndex(member.key, kProfileMembers)) {
+        case 0: text(member.value, profile.url, where + ".url"); break;
+        case 1: text(member.value, profile.deviceID, where + ".device_id"); break;
+        default: break;
       }
     }
     return profile;
@@ -106,19 +109,7 @@ struct Decoder {
       field[member.key] = decodeProfile(member.value, "field profiles." + member.key);
     }
   }
-
-  static bool nameMatches(const std::string& key, std::string_view field) {
-    return key == field || equalFoldText(key, field);
-  }
 };
-
-bool isJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-/// The first character of `rest` in single quotes, escaped as %q escapes.
-std::string quoteCharacter(std::string_view rest) {
-  const std::string quoted = quoteText(rest.substr(0, utf8::decodeAt(rest, 0).size));
-  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
-}
 
 }  // namespace
 
@@ -146,24 +137,18 @@ Result<ProfileFile> decodeProfileFileValue(const JsonValue& value) {
   Decoder decoder;
   if (!decoder.expect(value, JsonValue::Kind::kObject, "the profile file")) return {ProfileFile{}, decoder.first};
   for (const JsonMember& member : value.members()) {
-    if (Decoder::nameMatches(member.key, "active_environment")) {
-      decoder.text(member.value, pf.activeEnvironment, "field active_environment");
-    } else if (Decoder::nameMatches(member.key, "profiles")) {
-      decoder.profiles(member.value, pf.profiles);
+    switch (memberIndex(member.key, kFileMembers)) {
+      case 0: decoder.text(member.value, pf.activeEnvironment, "field active_environment"); break;
+      case 1: decoder.profiles(member.value, pf.profiles); break;
+      default: break;
     }
   }
   return {std::move(pf), decoder.first};
 }
 
 Result<ProfileFile> decodeProfileFileText(std::string_view text) {
-  std::size_t end = 0;
-  Result<JsonValue> parsed = readFirstJsonValue(text, &end);
+  Result<JsonValue> parsed = readWholeJsonValue(text);
   if (!parsed.ok()) return {ProfileFile{}, parsed.error};
-  while (end < text.size() && isJsonWhiteSpace(text[end])) ++end;
-  if (end < text.size()) {
-    return {ProfileFile{},
-            Error::make("invalid character " + quoteCharacter(text.substr(end)) + " after top-level value")};
-  }
   return decodeProfileFileValue(parsed.value);
 }
 

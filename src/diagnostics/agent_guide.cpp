@@ -1,11 +1,13 @@
 // `agent guide --json`: the fixed rules an agent follows when it works through
 // this client. Kept as data so the whole guide reads top to bottom here.
+#include "diagnostics/agent_guide.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
 
-#include "diagnostics/guidance.h"
 #include "diagnostics/install_steps.h"
+#include "output/envelope.h"
 
 namespace quellmarch {
 namespace {

@@ -1,31 +1,12 @@
 #include "diagnostics/semver.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
+#include "base/whole_number.h"
 #include "platform/unicode_text.h"
 
 namespace quellmarch {
-namespace {
-
-/// An optional sign and at least one ASCII digit, within the signed 64-bit range.
-std::optional<std::int64_t> readWholeNumber(std::string_view piece) {
-  std::string_view digits = piece;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // from_chars takes a "-" but not a "+"; the digits were checked above.
-  const std::string_view text = piece.front() == '+' ? digits : piece;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 SemverParts parseSemverParts(std::string_view version) {
   const std::string trimmed = trimWhiteSpace(version);
@@ -36,7 +17,7 @@ SemverParts parseSemverParts(std::string_view version) {
   std::int64_t parts[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
     const std::size_t dot = rest.find('.');
-    const std::optional<std::int64_t> value = readWholeNumber(rest.substr(0, dot));
+    const std::optional<std::int64_t> value = parseWholeNumber(rest.substr(0, dot));
     if (!value) return {};
     parts[i] = *value;
     if (dot == std::string_view::npos) break;

@@ -1,7 +1,8 @@
 // `update` and `update --json`: the manual install steps. The client never
 // downloads or runs anything itself; it only says how to do it safely.
+#include "diagnostics/update_help.h"
+
 #include "diagnostics/download_addresses.h"
-#include "diagnostics/guidance.h"
 #include "diagnostics/install_steps.h"
 
 namespace quellmarch {

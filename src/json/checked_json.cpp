@@ -12,6 +12,7 @@
 #include "json/checked_json.h"
 #include "json/json_scan.h"
 #include "json/checked_walk.h"
+#include "json/white_space.h"
 #include "platform/byte_scan.h"
 #include "platform/utf8.h"
 
@@ -95,24 +96,22 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   }
   std::size_t depth = 0;
   for (;;) {
-#if defined(__SSE2__)
     // Brackets and braces differ from each other's kind only in bit 0x20.
-    while (pos + 16 <= s.size()) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
-      const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                        _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                                     _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-      if (mask != 0) {
-        pos += static_cast<std::size_t>(std::countr_zero(mask));
-        break;
+    if constexpr (byte_scan::kWideUsable) {
+      while (pos + byte_scan::kWideBytes <= s.size()) {
+        const byte_scan::Wide bytes = byte_scan::loadWide(s.data() + pos);
+        const byte_scan::Wide folded = byte_scan::wideWithBits(bytes, 0x20);
+        const byte_scan::Wide brackets =
+            byte_scan::either(byte_scan::wideEqualTo(folded, '{'), byte_scan::wideEqualTo(folded, '}'));
+        const unsigned marks = byte_scan::wideMarks(byte_scan::either(byte_scan::wideEqualTo(bytes, '"'), brackets));
+        if (marks != 0) {
+          pos += byte_scan::firstWideMarked(marks);
+          break;
+        }
+        pos += byte_scan::kWideBytes;
       }
-      pos += 16;
     }
-#endif
     if constexpr (byte_scan::kUsable) {
-      // Brackets and braces differ from each other's kind only in bit 0x20.
       while (pos + 8 <= s.size()) {
         const std::uint64_t w = byte_scan::load(s.data() + pos);
         const std::uint64_t folded = w | (byte_scan::kOnes * 0x20);
@@ -191,8 +190,6 @@ bool readsAsItself(std::string_view content) {
 
 namespace {
 
-using json_scan::skipSpace;
-
 /// The value at `pos` of the checked text, kept as text.
 JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
   const std::size_t end = json_scan::skipCheckedValue(*checked.document, pos);
@@ -206,12 +203,12 @@ JsonValue readCheckedMember(const CheckedJson& checked, std::size_t& pos) {
 /// gives back where the value ends. Returns the position after the "}".
 template <typename Visit>
 std::size_t forEachCheckedMember(std::string_view s, std::size_t offset, Visit visit) {
-  std::size_t pos = skipSpace(s, offset + 1);
+  std::size_t pos = skipJsonWhiteSpace(s, offset + 1);
   while (s[pos] != '}') {
     const json_scan::CheckedString name = json_scan::scanCheckedString(s, pos);
     const std::size_t valueAt = checked_walk::memberValue(s, name.end);
-    pos = skipSpace(s, visit(pos, name, valueAt));
-    if (s[pos] == ',') pos = skipSpace(s, pos + 1);
+    pos = skipJsonWhiteSpace(s, visit(pos, name, valueAt));
+    if (s[pos] == ',') pos = skipJsonWhiteSpace(s, pos + 1);
   }
   return pos + 1;
 }

@@ -48,9 +48,39 @@ std::size_t appendCheckedString(std::string_view text, std::size_t pos, std::str
 /// Reads the string, number or literal at `pos` of checked text.
 JsonValue readCheckedScalar(std::string_view text, std::size_t pos);
 
-/// Appends checked JSON text in the form appendJson gives the values the
-/// reader would build from it: maps sorted with the last duplicate winning,
-/// strings repaired and escaped, numbers through their double value.
-void appendCheckedJson(std::string& out, const CheckedJson& checked, JsonStyle style);
-
 }  // namespace quellmarch
+
+// Steps over checked text that the reader's own files share (the writer of
+// checked text among them); nothing outside json/ uses them.
+namespace quellmarch::json_scan {
+
+/// A string of checked text: where it ends (after its closing quote), and
+/// whether its text is plain ASCII without escapes, which reads as itself.
+struct CheckedString {
+  std::size_t end;
+  bool plainAscii;
+};
+/// The string whose opening quote is at `pos`, in checked text.
+CheckedString scanCheckedString(std::string_view s, std::size_t pos);
+/// The end of the string whose opening quote is at `pos`, in checked text.
+std::size_t skipCheckedString(std::string_view s, std::size_t pos);
+/// The end of the value that starts at `pos`, in checked text.
+std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
+/// The same in a checked document, looking recorded containers up.
+std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
+/// The end of the object or array at `pos` of checked text when it closes
+/// within `limit` bytes, else npos.
+std::size_t skipContainerWithin(std::string_view s, std::size_t pos, std::size_t limit);
+/// True when a string's text between its quotes reads back as the same
+/// bytes: no escapes, and every byte part of a valid UTF-8 sequence.
+bool readsAsItself(std::string_view content);
+
+/// The index of the recorded container that starts at `pos`, or npos.
+/// `cursor` is an index no recorded container at or after `pos` comes before
+/// (0 always is); it moves on to just after the container found, or to the
+/// first one after `pos`, so that walking values in text order finds each
+/// recorded container in a step or two.
+std::size_t findRecordedContainer(const std::vector<CheckedContainer>& containers, std::size_t pos,
+                                  std::size_t& cursor);
+
+}  // namespace quellmarch::json_scan

@@ -8,6 +8,8 @@
 // moving their members costs less than listing them first, which would scan
 // each value twice. Only an object the reader recorded as large is listed
 // first and written in order, so no large value is ever moved.
+#include "json/checked_writer.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,11 +25,10 @@
 #include "json/json_scan.h"
 #include "json/line_cursor.h"
 #include "json/member_order.h"
+#include "json/white_space.h"
 
 namespace quellmarch {
 namespace {
-
-using json_scan::skipSpace;
 
 /// The bytes a number's text is made of, after its first.
 constexpr auto kNumberByte = [] {
@@ -201,7 +202,7 @@ void CheckedWriter::write(std::size_t pos) {  // `pos`: where the next value to 
     if (c == '"') {
       after = writeString(pos);
     } else if (c == '{' || c == '[') {
-      const std::size_t first = skipSpace(s_, pos + 1);
+      const std::size_t first = skipJsonWhiteSpace(s_, pos + 1);
       if (s_[first] == '}' || s_[first] == ']') {
         out_.put(c);
         out_.put(s_[first]);
@@ -242,10 +243,10 @@ void CheckedWriter::write(std::size_t pos) {  // `pos`: where the next value to 
         continue;
       }
       if (top.kind == FrameKind::kObjectAsSent) sent_.back().lineEnd = out_.offset();
-      const std::size_t next = skipSpace(s_, after);
+      const std::size_t next = skipJsonWhiteSpace(s_, after);
       if (s_[next] == ',') {
         out_.put(',');
-        pos = skipSpace(s_, next + 1);
+        pos = skipJsonWhiteSpace(s_, next + 1);
         if (top.kind == FrameKind::kObjectAsSent) pos = startSentMember(top, pos);
         break;
       }

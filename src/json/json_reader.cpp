@@ -3,440 +3,23 @@
 // first value counts, broken text inside strings is repaired rather than
 // refused, and integers the double type cannot hold keep their digits.
 //
-// A first value is checked whole in one pass that builds nothing (iterative,
-// with an explicit stack, so no answer can exhaust the call stack). An object
-// or array is then kept as its checked text and opened level by level when
-// looked into (checked_json.h); only scalars are read into values here.
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+// A first value is checked whole in one pass that builds nothing
+// (json_scan.h). An object or array is then kept as its checked text and
+// opened level by level when looked into (checked_json.h); only scalars are
+// read into values here.
+#include "json/json_reader.h"
+
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "json/json_reader.h"
 #include "json/json_scan.h"
-#include "platform/byte_scan.h"
+#include "json/white_space.h"
+#include "platform/unicode_text.h"
 #include "platform/utf8.h"
 
 namespace quellmarch {
-namespace json_scan {
-namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// 2^53: integers above it in magnitude are not all representable as doubles.
-constexpr std::string_view kTwoPow53 = "9007199254740992";
-
-bool integerBeyondDoublePrecision(std::string_view digits) {
-  if (digits.size() != kTwoPow53.size()) return digits.size() > kTwoPow53.size();
-  return digits > kTwoPow53;
-}
-
-// The decimal order of magnitude of a number, enough to tell an overflow
-// (large positive) from an underflow, and a number far from either.
-long long decimalOrder(std::string_view mantissa, std::string_view exponent) {
-  long long order = 0;
-  bool seenPoint = false, seenNonZero = false;
-  long long integerDigits = 0, leadingFractionZeros = 0;
-  for (char c : mantissa) {
-    if (c == '-') continue;
-    if (c == '.') {
-      seenPoint = true;
-      continue;
-    }
-    if (!seenPoint) {
-      if (seenNonZero || c != '0') {
-        seenNonZero = true;
-        ++integerDigits;
-      }
-    } else if (!seenNonZero) {
-      if (c != '0') {
-        seenNonZero = true;
-      } else {
-        ++leadingFractionZeros;
-      }
-    }
-  }
-  order = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
-  long long e = 0;
-  bool negative = false;
-  for (char c : exponent) {
-    if (c == '-') negative = true;
-    if (!isDigit(c)) continue;
-    if (e < 1'000'000'000) e = e * 10 + (c - '0');  // saturates: only the sign of the sum matters
-  }
-  return order + (negative ? -e : e);
-}
-
-// Below this decimal order no number reaches the largest double, so checking
-// it needs no conversion.
-constexpr long long kSafelyFiniteOrder = 300;
-
-/// Moves `pos` past bytes that a string's plain run may hold: everything but
-/// a quote, a backslash, a control character and, unless `nonAsciiPlain`, a
-/// byte at or above 0x80.
-template <bool nonAsciiPlain>
-std::size_t skipPlainBytes(std::string_view s, std::size_t pos) {
-  if constexpr (kWideScan) {
-    while (pos + 16 <= s.size()) {
-      const std::size_t stop = firstStringStop16<true, !nonAsciiPlain>(s.data() + pos);
-      pos += stop;
-      if (stop < 16) return pos;
-    }
-  }
-  if constexpr (byte_scan::kUsable) {
-    while (pos + 8 <= s.size()) {
-      const std::uint64_t w = byte_scan::load(s.data() + pos);
-      std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(w, '\\') | byte_scan::below(w, 0x20);
-      if constexpr (!nonAsciiPlain) marks |= byte_scan::nonAscii(w);
-      if (marks != 0) return pos + byte_scan::firstMarked(marks);
-      pos += 8;
-    }
-  }
-  while (pos < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x20 || b == '"' || b == '\\' || (!nonAsciiPlain && b >= 0x80)) break;
-    ++pos;
-  }
-  return pos;
-}
-
-}  // namespace
-
-Error Reader::fail(std::string_view what) const {
-  if (pos_ >= s_.size()) return Error::make("unexpected end of JSON input");
-  return Error::make(std::string(what) + " at offset " + std::to_string(pos_));
-}
-
-Error Reader::checkValue(std::vector<CheckedContainer>* containers, bool* allRecorded) {
-  constexpr std::size_t kNotRecorded = static_cast<std::size_t>(-1);
-  constexpr std::size_t kLastRecordable = std::numeric_limits<std::uint32_t>::max();
-  struct Open {
-    bool isObject;
-    std::size_t start;
-    std::size_t record;      ///< its place in `containers`, or kNotRecorded
-    std::size_t recordFrom;  ///< the size from which it stays recorded
-  };
-  std::size_t room = 0, dropped = 0;
-  bool refused = false;  // a container was not recorded for want of room or of a 32-bit position
-  if (containers != nullptr) {
-    room = (s_.size() - pos_) / kTextBytesPerRecordedContainer;
-    containers->reserve(containers->size() + room);
-    room += containers->size();
-  }
-  std::vector<Open> open;
-  for (;;) {
-    // A value starts here.
-    skipSpace();
-    if (pos_ >= s_.size()) return fail("expected a value");
-    const char c = s_[pos_];
-    if (c == '{' || c == '[') {
-      if (open.size() >= kMaxNesting) return fail("JSON nested too deeply");
-      const bool isObject = c == '{';
-      const std::size_t start = pos_;
-      ++pos_;
-      skipSpace();
-      if (!consume(isObject ? '}' : ']')) {
-        // Every container is recorded as it opens, in the order containers
-        // start, and forgotten again when it closes small.
-        std::size_t record = kNotRecorded;
-        if (containers != nullptr && containers->size() < room && start < kLastRecordable) {
-          record = containers->size();
-          containers->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
-        } else if (containers != nullptr) {
-          refused = true;
-        }
-        const bool element = !open.empty() && !open.back().isObject;
-        open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
-        if (isObject) {
-          if (Error e = checkMemberName(); e.failed()) return e;
-        }
-        continue;
-      }
-    } else if (c == '"') {
-      if (Error e = checkString(); e.failed()) return e;
-    } else if (c == '-' || isDigit(c)) {
-      if (Error e = checkNumber(); e.failed()) return e;
-    } else if (c == 't') {
-      if (Error e = readLiteral("true"); e.failed()) return e;
-    } else if (c == 'f') {
-      if (Error e = readLiteral("false"); e.failed()) return e;
-    } else if (c == 'n') {
-      if (Error e = readLiteral("null"); e.failed()) return e;
-    } else {
-      return fail("unexpected character");
-    }
-
-    // A value is complete: close containers as long as their closing bracket
-    // follows.
-    for (;;) {
-      if (open.empty()) break;
-      const bool isObject = open.back().isObject;
-      skipSpace();
-      if (consume(',')) {
-        if (isObject) {
-          if (Error e = checkMemberName(); e.failed()) return e;
-        }
-        break;  // the next member or element
-      }
-      if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
-      if (const std::size_t record = open.back().record; record != kNotRecorded) {
-        const bool large = pos_ - open.back().start >= open.back().recordFrom;
-        if (large && pos_ > kLastRecordable) refused = true;
-        if (large && pos_ <= kLastRecordable) {
-          (*containers)[record].end = static_cast<std::uint32_t>(pos_);
-        } else if (record + 1 == containers->size()) {
-          containers->pop_back();
-        } else {
-          // Values inside it stay recorded (members of an element not kept):
-          // its own record is dropped at the end.
-          (*containers)[record].end = 0;
-          ++dropped;
-        }
-      }
-      open.pop_back();
-    }
-    if (open.empty()) break;
-  }
-  if (allRecorded != nullptr) *allRecorded = !refused;
-  if (dropped > 0) {
-    containers->erase(std::remove_if(containers->begin(), containers->end(),
-                                     [](const CheckedContainer& c) { return c.end == 0; }),
-                      containers->end());
-    containers->shrink_to_fit();  // the memory the dropped records took is given back
-  }
-  return {};
-}
-
-Error Reader::checkMemberName() {
-  skipSpace();
-  if (pos_ >= s_.size() || s_[pos_] != '"') return fail("expected a member name");
-  if (Error e = checkString(); e.failed()) return e;
-  skipSpace();
-  if (!consume(':')) return fail("expected ':' after a member name");
-  return {};
-}
-
-Error Reader::checkString() {
-  ++pos_;  // the opening quote
-  for (;;) {
-    // Any byte from 0x80 up is accepted: invalid sequences are repaired, not refused.
-    pos_ = skipPlainBytes<true>(s_, pos_);
-    if (pos_ >= s_.size()) return fail("unterminated string");
-    const char b = s_[pos_];
-    if (b == '"') {
-      ++pos_;
-      return {};
-    }
-    if (b != '\\') return fail("control character in string");
-    if (Error e = readEscape(nullptr); e.failed()) return e;
-  }
-}
-
-Error Reader::readString(std::string& out) {
-  out.clear();
-  return appendString(out);
-}
-
-Error Reader::appendString(std::string& out) {
-  ++pos_;  // the opening quote
-  for (;;) {
-    // Copy the longest run of bytes that stand for themselves in one go.
-    const std::size_t start = pos_;
-    for (;;) {
-      pos_ = skipPlainBytes<false>(s_, pos_);
-      if (pos_ >= s_.size() || static_cast<unsigned char>(s_[pos_]) < 0x80) break;
-      const std::size_t valid = utf8::validSequenceSize(s_, pos_);
-      if (valid == 0) break;
-      pos_ += valid;
-    }
-    out.append(s_.data() + start, pos_ - start);
-    if (pos_ >= s_.size()) return fail("unterminated string");
-
-    const unsigned char b = static_cast<unsigned char>(s_[pos_]);
-    if (b == '"') {
-      ++pos_;
-      return {};
-    }
-    if (b == '\\') {
-      if (Error e = readEscape(&out); e.failed()) return e;
-    } else if (b >= 0x80) {
-      // A byte that belongs to no valid UTF-8 sequence.
-      out += kReplacement;
-      ++pos_;
-    } else {
-      return fail("control character in string");
-    }
-  }
-}
-
-Error Reader::readEscape(std::string* out) {
-  ++pos_;  // the backslash
-  if (pos_ >= s_.size()) return fail("unterminated string");
-  const char c = s_[pos_++];
-  char simple = 0;
-  switch (c) {
-    case '"': simple = '"'; break;
-    case '\\': simple = '\\'; break;
-    case '/': simple = '/'; break;
-    case 'b': simple = '\b'; break;
-    case 'f': simple = '\f'; break;
-    case 'n': simple = '\n'; break;
-    case 'r': simple = '\r'; break;
-    case 't': simple = '\t'; break;
-    case 'u': break;
-    default: --pos_; return fail("invalid escape in string");
-  }
-  if (c != 'u') {
-    if (out != nullptr) out->push_back(simple);
-    return {};
-  }
-  const auto hex4 = [&](std::size_t at) -> long {
-    if (at + 4 > s_.size()) return -1;
-    long v = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-      const int h = hexValue(s_[i]);
-      if (h < 0) return -1;
-      v = v * 16 + h;
-    }
-    return v;
-  };
-  const long unit = hex4(pos_);
-  if (unit < 0) return fail("invalid \\u escape in string");
-  pos_ += 4;
-  if (unit < 0xD800 || unit > 0xDFFF) {
-    if (out != nullptr) utf8::append(*out, static_cast<char32_t>(unit));
-    return {};
-  }
-  // A surrogate counts only as the first half of a pair; anything else is
-  // replaced, and a following escape is read on its own.
-  if (unit <= 0xDBFF && pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
-    const long low = hex4(pos_ + 2);
-    if (low >= 0xDC00 && low <= 0xDFFF) {
-      pos_ += 6;
-      if (out != nullptr) {
-        utf8::append(*out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
-      }
-      return {};
-    }
-  }
-  if (out != nullptr) *out += kReplacement;
-  return {};
-}
-
-Error Reader::scanNumber(NumberText& n) {
-  n.start = pos_;
-  consume('-');
-  n.digitsStart = pos_;
-  if (consume('0')) {
-    // A leading zero stands alone.
-  } else if (pos_ < s_.size() && isDigit(s_[pos_])) {
-    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
-  } else {
-    return fail("invalid number");
-  }
-  n.digitsEnd = pos_;
-  if (consume('.')) {
-    if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
-    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
-  }
-  n.exponentStart = pos_;
-  if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-    ++pos_;
-    if (!consume('+')) consume('-');
-    if (pos_ >= s_.size() || !isDigit(s_[pos_])) return fail("invalid number");
-    while (pos_ < s_.size() && isDigit(s_[pos_])) ++pos_;
-  }
-  n.isInteger = n.digitsEnd == pos_;
-  return {};
-}
-
-Error Reader::checkNumber() {
-  NumberText n{};
-  if (Error e = scanNumber(n); e.failed()) return e;
-  // Only a fraction or exponent form beyond the largest double is refused;
-  // anything of a smaller order cannot be, so it needs no conversion.
-  if (n.isInteger) return {};
-  if (decimalOrder(s_.substr(n.start, n.exponentStart - n.start), s_.substr(n.exponentStart, pos_ - n.exponentStart)) <
-      kSafelyFiniteOrder) {
-    return {};
-  }
-  JsonValue ignored;
-  pos_ = n.start;
-  return readNumber(ignored);
-}
-
-Error Reader::readNumber(JsonValue& out) {
-  NumberText n{};
-  if (Error e = scanNumber(n); e.failed()) return e;
-  const std::string_view text = s_.substr(n.start, pos_ - n.start);
-
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)ptr;
-  if (ec == std::errc::result_out_of_range) {
-    const bool negative = text[0] == '-';
-    const bool overflow = decimalOrder(s_.substr(n.start, n.exponentStart - n.start),
-                                       s_.substr(n.exponentStart, pos_ - n.exponentStart)) > 0;
-    if (overflow && !n.isInteger) return fail("number out of range");
-    value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
-    if (negative) value = -value;
-  } else if (ec != std::errc()) {
-    return fail("invalid number");
-  }
-
-  if (n.isInteger && integerBeyondDoublePrecision(s_.substr(n.digitsStart, n.digitsEnd - n.digitsStart))) {
-    out = JsonValue::exactNumber(std::string(text), value);
-  } else {
-    out = JsonValue::number(value);
-  }
-  return {};
-}
-
-Error Reader::readLiteral(std::string_view word) {
-  if (s_.substr(pos_, word.size()) != word) return fail("invalid literal");
-  pos_ += word.size();
-  return {};
-}
-
-Error Reader::readScalar(JsonValue& out) {
-  if (pos_ >= s_.size()) return fail("expected a value");
-  const char c = s_[pos_];
-  if (c == '"') {
-    std::string text;
-    if (Error e = readString(text); e.failed()) return e;
-    out = JsonValue::string(std::move(text));
-    return {};
-  }
-  if (c == '-' || isDigit(c)) return readNumber(out);
-  if (c == 't' || c == 'f') {
-    const bool truth = c == 't';
-    if (Error e = readLiteral(truth ? "true" : "false"); e.failed()) return e;
-    out = JsonValue::boolean(truth);
-    return {};
-  }
-  if (c == 'n') {
-    if (Error e = readLiteral("null"); e.failed()) return e;
-    out = JsonValue();
-    return {};
-  }
-  return fail("unexpected character");
-}
-
-}  // namespace json_scan
-
 namespace {
 
 /// Checks the first value of `text`; an object or array is kept as checked
@@ -446,7 +29,7 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
   bool allRecorded = false;
   json_scan::Reader checker(text);
   if (Error e = checker.checkValue(&containers, &allRecorded); e.failed()) return e;
-  const std::size_t start = json_scan::skipSpace(text, 0);
+  const std::size_t start = skipJsonWhiteSpace(text, 0);
   const std::size_t stop = checker.pos();
   if (end != nullptr) *end = stop;
 
@@ -474,6 +57,22 @@ Result<JsonValue> readFirst(std::string_view text, const std::shared_ptr<const s
   return value;
 }
 
+/// The first character of `rest` in single quotes, escaped as %q escapes.
+std::string quoteCharacter(std::string_view rest) {
+  const std::string quoted = quoteText(rest.substr(0, utf8::decodeAt(rest, 0).size));
+  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+}
+
+/// `first`, read from `text` up to `end`, when only white space follows.
+Result<JsonValue> nothingAfter(Result<JsonValue> first, std::string_view text, std::size_t end) {
+  if (!first.ok()) return first;
+  end = skipJsonWhiteSpace(text, end);
+  if (end < text.size()) {
+    return Error::make("invalid character " + quoteCharacter(text.substr(end)) + " after top-level value");
+  }
+  return first;
+}
+
 }  // namespace
 
 Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end) { return readFirst(text, nullptr, end); }
@@ -481,6 +80,19 @@ Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end) { 
 Result<JsonValue> readFirstJsonValue(std::shared_ptr<const std::string> text, std::size_t* end) {
   if (text == nullptr) return readFirst(std::string_view(), nullptr, end);
   return readFirst(*text, text, end);
+}
+
+Result<JsonValue> readWholeJsonValue(std::string_view text) {
+  std::size_t end = 0;
+  Result<JsonValue> first = readFirstJsonValue(text, &end);
+  return nothingAfter(std::move(first), text, end);
+}
+
+Result<JsonValue> readWholeJsonValue(std::shared_ptr<const std::string> text) {
+  const std::string_view view = text == nullptr ? std::string_view() : std::string_view(*text);
+  std::size_t end = 0;
+  Result<JsonValue> first = readFirstJsonValue(std::move(text), &end);
+  return nothingAfter(std::move(first), view, end);
 }
 
 }  // namespace quellmarch

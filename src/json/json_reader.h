@@ -1,7 +1,8 @@
 // Reading JSON text by the client's own rules: the first JSON value only,
-// member names matched exactly first and then ignoring case, the last
-// duplicate winning, invalid UTF-8 and lone surrogates turned into U+FFFD,
-// and integer digits beyond 2^53 kept as sent.
+// invalid UTF-8 and lone surrogates turned into U+FFFD, and integer digits
+// beyond 2^53 kept as sent. An object keeps every member in the order sent,
+// duplicates included: the reader never looks at member names. Which member
+// fills which field is the rule of the records (record_fields.h).
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,11 @@ Result<JsonValue> readFirstJsonValue(std::string_view text, std::size_t* end = n
 /// span of `text` rather than to a copy, which matters for answers of many
 /// megabytes.
 Result<JsonValue> readFirstJsonValue(std::shared_ptr<const std::string> text, std::size_t* end = nullptr);
+
+/// Reads `text` as exactly one JSON value: only white space may follow it.
+/// Text after it is an error naming its first character.
+Result<JsonValue> readWholeJsonValue(std::string_view text);
+/// The same for text the value may keep (see above).
+Result<JsonValue> readWholeJsonValue(std::shared_ptr<const std::string> text);
 
 }  // namespace quellmarch

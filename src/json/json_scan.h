@@ -1,9 +1,9 @@
-// The scanning core of the answer reader, shared by the reader of first
-// values and by the code that opens and writes checked JSON text. Internal to
-// the reader: everything else goes through json_reader.h or checked_json.h.
+// The scanning core of the answer reader (json_scan.cpp), shared by the
+// reader of first values and by the code that opens and writes checked JSON
+// text. Internal to the reader: everything else goes through json_reader.h or
+// checked_json.h.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,10 +12,8 @@
 
 #include "base/error.h"
 #include "json/json_value.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "json/white_space.h"
+#include "platform/byte_scan.h"
 
 namespace quellmarch::json_scan {
 
@@ -37,38 +35,19 @@ constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
 constexpr std::size_t kTextBytesPerRecordedContainer = 64;
 
 /// Strings are most of an answer; where the machine has 16-byte vectors
-/// (SSE2: every x86-64) their plain runs are searched 16 bytes at a time.
-#if defined(__SSE2__)
-constexpr bool kWideScan = true;
+/// their plain runs are searched 16 bytes at a time.
+constexpr bool kWideScan = byte_scan::kWideUsable;
 
 /// The index in p[0, 16) of the first quote or backslash, or byte below 0x20
 /// when `kControls`, or byte at or above 0x80 when `kNonAscii`; 16 for none.
 template <bool kControls, bool kNonAscii>
 inline std::size_t firstStringStop16(const char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-  if constexpr (kControls) {
-    const __m128i highestControl = _mm_set1_epi8(0x1F);
-    hits = _mm_or_si128(hits, _mm_cmpeq_epi8(_mm_max_epu8(v, highestControl), highestControl));
-  }
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-  if constexpr (kNonAscii) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-  return mask == 0 ? 16 : static_cast<std::size_t>(std::countr_zero(mask));
-}
-#else
-constexpr bool kWideScan = false;
-
-template <bool kControls, bool kNonAscii>
-inline std::size_t firstStringStop16(const char*) {
-  return 0;  // never called
-}
-#endif
-
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-inline std::size_t skipSpace(std::string_view s, std::size_t pos) {
-  while (pos < s.size() && isSpace(s[pos])) ++pos;
-  return pos;
+  const byte_scan::Wide bytes = byte_scan::loadWide(p);
+  byte_scan::Wide hits = byte_scan::either(byte_scan::wideEqualTo(bytes, '"'), byte_scan::wideEqualTo(bytes, '\\'));
+  if constexpr (kControls) hits = byte_scan::either(hits, byte_scan::wideAtMost(bytes, 0x1F));
+  unsigned marks = byte_scan::wideMarks(hits);
+  if constexpr (kNonAscii) marks |= byte_scan::wideMarks(bytes);
+  return byte_scan::firstWideMarked(marks);
 }
 
 /// Reads JSON text from a position. The checking pass accepts and refuses
@@ -97,7 +76,7 @@ class Reader {
 
  private:
   Error fail(std::string_view what) const;
-  void skipSpace() { pos_ = json_scan::skipSpace(s_, pos_); }
+  void skipSpace() { pos_ = skipJsonWhiteSpace(s_, pos_); }
   bool consume(char c) {
     if (pos_ < s_.size() && s_[pos_] == c) {
       ++pos_;
@@ -120,34 +99,5 @@ class Reader {
   std::string_view s_;
   std::size_t pos_;
 };
-
-/// A string of checked text: where it ends (after its closing quote), and
-/// whether its text is plain ASCII without escapes, which reads as itself.
-struct CheckedString {
-  std::size_t end;
-  bool plainAscii;
-};
-/// The string whose opening quote is at `pos`, in checked text.
-CheckedString scanCheckedString(std::string_view s, std::size_t pos);
-/// The end of the string whose opening quote is at `pos`, in checked text.
-std::size_t skipCheckedString(std::string_view s, std::size_t pos);
-/// The end of the value that starts at `pos`, in checked text.
-std::size_t skipCheckedValue(std::string_view s, std::size_t pos);
-/// The same in a checked document, looking recorded containers up.
-std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
-/// The end of the object or array at `pos` of checked text when it closes
-/// within `limit` bytes, else npos.
-std::size_t skipContainerWithin(std::string_view s, std::size_t pos, std::size_t limit);
-/// True when a string's text between its quotes reads back as the same
-/// bytes: no escapes, and every byte part of a valid UTF-8 sequence.
-bool readsAsItself(std::string_view content);
-
-/// The index of the recorded container that starts at `pos`, or npos.
-/// `cursor` is an index no recorded container at or after `pos` comes before
-/// (0 always is); it moves on to just after the container found, or to the
-/// first one after `pos`, so that walking values in text order finds each
-/// recorded container in a step or two.
-std::size_t findRecordedContainer(const std::vector<CheckedContainer>& containers, std::size_t pos,
-                                  std::size_t& cursor);
 
 }  // namespace quellmarch::json_scan

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "json/checked_json.h"
+#include "json/checked_writer.h"
 #include "json/member_order.h"
 #include "platform/byte_scan.h"
 #include "platform/utf8.h"

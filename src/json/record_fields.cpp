@@ -3,19 +3,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/unicode_text.h"
-
 namespace quellmarch {
 namespace {
 
 const RecordField* fieldFor(std::string_view key, const std::vector<RecordField>& fields) {
-  for (const RecordField& field : fields) {
-    if (field.name == key) return &field;
-  }
-  for (const RecordField& field : fields) {
-    if (equalFoldText(field.name, key)) return &field;
-  }
-  return nullptr;
+  const int index = memberIndex(key, fields.size(), [&fields](std::size_t i) { return fields[i].name; });
+  return index < 0 ? nullptr : &fields[static_cast<std::size_t>(index)];
 }
 
 struct MemberStore {

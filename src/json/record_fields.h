@@ -5,16 +5,39 @@
 // a field as it was; a member of the wrong type makes the whole object invalid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "json/json_value.h"
+#include "platform/unicode_text.h"
 
 namespace quellmarch {
+
+/// The place among `count` fields of the one a member named `key` fills,
+/// `nameAt(i)` giving the name of the i-th: the field of that exact name
+/// first, otherwise the first whose name differs only in letter case; -1 for
+/// a member no field takes. Every reader of records finds members this way.
+template <typename NameAt>
+int memberIndex(std::string_view key, std::size_t count, NameAt nameAt) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (key == nameAt(i)) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (equalFoldText(key, nameAt(i))) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+/// The same over a list of names.
+inline int memberIndex(std::string_view key, std::span<const std::string_view> names) {
+  return memberIndex(key, names.size(), [names](std::size_t i) { return names[i]; });
+}
 
 /// Decodes a nested object member (called for every value of it, null
 /// included, so an optional record can be cleared); false when it does not fit.

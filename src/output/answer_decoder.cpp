@@ -5,25 +5,13 @@
 #include "output/answer_decoder.h"
 
 #include <array>
+#include <variant>
 
 #include "json/json_reader.h"
-#include "platform/unicode_text.h"
+#include "json/record_fields.h"
 
 namespace quellmarch {
 namespace {
-
-/// The index of the member name among `names`: an exact match first,
-/// otherwise one that differs only in letter case; -1 for an unknown member.
-template <std::size_t n>
-int matchMember(std::string_view key, const std::array<std::string_view, n>& names) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (key == names[i]) return static_cast<int>(i);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (equalFoldText(key, names[i])) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 Error wrongType(std::string_view member, std::string_view expected) {
   return Error::make("answer member \"" + std::string(member) + "\" is not " + std::string(expected));
@@ -45,55 +33,63 @@ Error readBool(const JsonValue& value, std::string_view member, bool& field) {
   return {};
 }
 
-constexpr std::array<std::string_view, 3> kMetaMembers = {"command", "truncated", "request_id"};
+/// A member of "meta" or "error": its name, its name in errors, and its field.
+struct NestedMember {
+  std::string_view name;
+  std::string_view shownAs;
+  std::variant<std::string*, bool*> field;
+};
+
+/// Fills the fields of `members` from `object`; members not listed are dropped.
+template <std::size_t n>
+Error readNestedRecord(const JsonValue& object, const std::array<NestedMember, n>& members) {
+  for (const JsonMember& member : object.members()) {
+    const int index = memberIndex(member.key, n, [&members](std::size_t i) { return members[i].name; });
+    if (index < 0) continue;  // not part of the envelope: dropped
+    const NestedMember& known = members[static_cast<std::size_t>(index)];
+    Error e = std::holds_alternative<bool*>(known.field)
+                  ? readBool(member.value, known.shownAs, *std::get<bool*>(known.field))
+                  : readText(member.value, known.shownAs, *std::get<std::string*>(known.field));
+    if (e.failed()) return e;
+  }
+  return {};
+}
 
 Error readMeta(const JsonValue& object, Meta& meta) {
-  for (const JsonMember& member : object.members()) {
-    Error e;
-    switch (matchMember(member.key, kMetaMembers)) {
-      case 0: e = readText(member.value, "meta.command", meta.command); break;
-      case 1: e = readBool(member.value, "meta.truncated", meta.truncated); break;
-      case 2: e = readText(member.value, "meta.request_id", meta.requestID); break;
-      default: break;  // not part of the envelope: dropped
-    }
-    if (e.failed()) return e;
-  }
-  return {};
+  return readNestedRecord(object, std::array<NestedMember, 3>{{{"command", "meta.command", &meta.command},
+                                                               {"truncated", "meta.truncated", &meta.truncated},
+                                                               {"request_id", "meta.request_id", &meta.requestID}}});
 }
-
-constexpr std::array<std::string_view, 3> kErrorMembers = {"code", "message", "next_action"};
 
 Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {
-  for (const JsonMember& member : object.members()) {
-    Error e;
-    switch (matchMember(member.key, kErrorMembers)) {
-      case 0: e = readText(member.value, "error.code", error.code); break;
-      case 1: e = readText(member.value, "error.message", error.message); break;
-      case 2: e = readText(member.value, "error.next_action", error.nextAction); break;
-      default: break;
-    }
-    if (e.failed()) return e;
-  }
-  return {};
+  return readNestedRecord(object,
+                          std::array<NestedMember, 3>{{{"code", "error.code", &error.code},
+                                                       {"message", "error.message", &error.message},
+                                                       {"next_action", "error.next_action", &error.nextAction}}});
 }
 
-constexpr std::array<std::string_view, 5> kResponseMembers = {"ok", "instructions", "data", "meta", "error"};
+/// The name of each EnvelopeMember, in the order of its values.
+constexpr std::array<std::string_view, 5> kEnvelopeMemberNames = {"ok", "instructions", "data", "meta", "error"};
 
-Error readResponseMember(JsonMember& member, Response& response) {
+std::string_view nameOf(EnvelopeMember member) { return kEnvelopeMemberNames[static_cast<std::size_t>(member)]; }
+
+Error readResponseMember(JsonMember& member, std::span<const EnvelopeMember> members, Response& response) {
+  const int index = memberIndex(member.key, members.size(), [members](std::size_t i) { return nameOf(members[i]); });
+  if (index < 0) return {};  // not part of the envelope: dropped
   JsonValue& value = member.value;
-  switch (matchMember(member.key, kResponseMembers)) {
-    case 0:
+  switch (members[static_cast<std::size_t>(index)]) {
+    case EnvelopeMember::kOk:
       return readBool(value, "ok", response.ok);
-    case 1:
+    case EnvelopeMember::kInstructions:
       return readText(value, "instructions", response.instructions);
-    case 2:
+    case EnvelopeMember::kData:
       response.data = std::move(value);
       return {};
-    case 3:
+    case EnvelopeMember::kMeta:
       if (value.isNull()) return {};
       if (!value.isObject()) return wrongType("meta", "an object");
       return readMeta(value, response.meta);
-    case 4:
+    case EnvelopeMember::kError:
       if (value.isNull()) {
         response.error.reset();
         return {};
@@ -101,36 +97,37 @@ Error readResponseMember(JsonMember& member, Response& response) {
       if (!value.isObject()) return wrongType("error", "an object");
       if (!response.error) response.error.emplace();
       return readErrorRecord(value, *response.error);
-    default:
-      return {};  // not part of the envelope: dropped
   }
+  return {};
+}
+
+Result<Response> decodeFirstValue(Result<JsonValue> parsed, std::span<const EnvelopeMember> members) {
+  if (!parsed.ok()) return parsed.error;
+  return decodeEnvelopeValue(std::move(parsed.value), members);
 }
 
 }  // namespace
 
-Result<Response> decodeAnswerValue(JsonValue top) {
+Result<Response> decodeEnvelopeValue(JsonValue top, std::span<const EnvelopeMember> members) {
   Response response;
   if (top.isNull()) return response;
   if (!top.isObject()) return Error::make("answer is not a JSON object");
   for (JsonMember& member : top.members()) {
-    if (Error e = readResponseMember(member, response); e.failed()) return e;
+    if (Error e = readResponseMember(member, members, response); e.failed()) return e;
   }
   return response;
 }
 
-namespace {
-
-Result<Response> decodeFirstValue(Result<JsonValue> parsed) {
-  if (!parsed.ok()) return parsed.error;
-  return decodeAnswerValue(std::move(parsed.value));
+Result<Response> decodeEnvelope(std::string_view body, std::span<const EnvelopeMember> members) {
+  return decodeFirstValue(readFirstJsonValue(body), members);
 }
 
-}  // namespace
+Result<Response> decodeAnswerValue(JsonValue top) { return decodeEnvelopeValue(std::move(top), kAnswerEnvelope); }
 
-Result<Response> decodeAnswer(std::string_view body) { return decodeFirstValue(readFirstJsonValue(body)); }
+Result<Response> decodeAnswer(std::string_view body) { return decodeEnvelope(body, kAnswerEnvelope); }
 
 Result<Response> decodeAnswer(std::shared_ptr<const std::string> body) {
-  return decodeFirstValue(readFirstJsonValue(std::move(body)));
+  return decodeFirstValue(readFirstJsonValue(std::move(body)), kAnswerEnvelope);
 }
 
 }  // namespace quellmarch

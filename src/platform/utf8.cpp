@@ -56,18 +56,4 @@ void append(std::string& out, char32_t cp) {
   }
 }
 
-bool isValid(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const Decoded d = decodeAt(text, i);
-    if (!d.valid) return false;
-    i += d.size;
-  }
-  return true;
-}
-
 }  // namespace quellmarch::utf8

@@ -43,7 +43,4 @@ inline std::size_t validSequenceSize(std::string_view text, std::size_t pos) {
 /// Appends the UTF-8 form of a scalar value.
 void append(std::string& out, char32_t codePoint);
 
-/// True when every byte of `text` belongs to a valid sequence.
-bool isValid(std::string_view text);
-
 }  // namespace quellmarch::utf8

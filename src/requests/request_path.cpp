@@ -3,6 +3,7 @@
 #include "auth/auth_errors.h"
 #include "config/url_rules.h"
 #include "output/answer_decoder.h"
+#include "requests/api_request.h"
 #include "requests/received_answer.h"
 
 namespace quellmarch {
@@ -70,12 +71,10 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
 
   HttpRequest request;
-  request.method = "GET";
-  request.url = buildEndpoint(config.apiURL, path, values);
-  if (!endpointParses(request.url)) {
+  if (prepareApiRequest({"GET", buildEndpoint(config.apiURL, path, values), token.value}, request) !=
+      RequestFault::kNone) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Failed to build CLI " + requestName + " request.");
   }
-  request.headers.emplace_back("Authorization", "Bearer " + token.value);
 
   ReceivedAnswer<Response> answer = receiveAnswer<Response>(
       client, request, [](HttpResponse&& response) { return decodeHttpAnswer(std::move(response)); });

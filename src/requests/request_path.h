@@ -2,10 +2,7 @@
 // token, send one GET with it as a bearer token, write the server's envelope.
 #pragma once
 
-#include <map>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "auth/token_store.h"
 #include "base/result.h"
@@ -14,11 +11,9 @@
 #include "http/http_doer.h"
 #include "output/envelope.h"
 #include "output/writer.h"
+#include "requests/request_path_endpoint.h"
 
 namespace quellmarch {
-
-/// Query values: key -> values; encoded with keys in ascending byte order.
-using QueryValues = std::map<std::string, std::vector<std::string>>;
 
 /// The access token for a request (override-map token, or the stored one
 /// unless it is withheld from an untrusted URL).
@@ -41,25 +36,6 @@ bool storedTokenWithheld(const EnvMap* env, const Config& config);
 int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                             const std::string& command, const std::string& path, const QueryValues* values,
                             const std::string& requestName);
-
-// Building request URLs; shared by every caller that talks to the server.
-
-/// `url` with every trailing "/" removed.
-std::string trimTrailingSlashes(std::string_view url);
-
-/// The query text: keys in ascending byte order, one key=value pair per value
-/// joined by "&", every byte but ASCII letters, digits and "-_.~" as %XX
-/// (upper-case hex), a blank as "+". Empty when there are no values.
-std::string encodeQuery(const QueryValues& values);
-
-/// The API URL without its trailing slashes, then `path` unchanged, then "?"
-/// and the encoded query when `values` holds at least one key.
-std::string buildEndpoint(std::string_view apiURL, std::string_view path, const QueryValues* values);
-
-/// True when `url` parses (parseUrlReference) and has a scheme. A URL taken
-/// unchanged from the environment may not, e.g. with a blank in its host or
-/// text glued to its port. Which schemes may be sent to is the client's call.
-bool endpointParses(std::string_view url);
 
 /// The server's envelope in an HTTP answer, taking the body over so the
 /// decoded data can refer to it instead of to a copy (answers may run to many

@@ -1,8 +1,9 @@
 // Request URLs. The query is encoded by hand rather than through a URL
 // library because its exact bytes are fixed: keys sorted, a blank as "+" and
 // every other byte outside the unreserved set percent-encoded.
+#include "requests/request_path_endpoint.h"
+
 #include "base/url_reference.h"
-#include "requests/request_path.h"
 
 namespace quellmarch {
 namespace {

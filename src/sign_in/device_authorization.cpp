@@ -7,7 +7,7 @@
 #include "platform/platform_name.h"
 #include "platform/sleep.h"
 #include "requests/post_api.h"
-#include "requests/request_path.h"
+#include "requests/request_path_endpoint.h"
 
 namespace quellmarch {
 namespace {

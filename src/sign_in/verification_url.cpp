@@ -10,7 +10,7 @@
 
 #include "base/url_reference.h"
 #include "platform/unicode_text.h"
-#include "requests/request_path.h"
+#include "requests/request_path_endpoint.h"
 
 namespace quellmarch {
 namespace {

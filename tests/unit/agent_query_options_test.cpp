@@ -264,16 +264,16 @@ TEST(AgentQueryGuard, PayloadReaderShapes) {
       {{"query", "sql", "--sql-text", "x"}, "Invalid strict option."},
       {{"query", "SQL", "--sql-text", "x", "--json"}, "Invalid strict option."},
       {{"query", "sql", "--json"}, "Invalid strict option."},
+      // A stray word among the payload words, before or after the source.
+      {{"query", "sql", "x", "--json"}, "Invalid strict option."},
+      {{"query", "sql", "--sql-text-stdin", "--sql-text-stdinx", "--json"}, "Invalid strict option."},
+      {{"query", "sql", "--json", "--json"}, "Invalid strict option."},
   };
   for (const auto& c : strictCases) {
     const SQLPayload p = strictQuerySQLB64FromArgs(c.args);
     EXPECT_EQ(p.error.text(), c.message);
     EXPECT_EQ(p.value, "");
   }
-  // The reader on its own: no payload words, and its caller's message for a stray word.
-  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "--json"}, "stray").error.text(),
-            "SQL payload is required.");
-  EXPECT_EQ(querySQLB64FromArgsWithInvalidMessage({"query", "sql", "x", "--json"}, "stray").error.text(), "stray");
 }
 
 TEST(AgentQueryGuard, SchemaDescribeTableList) {

@@ -14,7 +14,7 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
-#include "platform/utf8.h"
+#include "support/valid_utf8.h"
 
 namespace quellmarch {
 namespace {
@@ -103,7 +103,7 @@ TEST(JsonReaderCorpus, EveryFileHasTheOutcomeOurRulesGive) {
     // What is read is written as valid UTF-8 and reads back to itself.
     std::string written;
     appendJson(written, r.value);
-    EXPECT_TRUE(utf8::isValid(written)) << name;
+    EXPECT_TRUE(test::isValidUtf8(written)) << name;
     const Result<JsonValue> again = readFirstJsonValue(written);
     ASSERT_TRUE(again.ok()) << name << ": " << again.error.text();
     std::string rewritten;

@@ -36,6 +36,11 @@ TEST(PostApi, ReadsTheAnswerByItsRules) {
       {"names matched ignoring case", 200, R"({"OK":true,"Data":{"REVOKED":true}})", true, "", "", ""},
       {"a later member overrides an earlier one", 200, R"({"ok":true,"data":{"Revoked":false,"revoked":true}})", true,
        "", "", ""},
+      // The sign-in envelope has no instructions: the member is unknown there.
+      {"instructions of any type dropped", 200, R"({"ok":true,"instructions":5,"data":{"revoked":true}})", true, "",
+       "", ""},
+      {"instructions in another case dropped", 200, R"({"Instructions":[],"ok":true,"data":{"revoked":true}})",
+       true, "", "", ""},
       {"only the first JSON value read", 200, R"({"ok":true,"data":{"revoked":true}} trailing {"ok":false)", true,
        "", "", ""},
       {"null data succeeds empty", 200, R"({"ok":true,"data":null})", false, "", "", ""},

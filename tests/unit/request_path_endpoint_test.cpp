@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "requests/request_path.h"
+#include "requests/request_path_endpoint.h"
 
 namespace quellmarch {
 namespace {

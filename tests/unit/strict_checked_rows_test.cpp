@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent_query/strict_output.h"
+#include "agent_query/strict_table.h"
 #include "output/answer_decoder.h"
 #include "support/open_every_level.h"
 

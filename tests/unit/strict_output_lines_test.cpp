@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent_query/strict_output.h"
+#include "agent_query/strict_table.h"
 #include "output/answer_decoder.h"
 
 namespace quellmarch {

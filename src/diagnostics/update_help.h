@@ -1,4 +1,4 @@
-// The update instructions and the agents' guide.
+// `update` and `update --json`: the manual steps of a verified local install.
 #pragma once
 
 #include "output/envelope.h"
@@ -10,7 +10,5 @@ namespace quellmarch {
 void writeUpdateHelp(Writer& out);
 /// `update --json`: the envelope the runner writes.
 Response updateResponse();
-/// `agent guide --json`.
-void writeAgentGuide(Writer& out);
 
 }  // namespace quellmarch
