@@ -92,11 +92,11 @@ void checkValue(std::string_view text) {
   require(writtenValue(checked) == written);
   require(test::isValidUtf8(written));
   // The profile's form, which also escapes <, > and &.
-  constexpr JsonStyle kHTML{.escapeHTML = true};
-  const std::string writtenHTML = writtenValue(checked, kHTML);
+  constexpr JsonStyle kHtml{.escapeHtml = true};
+  const std::string writtenHtml = writtenValue(checked, kHtml);
   openEveryLevel(checked.value);
   require(writtenValue(checked) == written);
-  require(writtenValue(checked, kHTML) == writtenHTML);
+  require(writtenValue(checked, kHtml) == writtenHtml);
 
   std::size_t end = 0;
   require(writtenValue(readFirstJsonValue(written, &end)) == written);

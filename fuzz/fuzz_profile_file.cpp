@@ -22,7 +22,7 @@ void require(bool condition) {
 bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
   if (a.activeEnvironment != b.activeEnvironment || a.profiles.size() != b.profiles.size()) return false;
   for (auto i = a.profiles.begin(), j = b.profiles.begin(); i != a.profiles.end(); ++i, ++j) {
-    if (i->first != j->first || i->second.url != j->second.url || i->second.deviceID != j->second.deviceID) {
+    if (i->first != j->first || i->second.url != j->second.url || i->second.deviceId != j->second.deviceId) {
       return false;
     }
   }
@@ -32,7 +32,7 @@ bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
 bool allTextValid(const ProfileFile& pf) {
   if (!test::isValidUtf8(pf.activeEnvironment)) return false;
   for (const auto& entry : pf.profiles) {
-    if (!test::isValidUtf8(entry.first) || !test::isValidUtf8(entry.second.url) || !test::isValidUtf8(entry.second.deviceID)) {
+    if (!test::isValidUtf8(entry.first) || !test::isValidUtf8(entry.second.url) || !test::isValidUtf8(entry.second.deviceId)) {
       return false;
     }
   }
@@ -75,7 +75,7 @@ ProfileFile recordFromFields(std::string_view bytes) {
   for (std::size_t i = 1; i < fields.size(); i += 3) {
     Profile& profile = pf.profiles[fields[i]];
     if (i + 1 < fields.size()) profile.url = fields[i + 1];
-    if (i + 2 < fields.size()) profile.deviceID = fields[i + 2];
+    if (i + 2 < fields.size()) profile.deviceId = fields[i + 2];
   }
   return pf;
 }

@@ -42,14 +42,14 @@ std::unique_ptr<char, CurlTextFree> curlPart(const std::string& url, CURLUPart p
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string raw(reinterpret_cast<const char*>(data), size);
-  const bool valid = validateProfileURL(raw).ok();
-  const bool validLocal = validateProfileURLForEnvironment("local", raw).ok();
-  const bool validOnline = validateProfileURLForEnvironment("online", raw).ok();
+  const bool valid = validateProfileUrl(raw).ok();
+  const bool validLocal = validateProfileUrlForEnvironment("local", raw).ok();
+  const bool validOnline = validateProfileUrlForEnvironment("online", raw).ok();
 
   require(validLocal == valid);
   require(!validOnline || valid);
-  require(validStoredProfileURL("local", raw) == validLocal);
-  require(validStoredProfileURL("online", raw) == validOnline);
+  require(validStoredProfileUrl("local", raw) == validLocal);
+  require(validStoredProfileUrl("online", raw) == validOnline);
   if (!validOnline) return 0;
 
   // The request the client would make with this URL.
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto host = curlPart(endpoint, CURLUPART_HOST);
   if (!scheme || !host) return 0;  // libcurl refuses it: nothing is sent
   require(std::string(scheme.get()) == "https");
-  require(equalFoldText(host.get(), ProductionHost));
+  require(equalFoldText(host.get(), kProductionHost));
   return 0;
 }

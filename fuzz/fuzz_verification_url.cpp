@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     field = std::string(rest.substr(0, nul));
     rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
   }
-  const std::string& apiURL = fields[0];
+  const std::string& apiUrl = fields[0];
   const std::string& userCode = fields[2];
 
-  const std::string url = buildVerificationURL(apiURL, fields[1], userCode);
+  const std::string url = buildVerificationUrl(apiUrl, fields[1], userCode);
   // Judged by the program's own parse: a URL it refuses (text glued to the
   // port, say) is one it would treat as relative when given it again.
   const auto parsed = parseUrlReference(url);
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(codes == 1);
 
   if (parsed.value.has_scheme() && url.back() != '/') {
-    require(buildVerificationURL(apiURL, url, userCode) == url);
+    require(buildVerificationUrl(apiUrl, url, userCode) == url);
   }
   return 0;
 }

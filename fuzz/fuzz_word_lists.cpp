@@ -1,4 +1,4 @@
-// Arbitrary word lists through the normaliser, the Agent Query option scan and
+// Arbitrary word lists through the normalizer, the Agent Query option scan and
 // the rule table. Words are separated by NUL bytes in the input.
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   words.push_back(current);
 
-  const NormalizedArgs normalized = normalizeFlexibleJSONArgs(words);
+  const NormalizedArgs normalized = normalizeFlexibleJsonArgs(words);
   (void)commandMeta(words);
   if (!normalized.error.message.empty()) return 0;
   const AgentQueryGuardResult guard = parseAgentQueryOptions(normalized.args);

@@ -12,7 +12,7 @@ bool isSchemaDescribeCommand(const Args& a) {
          matchesShape(a, {"schema", "describe", "--tables", kAnyWord, "--json"});
 }
 
-bool isQuerySQLInvocation(const Args& a) {
+bool isQuerySqlInvocation(const Args& a) {
   return a.size() >= 3 && a[0] == "query" && a[1] == "sql" &&
          (a.back() == "--json" || a.back() == "--no-sensitive-output");
 }

@@ -13,6 +13,6 @@ bool isSchemaCatalogCommand(const Args& args);
 /// `schema describe --tables <list> --json`.
 bool isSchemaDescribeCommand(const Args& args);
 /// `query sql`, any words, then --json or --no-sensitive-output last.
-bool isQuerySQLInvocation(const Args& args);
+bool isQuerySqlInvocation(const Args& args);
 
 }  // namespace quellmarch

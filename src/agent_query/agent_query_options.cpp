@@ -19,10 +19,10 @@ struct RecognisedCommand {
 constexpr RecognisedCommand kAgentQueryCommands[] = {
     {isSchemaCatalogCommand, "quellmarch schema catalog"},
     {isSchemaDescribeCommand, "quellmarch schema describe"},
-    {isQuerySQLInvocation, "quellmarch query sql"},
+    {isQuerySqlInvocation, "quellmarch query sql"},
 };
 
-constexpr std::string_view kQuerySQLCommand = "quellmarch query sql";
+constexpr std::string_view kQuerySqlCommand = "quellmarch query sql";
 
 }  // namespace
 
@@ -68,8 +68,8 @@ AgentQueryGuardResult parseAgentQueryOptions(const Args& args) {
     if (outputFileValueMissing || (outputFileSeen && options.agentOutputFile.empty())) {
       options.errorMessage = kOutputFilePathRequired;
     }
-    if (options.command == kQuerySQLCommand) {
-      SQLPayload payload = strictQuerySQLB64FromArgs(options.normalizedArgs);
+    if (options.command == kQuerySqlCommand) {
+      SqlPayload payload = strictQuerySqlB64FromArgs(options.normalizedArgs);
       if (payload.error.failed()) options.errorMessage = payload.error.text();
       options.sqlB64 = std::move(payload.value);
     }

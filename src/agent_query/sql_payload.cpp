@@ -79,10 +79,10 @@ std::string standardBase64(std::string_view bytes) {
   return out;
 }
 
-SQLPayload failure(std::string message) { return Error::make(std::move(message)); }
+SqlPayload failure(std::string message) { return Error::make(std::move(message)); }
 
 /// Reads the chosen source, trims it and brings it into base64 form.
-SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord) {
+SqlPayload readPayload(const PayloadSource& source, const std::string* valueWord) {
   std::string content;
   switch (source.origin) {
     case PayloadOrigin::kValueWord:
@@ -115,7 +115,7 @@ SQLPayload readPayload(const PayloadSource& source, const std::string* valueWord
 
 /// Finds the one source among the words after the second and before the
 /// last, then reads it.
-SQLPayload payloadFromWords(const Args& args) {
+SqlPayload payloadFromWords(const Args& args) {
   const PayloadSource* chosen = nullptr;
   const std::string* valueWord = nullptr;
   int sources = 0;
@@ -151,14 +151,14 @@ SQLPayload payloadFromWords(const Args& args) {
 
 }  // namespace
 
-SQLPayload strictQuerySQLB64FromArgs(const Args& args) {
+SqlPayload strictQuerySqlB64FromArgs(const Args& args) {
   if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {
     return failure(kInvalidStrictOption);
   }
   return payloadFromWords(args);
 }
 
-bool isSQLSourceOption(std::string_view word) { return findPayloadSource(word) != nullptr; }
+bool isSqlSourceOption(std::string_view word) { return findPayloadSource(word) != nullptr; }
 
 bool sqlSourceTakesValue(std::string_view word) {
   const PayloadSource* source = findPayloadSource(word);

@@ -12,18 +12,18 @@
 namespace quellmarch {
 
 /// The SQL in base64 form, or the error whose text is the refusal shown.
-using SQLPayload = Result<std::string>;
+using SqlPayload = Result<std::string>;
 
 /// The strict argument check of `query sql` (at least four words, `query sql`
 /// first, `--json` last), then the payload reader: it finds the one source
 /// among the words after the second and before the last, then reads it.
 /// "Invalid strict option." answers a word that is neither a source option nor
 /// its value. Nothing is read unless the words name exactly one source.
-SQLPayload strictQuerySQLB64FromArgs(const Args& args);
+SqlPayload strictQuerySqlB64FromArgs(const Args& args);
 
 /// True for the options that name a payload source, the refused inline
 /// `--sql-b64` included.
-bool isSQLSourceOption(std::string_view word);
+bool isSqlSourceOption(std::string_view word);
 /// True for the source options whose value is the next word.
 bool sqlSourceTakesValue(std::string_view word);
 /// True for the source options whose value word is the payload itself, which

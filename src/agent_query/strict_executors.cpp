@@ -15,7 +15,7 @@
 namespace quellmarch {
 namespace {
 
-constexpr const char* kAPIURLRequired = "QUELLMARCH_API_URL is required.";
+constexpr const char* kApiUrlRequired = "QUELLMARCH_API_URL is required.";
 constexpr const char* kEncodeFailed = "Failed to encode CLI request.";
 constexpr const char* kBuildFailed = "Failed to build CLI request.";
 constexpr const char* kCallFailed = "Failed to call Quellmarch CLI API.";
@@ -26,7 +26,7 @@ constexpr const char* kPayloadRequired = "SQL payload is required.";
 
 constexpr const char* kSchemaCatalogPath = "/api/cli/schema/catalog";
 constexpr const char* kSchemaTablesPath = "/api/cli/schema/tables";
-constexpr const char* kQuerySQLPath = "/api/cli/query/sql";
+constexpr const char* kQuerySqlPath = "/api/cli/query/sql";
 
 /// The answer must be exactly one JSON value: text after it means the body is
 /// not what the server meant to send, so nothing of it is trusted.
@@ -69,9 +69,9 @@ StrictSuccessCallback queryOutput(Writer& out, const std::string& outputFile) {
 
 int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                                const std::string& method, const std::string& path, const QueryValues* values,
-                               const JsonValue* body, const StrictSuccessCallback& onOK) {
+                               const JsonValue* body, const StrictSuccessCallback& onOk) {
   const Config config = loadConfig(env);
-  if (config.apiURL.empty()) return fail(out, kAPIURLRequired);
+  if (config.apiUrl.empty()) return fail(out, kApiUrlRequired);
 
   // Which token problem it was is not shown: every one means "sign in first".
   const Result<std::string> token = loadAccessToken(env, store);
@@ -81,9 +81,9 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   }
 
   HttpRequest request;
-  switch (prepareApiRequest({method, buildEndpoint(config.apiURL, path, values), token.value, body}, request)) {
+  switch (prepareApiRequest({method, buildEndpoint(config.apiUrl, path, values), token.value, body}, request)) {
     case RequestFault::kNone: break;
-    case RequestFault::kUnbuildableURL: return fail(out, kBuildFailed);
+    case RequestFault::kUnbuildableUrl: return fail(out, kBuildFailed);
     case RequestFault::kUnencodableBody: return fail(out, kEncodeFailed);
   }
 
@@ -100,7 +100,7 @@ int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store
   if (answer.status >= 400 || !decoded.ok) {
     return fail(out, strictSafeErrorMessage(decoded.error ? &*decoded.error : nullptr));
   }
-  return onOK(decoded, *raw);
+  return onOk(decoded, *raw);
 }
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
@@ -119,12 +119,12 @@ int executeStrictSchemaDescribe(Writer& out, const Args& args, const EnvMap* env
                                     schemaOutput(out, outputFile));
 }
 
-int executeStrictQuerySQL(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
+int executeStrictQuerySql(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
                           HttpDoer& client, const std::string& outputFile) {
   if (trimWhiteSpace(sqlB64).empty()) return fail(out, kPayloadRequired);
   JsonValue body = JsonValue::makeRecord();
   body.set("sql_b64", JsonValue::string(sqlB64));
-  return executeStrictAuthenticated(out, env, store, client, "POST", kQuerySQLPath, nullptr, &body,
+  return executeStrictAuthenticated(out, env, store, client, "POST", kQuerySqlPath, nullptr, &body,
                                     queryOutput(out, outputFile));
 }
 

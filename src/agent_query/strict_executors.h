@@ -27,13 +27,13 @@ using StrictSuccessCallback = std::function<int(const Response& response, std::s
 /// exactly one JSON value. Every failure is one line on `out` and status 1.
 int executeStrictAuthenticated(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                                const std::string& method, const std::string& path, const QueryValues* values,
-                               const JsonValue* body, const StrictSuccessCallback& onOK);
+                               const JsonValue* body, const StrictSuccessCallback& onOk);
 
 int executeStrictSchemaCatalog(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& client,
                                const std::string& outputFile);
 int executeStrictSchemaDescribe(Writer& out, const Args& args, const EnvMap* env, TokenStore* store,
                                 HttpDoer& client, const std::string& outputFile);
-int executeStrictQuerySQL(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
+int executeStrictQuerySql(Writer& out, const std::string& sqlB64, const EnvMap* env, TokenStore* store,
                           HttpDoer& client, const std::string& outputFile);
 
 }  // namespace quellmarch

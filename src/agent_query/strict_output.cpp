@@ -147,9 +147,9 @@ void writeStrictQueryMetadata(Writer& out, const Response& response, std::size_t
       line += strictMetadataValueString(*value);
     }
   }
-  if (!response.meta.requestID.empty()) {
+  if (!response.meta.requestId.empty()) {
     line += " request_id=";
-    line += strictFlatString(response.meta.requestID);
+    line += strictFlatString(response.meta.requestId);
   }
   writeStrictLine(out, line);
 }

@@ -14,7 +14,7 @@ const Error kErrTokenEmptyOrMalformed = Error::make("token empty or malformed");
 const Error kErrTokenInvalidOrExpired = Error::make("token invalid or expired");
 const Error kErrNetworkUnreachable = Error::make("network unreachable");
 const Error kErrConfigInvalid = Error::make("config invalid");
-const Error kErrTokenWithheldForUntrustedURL = Error::make("stored token withheld from untrusted API URL");
+const Error kErrTokenWithheldForUntrustedUrl = Error::make("stored token withheld from untrusted API URL");
 
 namespace {
 

@@ -16,7 +16,7 @@ extern const Error kErrTokenEmptyOrMalformed;
 extern const Error kErrTokenInvalidOrExpired;
 extern const Error kErrNetworkUnreachable;
 extern const Error kErrConfigInvalid;
-extern const Error kErrTokenWithheldForUntrustedURL;
+extern const Error kErrTokenWithheldForUntrustedUrl;
 
 /// The diagnosis code for an error ("" for none).
 std::string authFailureCode(const Error& err);

@@ -77,7 +77,7 @@ const std::vector<CommandRule>& commandRules() {
       {11, [](const Args& a) { return a.size() == 3 && a[0] == "config" && a[1] == "use"; },
        [](const RuleCall& c) { return executeConfigUse(c.out, c.args[2], c.env); }},
       {12, [](const Args& a) { return a.size() == 4 && a[0] == "config" && a[1] == "set-url"; },
-       [](const RuleCall& c) { return executeConfigSetURL(c.out, c.args[2], c.args[3], c.env); }},
+       [](const RuleCall& c) { return executeConfigSetUrl(c.out, c.args[2], c.args[3], c.env); }},
       {13, [](const Args& a) { return matchesShape(a, {"login"}); },
        [](const RuleCall& c) { return executeLogin(c.out, c.env, c.store, c.client, false); }},
       {14, [](const Args& a) { return matchesShape(a, {"login", "--json"}); },
@@ -120,14 +120,14 @@ const std::vector<CommandRule>& commandRules() {
       business(39, kPerformanceMine),
       business(40, kPerformanceTeam),
       business(41, kPerformanceCompany),
-      business(42, kAskJSON),
-      business(43, kAskPDF),
+      business(42, kAskJson),
+      business(43, kAskPdf),
       business(44, kTodosList),
       business(45, kNotificationsUnread),
-      {46, isQuerySQLInvocation,
+      {46, isQuerySqlInvocation,
        [](const RuleCall& c) {
          if (strictlyAccepted(c)) {
-           return executeStrictQuerySQL(c.out, c.guard.options.sqlB64, c.env, c.store, c.client,
+           return executeStrictQuerySql(c.out, c.guard.options.sqlB64, c.env, c.store, c.client,
                                         c.guard.options.agentOutputFile);
          }
          if (containsWord(c.args, "--no-sensitive-output")) {

@@ -45,16 +45,16 @@ std::vector<std::string> helpLines() {
       "then execute the local file.",
       "  macOS:",
       "    1. tmpdir=\"$(mktemp -d)\" && installer=\"$tmpdir/quellmarch-install.sh\"",
-      "    2. curl -fsSL -o \"$installer\" " + installScriptURL(),
+      "    2. curl -fsSL -o \"$installer\" " + installScriptUrl(),
       "    3. less \"$installer\"",
-      "    4. shasum -a 256 \"$installer\"   (compare with " + releasesPageURL() + ")",
+      "    4. shasum -a 256 \"$installer\"   (compare with " + releasesPageUrl() + ")",
       "    5. bash \"$installer\"",
       "  Windows (PowerShell):",
-      "    1. Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() +
+      "    1. Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptUrl() +
           " -OutFile $env:TEMP\\quellmarch-install.ps1",
       "    2. Get-Content $env:TEMP\\quellmarch-install.ps1 | more",
       "    3. Get-FileHash -Algorithm SHA256 $env:TEMP\\quellmarch-install.ps1   (compare with " +
-          releasesPageURL() + ")",
+          releasesPageUrl() + ")",
       "    4. powershell -ExecutionPolicy Bypass -File $env:TEMP\\quellmarch-install.ps1",
       "  Verify: quellmarch version --json",
       "",

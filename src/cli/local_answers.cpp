@@ -5,11 +5,11 @@
 #include "config/config.h"
 
 namespace quellmarch {
-void writeVersionLine(Writer& out) { out.write(std::string(Version) + "\n"); }
+void writeVersionLine(Writer& out) { out.write(std::string(kVersion) + "\n"); }
 
 Response versionResponse() {
   JsonValue data = JsonValue::makeMap();
-  data.set("version", JsonValue::string(std::string(Version)));
+  data.set("version", JsonValue::string(std::string(kVersion)));
   return successResponse("quellmarch version", std::move(data));
 }
 
@@ -17,8 +17,8 @@ Response configShowResponse(const EnvMap* env) {
   const Config config = loadConfig(env);
   JsonValue data = JsonValue::makeMap();
   data.set("environment", JsonValue::string(config.environment));
-  data.set("api_url", JsonValue::string(config.apiURL));
-  data.set("api_url_source", JsonValue::string(config.apiURLSource));
+  data.set("api_url", JsonValue::string(config.apiUrl));
+  data.set("api_url_source", JsonValue::string(config.apiUrlSource));
   data.set("token_namespace", JsonValue::string(config.tokenNamespace));
   return successResponse("quellmarch config show", std::move(data));
 }

@@ -9,13 +9,13 @@
 namespace quellmarch {
 namespace {
 
-constexpr std::string_view kJSON = "--json";
+constexpr std::string_view kJson = "--json";
 constexpr std::string_view kNoSensitiveOutput = "--no-sensitive-output";
 
-/// The normaliser's rows: the business commands that carry a usage line.
+/// The normalizer's rows: the business commands that carry a usage line.
 bool isFlexible(const CommandDefinition& def) { return !def.usage.empty(); }
 
-bool startsWithQuerySQL(const Args& args) { return args.size() >= 2 && args[0] == "query" && args[1] == "sql"; }
+bool startsWithQuerySql(const Args& args) { return args.size() >= 2 && args[0] == "query" && args[1] == "sql"; }
 
 /// The business command with a usage line whose words start `args`; no two
 /// such commands start alike, so at most one fits.
@@ -38,14 +38,14 @@ NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const CommandDefi
   std::string freeWord;
   for (std::size_t i = def.words.size(); i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (word == kJSON) continue;
+    if (word == kJson) continue;
     const bool isFlag = isCommandFlag(def, word);
     if (positional && freeWord.empty() && !isFlag) {
       freeWord = word;
       continue;
     }
     if (!isFlag) return fail();
-    if (i + 1 >= args.size() || args[i + 1] == kJSON || isCommandFlag(def, args[i + 1])) return fail();
+    if (i + 1 >= args.size() || args[i + 1] == kJson || isCommandFlag(def, args[i + 1])) return fail();
     values[word] = args[i + 1];
     ++i;
   }
@@ -60,16 +60,16 @@ NormalizedArgs normalizeFlexibleReadOnlyArgs(const Args& args, const CommandDefi
     result.args.emplace_back(value.flag);
     result.args.push_back(it->second);
   }
-  result.args.emplace_back(kJSON);
+  result.args.emplace_back(kJson);
   return result;
 }
 
-Args normalizeFlexibleQuerySQLArgs(const Args& args) {
+Args normalizeFlexibleQuerySqlArgs(const Args& args) {
   Args kept{"query", "sql"};
   std::size_t setAside = 0;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (word == kJSON) continue;
+    if (word == kJson) continue;
     if (word == kNoSensitiveOutput) {
       ++setAside;
       continue;
@@ -77,34 +77,34 @@ Args normalizeFlexibleQuerySQLArgs(const Args& args) {
     kept.push_back(word);
     if (sqlSourceTakesValue(word) && i + 1 < args.size()) {
       const std::string& next = args[i + 1];
-      if (next != kJSON && next != kNoSensitiveOutput && !isSQLSourceOption(next)) {
+      if (next != kJson && next != kNoSensitiveOutput && !isSqlSourceOption(next)) {
         kept.push_back(next);
         ++i;
       }
     }
   }
-  kept.emplace_back(kJSON);
+  kept.emplace_back(kJson);
   kept.insert(kept.end(), setAside, std::string(kNoSensitiveOutput));
   return kept;
 }
 
 std::string flexibleCommandMeta(const Args& args) {
   if (const CommandDefinition* def = flexibleCommandDefinition(args)) return metaCommandOf(*def);
-  if (startsWithQuerySQL(args)) return "quellmarch query sql";
+  if (startsWithQuerySql(args)) return "quellmarch query sql";
   return commandMeta(args);
 }
 
 }  // namespace
 
-NormalizedArgs normalizeFlexibleJSONArgs(const Args& args) {
-  const auto jsonCount = std::count(args.begin(), args.end(), kJSON);
+NormalizedArgs normalizeFlexibleJsonArgs(const Args& args) {
+  const auto jsonCount = std::count(args.begin(), args.end(), kJson);
   if (jsonCount == 0) return {args, {}};
   if (jsonCount >= 2) {
     return {args, {flexibleCommandMeta(args), "Invalid command options. Use the canonical command form."}};
   }
-  if (startsWithQuerySQL(args)) {
-    if (args.back() == kJSON) return {args, {}};
-    return {normalizeFlexibleQuerySQLArgs(args), {}};
+  if (startsWithQuerySql(args)) {
+    if (args.back() == kJson) return {args, {}};
+    return {normalizeFlexibleQuerySqlArgs(args), {}};
   }
   if (const CommandDefinition* def = flexibleCommandDefinition(args)) {
     return normalizeFlexibleReadOnlyArgs(args, *def);
@@ -116,7 +116,7 @@ std::string commandMeta(const Args& args) {
   std::string meta = "quellmarch";
   bool redactNext = false;
   for (const std::string& word : args) {
-    if (word == kJSON) continue;
+    if (word == kJson) continue;
     if (redactNext) {
       meta += " <redacted>";
       redactNext = false;

@@ -11,18 +11,18 @@
 
 namespace quellmarch {
 
-/// The normaliser's failure record; an empty message means success.
-struct FlexibleJSONError {
+/// The normalizer's failure record; an empty message means success.
+struct FlexibleJsonError {
   std::string command;
   std::string message;
 };
 
 struct NormalizedArgs {
   Args args;
-  FlexibleJSONError error;
+  FlexibleJsonError error;
 };
 
-NormalizedArgs normalizeFlexibleJSONArgs(const Args& args);
+NormalizedArgs normalizeFlexibleJsonArgs(const Args& args);
 
 /// The meta command naming an arbitrary word list: "quellmarch" and the words,
 /// without any --json, the word after --sql-b64 / --sql-text shown as <redacted>.

@@ -12,7 +12,7 @@ namespace {
 
 int runCommand(const Args& args, Writer& out, const EnvMap* env, TokenStore* store) {
   // 1. Normalise flexible --json orders.
-  const NormalizedArgs normalized = normalizeFlexibleJSONArgs(args);
+  const NormalizedArgs normalized = normalizeFlexibleJsonArgs(args);
   if (!normalized.error.message.empty()) {
     writeResponse(out, failureResponse(normalized.error.command, "BAD_REQUEST", normalized.error.message));
     return 1;
@@ -36,7 +36,7 @@ int runCommand(const Args& args, Writer& out, const EnvMap* env, TokenStore* sto
   const Args& words = guard.recognised ? options.normalizedArgs : normalized.args;
 
   // 3. The first matching rule runs the command.
-  const RuleCall call{out, words, env, store, *defaultHTTPClient, guard};
+  const RuleCall call{out, words, env, store, *defaultHttpClient, guard};
   for (const CommandRule& rule : commandRules()) {
     if (rule.matches(words)) return rule.run(call);
   }

@@ -173,14 +173,14 @@ const CommandDefinition kPerformanceCompany{
     .fixed = {{"scope", "company"}},
     .refusal = "Performance period is required."};
 
-const CommandDefinition kAskJSON{
+const CommandDefinition kAskJson{
     .words = {"ask"},
     .values = {kQuestion},
     .path = "/api/cli/ask",
     .requestName = "ask",
     .refusal = "Question is required."};
 // The PDF form only asks for another format; the answer is still an envelope.
-const CommandDefinition kAskPDF{
+const CommandDefinition kAskPdf{
     .words = {"ask"},
     .values = {kQuestion},
     .lastWord = "--pdf",
@@ -211,7 +211,7 @@ const std::vector<const CommandDefinition*>& businessCommands() {
       &kLeadsSearch, &kOpportunitiesList, &kOpportunitiesOwnerResolve, &kOpportunitiesSearch,
       &kOpportunitiesSummary, &kRevenueSummary, &kContractsRenewals, &kCustomersSearch, &kContactsSearch,
       &kPartnersList, &kPartnersSearch, &kSettingsAlerts, &kActivityToday, &kPerformanceMine, &kPerformanceTeam,
-      &kPerformanceCompany, &kAskJSON, &kAskPDF, &kTodosList, &kNotificationsUnread,
+      &kPerformanceCompany, &kAskJson, &kAskPdf, &kTodosList, &kNotificationsUnread,
   };
   return kAll;
 }

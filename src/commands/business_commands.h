@@ -1,5 +1,5 @@
 // The business data commands, each one definition (see command_definition.h).
-// The rule table gives each its place among the rules; the normaliser takes
+// The rule table gives each its place among the rules; the normalizer takes
 // the ones with a usage line.
 #pragma once
 
@@ -32,8 +32,8 @@ extern const CommandDefinition kActivityToday;
 extern const CommandDefinition kPerformanceMine;
 extern const CommandDefinition kPerformanceTeam;
 extern const CommandDefinition kPerformanceCompany;
-extern const CommandDefinition kAskJSON;
-extern const CommandDefinition kAskPDF;
+extern const CommandDefinition kAskJson;
+extern const CommandDefinition kAskPdf;
 extern const CommandDefinition kTodosList;
 extern const CommandDefinition kNotificationsUnread;
 

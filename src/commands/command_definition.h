@@ -1,7 +1,7 @@
 // A business command written down once, as data: its words, the values its
 // words carry and where they stand, the usage line quoted when its words
 // cannot be put in order, and the one GET it turns into. The rule table's
-// test, the normaliser's row and the handler's reading of the words are all
+// test, the normalizer's row and the handler's reading of the words are all
 // worked out from the definition, so none of them can drift from the others.
 #pragma once
 
@@ -58,7 +58,7 @@ struct CommandDefinition {
   ValueLayout layout = ValueLayout::kFixedPositions;
   std::vector<CommandValue> values{};  ///< in canonical order
   std::string_view lastWord = "--json";
-  /// The usage line of a command whose words the normaliser puts in order;
+  /// The usage line of a command whose words the normalizer puts in order;
   /// empty for one whose words must already come in their canonical order.
   std::string_view usage{};
   std::string_view path{};  ///< endpoint under /api/cli/

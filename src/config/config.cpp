@@ -12,9 +12,9 @@ namespace quellmarch {
 namespace {
 
 /// The stored URL for `env` when it passes the environment's rule.
-const std::string* usableStoredURL(const ProfileFile& pf, const Environment& env) {
+const std::string* usableStoredUrl(const ProfileFile& pf, const Environment& env) {
   auto it = pf.profiles.find(env);
-  if (it == pf.profiles.end() || !validStoredProfileURL(env, it->second.url)) return nullptr;
+  if (it == pf.profiles.end() || !validStoredProfileUrl(env, it->second.url)) return nullptr;
   return &it->second.url;
 }
 
@@ -38,19 +38,19 @@ Environment resolveTokenNamespace(const Getenv& getenv, const ProfileFile& pf) {
   return buildDefaultEnvironment();
 }
 
-ResolvedURL resolveAPIURL(const Getenv& getenv, const ProfileFile& pf, const Environment& tokenNamespace) {
+ResolvedUrl resolveApiUrl(const Getenv& getenv, const ProfileFile& pf, const Environment& tokenNamespace) {
   const std::string override = getenv("QUELLMARCH_API_URL");
   if (!override.empty()) return {override, "env-api-url"};
   const std::string fromEnv = getenv("QUELLMARCH_ENV");
   if (validEnvironment(fromEnv)) {
-    if (const std::string* stored = usableStoredURL(pf, fromEnv)) return {*stored, "env-profile"};
-    return {buildDefaultURLFor(fromEnv), "env-profile"};
+    if (const std::string* stored = usableStoredUrl(pf, fromEnv)) return {*stored, "env-profile"};
+    return {buildDefaultUrlFor(fromEnv), "env-profile"};
   }
   if (validEnvironment(pf.activeEnvironment)) {
-    if (const std::string* stored = usableStoredURL(pf, pf.activeEnvironment)) return {*stored, "stored-profile-url"};
-    return {buildDefaultURLFor(pf.activeEnvironment), "stored-profile"};
+    if (const std::string* stored = usableStoredUrl(pf, pf.activeEnvironment)) return {*stored, "stored-profile-url"};
+    return {buildDefaultUrlFor(pf.activeEnvironment), "stored-profile"};
   }
-  return {buildDefaultURLFor(tokenNamespace), "build-default"};
+  return {buildDefaultUrlFor(tokenNamespace), "build-default"};
 }
 
 Config loadConfig(const EnvMap* env) {
@@ -60,9 +60,9 @@ Config loadConfig(const EnvMap* env) {
   const ProfileFile pf = loadProfileFile(getenv).value;
   Config config;
   const Environment tokenNamespace = resolveTokenNamespace(getenv, pf);
-  ResolvedURL url = resolveAPIURL(getenv, pf, tokenNamespace);
-  config.apiURL = std::move(url.url);
-  config.apiURLSource = std::move(url.source);
+  ResolvedUrl url = resolveApiUrl(getenv, pf, tokenNamespace);
+  config.apiUrl = std::move(url.url);
+  config.apiUrlSource = std::move(url.source);
   config.loginTimeout = secondsEnv(getenv, "QUELLMARCH_LOGIN_TIMEOUT_SECONDS", std::chrono::seconds(600));
   config.pollIntervalOverride = secondsEnv(getenv, "QUELLMARCH_POLL_INTERVAL_SECONDS", Duration{0});
   config.openBrowser = getenv("QUELLMARCH_OPEN_BROWSER") != "0";

@@ -13,8 +13,8 @@ namespace quellmarch {
 using Environment = std::string;
 
 struct Config {
-  std::string apiURL;
-  std::string apiURLSource;  ///< env-api-url, env-profile, stored-profile-url, stored-profile, build-default
+  std::string apiUrl;
+  std::string apiUrlSource;  ///< env-api-url, env-profile, stored-profile-url, stored-profile, build-default
   quellmarch::Environment environment;
   quellmarch::Environment tokenNamespace;
   Duration loginTimeout = std::chrono::seconds(600);
@@ -32,12 +32,12 @@ Config loadConfig(const EnvMap* env);
 /// else the build's default environment.
 Environment resolveTokenNamespace(const Getenv& getenv, const ProfileFile& pf);
 
-struct ResolvedURL {
+struct ResolvedUrl {
   std::string url;
   std::string source;
 };
 /// The server URL and where it came from, for the resolved namespace.
-ResolvedURL resolveAPIURL(const Getenv& getenv, const ProfileFile& pf, const Environment& tokenNamespace);
+ResolvedUrl resolveApiUrl(const Getenv& getenv, const ProfileFile& pf, const Environment& tokenNamespace);
 
 /// A whole count of seconds read from `key`; `fallback` when the value is
 /// empty, not a signed 64-bit decimal, or negative.

@@ -8,7 +8,7 @@ namespace quellmarch {
 namespace {
 
 constexpr std::string_view kUseCommand = "quellmarch config use";
-constexpr std::string_view kSetURLCommand = "quellmarch config set-url";
+constexpr std::string_view kSetUrlCommand = "quellmarch config set-url";
 
 int fail(Writer& out, std::string_view command, std::string_view code, const Error& err) {
   writeCommandError(out, command, code, err.text(), true);
@@ -36,22 +36,22 @@ int executeConfigUse(Writer& out, const std::string& envArg, const EnvMap* env) 
   return succeed(out, kUseCommand, std::move(data));
 }
 
-int executeConfigSetURL(Writer& out, const std::string& envArg, const std::string& urlArg, const EnvMap* env) {
+int executeConfigSetUrl(Writer& out, const std::string& envArg, const std::string& urlArg, const EnvMap* env) {
   const Result<Environment> parsed = parseEnvironment(envArg);
-  if (!parsed.ok()) return fail(out, kSetURLCommand, "BAD_REQUEST", parsed.error);
-  if (Error err = validateProfileURLForEnvironment(parsed.value, urlArg); err.failed()) {
-    return fail(out, kSetURLCommand, "BAD_REQUEST", err);
+  if (!parsed.ok()) return fail(out, kSetUrlCommand, "BAD_REQUEST", parsed.error);
+  if (Error err = validateProfileUrlForEnvironment(parsed.value, urlArg); err.failed()) {
+    return fail(out, kSetUrlCommand, "BAD_REQUEST", err);
   }
   const Error err = updateProfileFile(getenvFrom(env), [&](ProfileFile& pf) {
     // Stored as typed: the URL is judged again by its rule whenever it is used.
     pf.profiles[parsed.value].url = urlArg;
     return true;
   });
-  if (err.failed()) return fail(out, kSetURLCommand, "SERVER_ERROR", err);
+  if (err.failed()) return fail(out, kSetUrlCommand, "SERVER_ERROR", err);
   JsonValue data = JsonValue::makeMap();
   data.set("environment", JsonValue::string(parsed.value));
   data.set("url", JsonValue::string(urlArg));
-  return succeed(out, kSetURLCommand, std::move(data));
+  return succeed(out, kSetUrlCommand, std::move(data));
 }
 
 }  // namespace quellmarch

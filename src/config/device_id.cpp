@@ -13,7 +13,7 @@
 namespace quellmarch {
 namespace {
 
-constexpr std::string_view kDeviceIDPrefix = "qlmx_";
+constexpr std::string_view kDeviceIdPrefix = "qlmx_";
 constexpr std::size_t kRandomBytes = 18;
 
 /// RFC 4648 section 5 alphabet, without padding.
@@ -57,18 +57,18 @@ Error fillRandom(unsigned char* data, std::size_t size) {
 
 }  // namespace
 
-std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size) {
-  return std::string(kDeviceIDPrefix) + base64UrlUnpadded(data, size);
+std::string encodeDeviceIdBytes(const unsigned char* data, std::size_t size) {
+  return std::string(kDeviceIdPrefix) + base64UrlUnpadded(data, size);
 }
 
-Result<std::string> generateDeviceID() {
+Result<std::string> generateDeviceId() {
   std::array<unsigned char, kRandomBytes> bytes{};
   if (Error err = fillRandom(bytes.data(), bytes.size()); err.failed()) return err;
-  return encodeDeviceIDBytes(bytes.data(), bytes.size());
+  return encodeDeviceIdBytes(bytes.data(), bytes.size());
 }
 
-bool validDeviceID(const std::string& value) {
-  if (value.size() < 16 || value.size() > 80 || value.rfind(kDeviceIDPrefix, 0) != 0) return false;
+bool validDeviceId(const std::string& value) {
+  if (value.size() < 16 || value.size() > 80 || value.rfind(kDeviceIdPrefix, 0) != 0) return false;
   // Every byte of a multi-byte sequence, and every invalid byte, is 0x80 or
   // above, so checking bytes is the same as checking characters.
   for (const char c : value) {
@@ -78,26 +78,26 @@ bool validDeviceID(const std::string& value) {
   return true;
 }
 
-Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& tokenNamespace) {
+Result<std::string> ensureDeviceId(const Getenv& getenv, const Environment& tokenNamespace) {
   if (!validEnvironment(tokenNamespace)) return Error::make("unsupported environment " + quoteText(tokenNamespace));
-  if (configPath(getenv).empty()) return generateDeviceID();
+  if (configPath(getenv).empty()) return generateDeviceId();
   // Most runs find an identifier and only read: a profile they may not write
   // still serves them.
   Result<ProfileFile> loaded = loadProfileFile(getenv);
   if (!loaded.ok()) return loaded.error;
-  if (const std::string& stored = loaded.value.profiles[tokenNamespace].deviceID; validDeviceID(stored)) return stored;
-  Result<std::string> fresh = generateDeviceID();
+  if (const std::string& stored = loaded.value.profiles[tokenNamespace].deviceId; validDeviceId(stored)) return stored;
+  Result<std::string> fresh = generateDeviceId();
   if (!fresh.ok()) return fresh.error;
   std::string chosen = fresh.value;
   const Error err = updateProfileFile(getenv, [&](ProfileFile& pf) {
     Profile& profile = pf.profiles[tokenNamespace];
     // A run that got there first stored its own: one device keeps one
     // identifier, so that one is used and nothing is written.
-    if (validDeviceID(profile.deviceID)) {
-      chosen = profile.deviceID;
+    if (validDeviceId(profile.deviceId)) {
+      chosen = profile.deviceId;
       return false;
     }
-    profile.deviceID = fresh.value;
+    profile.deviceId = fresh.value;
     return true;
   });
   if (err.failed()) return err;

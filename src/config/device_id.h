@@ -11,12 +11,12 @@
 
 namespace quellmarch {
 
-Result<std::string> generateDeviceID();
+Result<std::string> generateDeviceId();
 /// "qlmx_" and the unpadded URL-safe base64 of `data`.
-std::string encodeDeviceIDBytes(const unsigned char* data, std::size_t size);
-bool validDeviceID(const std::string& value);
+std::string encodeDeviceIdBytes(const unsigned char* data, std::size_t size);
+bool validDeviceId(const std::string& value);
 /// The namespace's stored identifier, or a new one (saved when the profile
 /// file has a path).
-Result<std::string> ensureDeviceID(const Getenv& getenv, const Environment& tokenNamespace);
+Result<std::string> ensureDeviceId(const Getenv& getenv, const Environment& tokenNamespace);
 
 }  // namespace quellmarch

@@ -15,7 +15,7 @@ namespace quellmarch {
 
 struct Profile {
   std::string url;       ///< "url"
-  std::string deviceID;  ///< "device_id"
+  std::string deviceId;  ///< "device_id"
 };
 
 struct ProfileFile {

@@ -46,7 +46,7 @@ std::function<void(std::string&, int)> textMember(const std::string& text) {
 void appendProfile(std::string& out, int depth, const Profile& profile) {
   std::vector<MemberWriter> members;
   if (!profile.url.empty()) members.emplace_back("url", textMember(profile.url));
-  if (!profile.deviceID.empty()) members.emplace_back("device_id", textMember(profile.deviceID));
+  if (!profile.deviceId.empty()) members.emplace_back("device_id", textMember(profile.deviceId));
   appendObject(out, depth, members);
 }
 
@@ -90,7 +90,7 @@ struct Decoder {
     for (const JsonMember& member : value.members()) {
       switch (memberIndex(member.key, kProfileMembers)) {
         case 0: text(member.value, profile.url, where + ".url"); break;
-        case 1: text(member.value, profile.deviceID, where + ".device_id"); break;
+        case 1: text(member.value, profile.deviceId, where + ".device_id"); break;
         default: break;
       }
     }

@@ -8,21 +8,21 @@
 namespace quellmarch {
 namespace {
 
-constexpr std::string_view kLocalDefaultURL = "http://127.0.0.1:3000";
+constexpr std::string_view kLocalDefaultUrl = "http://127.0.0.1:3000";
 
 /// The parts of a URL reference the rules look at.
-struct ParsedURL {
+struct ParsedUrl {
   std::string scheme;        ///< lower-cased
   std::string hostAndPort;   ///< the authority without user information
   std::string hostName;      ///< as written, without port and IPv6 brackets
   std::string port;          ///< as written, empty when absent
 };
 
-Result<ParsedURL> parseURLParts(const std::string& raw) {
+Result<ParsedUrl> parseUrlParts(const std::string& raw) {
   const Result<boost::urls::url_view> parsed = parseUrlReference(raw);
   if (!parsed.ok()) return parsed.error;
   const boost::urls::url_view& url = parsed.value;
-  ParsedURL out;
+  ParsedUrl out;
   out.scheme = asciiLower(url.scheme());
   out.hostAndPort = std::string(url.encoded_host_and_port());
   // The encoded form: a percent-escaped name never equals a plain host name,
@@ -41,9 +41,9 @@ Result<Environment> parseEnvironment(const std::string& s) {
   return Error::make("unsupported environment " + quoteText(s) + " (allowed: local, online)");
 }
 
-Error validateProfileURL(const std::string& raw) {
+Error validateProfileUrl(const std::string& raw) {
   if (raw.empty()) return Error::make("url must not be empty");
-  const Result<ParsedURL> url = parseURLParts(raw);
+  const Result<ParsedUrl> url = parseUrlParts(raw);
   if (!url.ok()) return url.error;
   if (url.value.scheme != "http" && url.value.scheme != "https") {
     return Error::make("url scheme must be http or https, got " + quoteText(url.value.scheme));
@@ -52,31 +52,31 @@ Error validateProfileURL(const std::string& raw) {
   return Error();
 }
 
-Error validateProfileURLForEnvironment(const Environment& env, const std::string& raw) {
-  if (Error err = validateProfileURL(raw); err.failed()) return err;
+Error validateProfileUrlForEnvironment(const Environment& env, const std::string& raw) {
+  if (Error err = validateProfileUrl(raw); err.failed()) return err;
   if (env != "online") return Error();
-  const ParsedURL url = parseURLParts(raw).value;
+  const ParsedUrl url = parseUrlParts(raw).value;
   if (url.scheme != "https") return Error::make("online profile url must use https");
-  if (!equalFoldText(url.hostName, ProductionHost)) {
-    return Error::make("online profile url host must be " + std::string(ProductionHost));
+  if (!equalFoldText(url.hostName, kProductionHost)) {
+    return Error::make("online profile url host must be " + std::string(kProductionHost));
   }
   if (!url.port.empty() && url.port != "443") return Error::make("online profile url port must be 443 when specified");
   return Error();
 }
 
-bool validStoredProfileURL(const Environment& env, const std::string& raw) {
-  return !raw.empty() && validateProfileURLForEnvironment(env, raw).ok();
+bool validStoredProfileUrl(const Environment& env, const std::string& raw) {
+  return !raw.empty() && validateProfileUrlForEnvironment(env, raw).ok();
 }
 
 Environment buildDefaultEnvironment() {
-  if (DefaultEnvironment == "local" || DefaultEnvironment == "online") return Environment(DefaultEnvironment);
+  if (kDefaultEnvironment == "local" || kDefaultEnvironment == "online") return Environment(kDefaultEnvironment);
   return "local";
 }
 
-std::string buildDefaultURLFor(const Environment& env) {
-  if (env == buildDefaultEnvironment()) return std::string(DefaultAPIURL);
-  if (env == "local") return std::string(kLocalDefaultURL);
-  return "https://" + std::string(ProductionHost);
+std::string buildDefaultUrlFor(const Environment& env) {
+  if (env == buildDefaultEnvironment()) return std::string(kDefaultApiUrl);
+  if (env == "local") return std::string(kLocalDefaultUrl);
+  return "https://" + std::string(kProductionHost);
 }
 
 }  // namespace quellmarch

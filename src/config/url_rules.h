@@ -13,11 +13,11 @@ bool validEnvironment(const std::string& s);
 /// "unsupported environment %q (allowed: local, online)" for other texts.
 Result<Environment> parseEnvironment(const std::string& s);
 /// An http or https URL with a host.
-Error validateProfileURL(const std::string& raw);
-/// validateProfileURL, and for "online" https on the production host, port empty or 443.
-Error validateProfileURLForEnvironment(const Environment& env, const std::string& raw);
-bool validStoredProfileURL(const Environment& env, const std::string& raw);
-std::string buildDefaultURLFor(const Environment& env);
+Error validateProfileUrl(const std::string& raw);
+/// validateProfileUrl, and for "online" https on the production host, port empty or 443.
+Error validateProfileUrlForEnvironment(const Environment& env, const std::string& raw);
+bool validStoredProfileUrl(const Environment& env, const std::string& raw);
+std::string buildDefaultUrlFor(const Environment& env);
 Environment buildDefaultEnvironment();
 
 }  // namespace quellmarch

@@ -28,10 +28,10 @@ JsonValue doctorResultJson(const DoctorResult& r) {
   setBool(record, "update_recommended", r.updateRecommended);
   setText(record, "update_check_status", r.updateCheckStatus);
   setTextUnlessEmpty(record, "update_command", r.updateCommand);
-  setTextUnlessEmpty(record, "update_manifest_url", r.updateManifestURL);
+  setTextUnlessEmpty(record, "update_manifest_url", r.updateManifestUrl);
   setText(record, "environment", r.environment);
-  setText(record, "api_url", r.apiURL);
-  setText(record, "api_url_source", r.apiURLSource);
+  setText(record, "api_url", r.apiUrl);
+  setText(record, "api_url_source", r.apiUrlSource);
   setText(record, "token_namespace", r.tokenNamespace);
   setText(record, "auth_store", r.authStore);
   setBool(record, "keychain_item_exists", r.keychainItemExists);
@@ -50,8 +50,8 @@ std::string doctorResultText(const DoctorResult& r) {
   return "Quellmarch CLI doctor\n"
          "version: " + r.version + "\n"
          "environment: " + r.environment + "\n"
-         "api_url: " + r.apiURL + "\n"
-         "api_url_source: " + r.apiURLSource + "\n"
+         "api_url: " + r.apiUrl + "\n"
+         "api_url_source: " + r.apiUrlSource + "\n"
          "token_namespace: " + r.tokenNamespace + "\n"
          "credential_store_hint: " + r.credentialStoreHint + "\n"
          "authenticated: " + trueFalse(r.authenticated) + "\n"

@@ -22,10 +22,10 @@ struct DoctorResult {
   bool updateRecommended = false;
   std::string updateCheckStatus;
   std::string updateCommand;      ///< omitted when empty
-  std::string updateManifestURL;  ///< omitted when empty
+  std::string updateManifestUrl;  ///< omitted when empty
   std::string environment;
-  std::string apiURL;
-  std::string apiURLSource;
+  std::string apiUrl;
+  std::string apiUrlSource;
   std::string tokenNamespace;
   std::string authStore;
   bool keychainItemExists = false;
@@ -41,7 +41,7 @@ struct DoctorResult {
 
 /// Runs every check in order and fills the report; every request goes through
 /// `client` (the process-wide one when none is given).
-DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client = *defaultHTTPClient);
+DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& client = *defaultHttpClient);
 
 /// The report as a JSON record with its keys in declaration order.
 JsonValue doctorResultJson(const DoctorResult& result);

@@ -13,23 +13,23 @@ namespace {
 constexpr auto kReachabilityDeadline = std::chrono::seconds(2);
 constexpr auto kTokenCheckDeadline = std::chrono::seconds(5);
 
-bool usableServerURL(const std::string& url) { return !url.empty() && validateProfileURL(url).ok(); }
+bool usableServerUrl(const std::string& url) { return !url.empty() && validateProfileUrl(url).ok(); }
 
 bool refusesToken(int status) { return status == 401 || status == 403; }
 
 }  // namespace
 
 bool configInvalid(const Config& config) {
-  if (config.apiURL.empty()) return true;
+  if (config.apiUrl.empty()) return true;
   if (!validEnvironment(config.environment) || !validEnvironment(config.tokenNamespace)) return true;
-  return validateProfileURL(config.apiURL).failed();
+  return validateProfileUrl(config.apiUrl).failed();
 }
 
 bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
-  if (!usableServerURL(config.apiURL)) return false;
+  if (!usableServerUrl(config.apiUrl)) return false;
   HttpRequest request;
   request.method = "HEAD";
-  request.url = trimTrailingSlashes(config.apiURL);
+  request.url = trimTrailingSlashes(config.apiUrl);
   request.context = Context::withTimeout(Context::background(), kReachabilityDeadline);
   // Any status line counts: the question is only whether the server answers.
   return client.doRequest(request).ok();
@@ -37,11 +37,11 @@ bool doctorNetworkReachable(const Config& config, HttpDoer& client) {
 
 Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client) {
   if (!tokenLooksUsable(token)) return kErrTokenEmptyOrMalformed;
-  if (!usableServerURL(config.apiURL)) return kErrConfigInvalid;
+  if (!usableServerUrl(config.apiUrl)) return kErrConfigInvalid;
 
   HttpRequest request;
   request.method = "GET";
-  request.url = buildEndpoint(config.apiURL, "/api/cli/me", nullptr);
+  request.url = buildEndpoint(config.apiUrl, "/api/cli/me", nullptr);
   request.headers.emplace_back("Authorization", "Bearer " + token);
   request.context = Context::withTimeout(Context::background(), kTokenCheckDeadline);
   const Result<HttpResponse> answer = client.doRequest(request);

@@ -19,11 +19,11 @@ bool configInvalid(const Config& config);
 // called on its own, a check uses the process-wide client.
 
 /// One HEAD request without credentials (2 s): does anything answer?
-bool doctorNetworkReachable(const Config& config, HttpDoer& client = *defaultHTTPClient);
+bool doctorNetworkReachable(const Config& config, HttpDoer& client = *defaultHttpClient);
 
 /// GET /api/cli/me with the token (5 s). Gives kErrTokenEmptyOrMalformed,
 /// kErrConfigInvalid, kErrNetworkUnreachable or kErrTokenInvalidOrExpired, or no
 /// error when the server did not refuse the token.
-Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client = *defaultHTTPClient);
+Error doctorValidateToken(const Config& config, const std::string& token, HttpDoer& client = *defaultHttpClient);
 
 }  // namespace quellmarch

@@ -25,16 +25,16 @@ DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& c
       authenticationVerdict(config, local, reachable, storedTokenWithheld(env, config), client);
 
   DoctorResult result;
-  result.version = std::string(Version);
+  result.version = std::string(kVersion);
   result.latestVersion = update.latestVersion;
   result.updateAvailable = update.available;
   result.updateRecommended = update.recommended;
   result.updateCheckStatus = update.checkStatus;
   result.updateCommand = update.command;
-  result.updateManifestURL = update.manifestURL;
+  result.updateManifestUrl = update.manifestUrl;
   result.environment = config.environment;
-  result.apiURL = config.apiURL;
-  result.apiURLSource = config.apiURLSource;
+  result.apiUrl = config.apiUrl;
+  result.apiUrlSource = config.apiUrlSource;
   result.tokenNamespace = config.tokenNamespace;
   result.authStore = local.authStore;
   result.keychainItemExists = local.keychainItemExists;
@@ -45,7 +45,7 @@ DoctorResult buildDoctorResult(const EnvMap* env, TokenStore* store, HttpDoer& c
   result.authenticated = verdict.authenticated;
   result.authFailureCode = verdict.failureCode;
   result.reason = verdict.failureCode;
-  result.nextAction = doctorNextAction(verdict, config.apiURL, update.recommended);
+  result.nextAction = doctorNextAction(verdict, config.apiUrl, update.recommended);
   return result;
 }
 

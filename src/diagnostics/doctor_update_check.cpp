@@ -32,11 +32,11 @@ std::optional<std::string> manifestVersion(const JsonValue& manifest) {
 DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
   DoctorUpdateStatus status;
   status.checkStatus = "unavailable";
-  status.manifestURL = buildEndpoint(config.apiURL, kManifestPath, nullptr);
+  status.manifestUrl = buildEndpoint(config.apiUrl, kManifestPath, nullptr);
 
   HttpRequest request;
   request.method = "GET";
-  request.url = status.manifestURL;
+  request.url = status.manifestUrl;
   request.context = Context::withTimeout(Context::background(), kUpdateCheckDeadline);
   const Result<HttpResponse> answer = client.doRequest(request);
   if (!answer.ok()) return status;
@@ -52,7 +52,7 @@ DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client) {
 
   status.latestVersion = latest;
   status.checkStatus = "ok";
-  if (compareSemver(latest, Version) == 1) {
+  if (compareSemver(latest, kVersion) == 1) {
     status.available = true;
     status.recommended = true;
     status.command = "quellmarch update";

@@ -16,12 +16,12 @@ struct DoctorUpdateStatus {
   bool recommended = false;
   std::string checkStatus;  ///< skipped, unavailable or ok
   std::string command;      ///< "quellmarch update" when an update is available
-  std::string manifestURL;  ///< set whenever the check ran
+  std::string manifestUrl;  ///< set whenever the check ran
 };
 
 /// GET of the manifest without credentials under a 2 s deadline that covers
 /// the body; any failure leaves the status "unavailable". Called on its own,
 /// it uses the process-wide client.
-DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client = *defaultHTTPClient);
+DoctorUpdateStatus checkDoctorUpdate(const Config& config, HttpDoer& client = *defaultHttpClient);
 
 }  // namespace quellmarch

@@ -28,17 +28,17 @@ DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnos
   // token: the local verdict stands without a live check. When requests
   // withhold the token from that URL altogether, each of them would ask for a
   // sign-in that cannot help: the configuration is what stops them.
-  if (config.apiURLSource == "env-api-url") {
+  if (config.apiUrlSource == "env-api-url") {
     return tokenWithheld ? DoctorVerdict{false, "CONFIG_INVALID"} : localVerdict;
   }
   if (const Error refused = doctorValidateToken(config, local.token, client); refused.failed()) return {false, authFailureCode(refused)};
   return localVerdict;
 }
 
-std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiURL, bool updateRecommended) {
+std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiUrl, bool updateRecommended) {
   std::string_view action = verdict.authenticated ? kReadyAction : kSignInGuidance;
   if (verdict.failureCode == "KEYCHAIN_ACCESS_DENIED") action = kKeychainDeniedAction;
-  if (apiURL.empty()) action = kConfigurationGuidance;
+  if (apiUrl.empty()) action = kConfigurationGuidance;
   if (updateRecommended) action = kUpdateRecommendedAction;
   return std::string(action);
 }

@@ -24,6 +24,6 @@ DoctorVerdict authenticationVerdict(const Config& config, const LocalAuthDiagnos
                                     bool tokenWithheld, HttpDoer& client);
 
 /// Four rules in order; each that applies replaces the text chosen so far.
-std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiURL, bool updateRecommended);
+std::string doctorNextAction(const DoctorVerdict& verdict, const std::string& apiUrl, bool updateRecommended);
 
 }  // namespace quellmarch

@@ -8,8 +8,8 @@
 
 namespace quellmarch {
 
-inline std::string installScriptURL() { return "https://" + std::string(ProductionHost) + "/install.sh"; }
-inline std::string releasesPageURL() { return "https://" + std::string(ProductionHost) + "/releases"; }
-inline std::string powerShellScriptURL() { return "https://" + std::string(ProductionHost) + "/install.ps1"; }
+inline std::string installScriptUrl() { return "https://" + std::string(kProductionHost) + "/install.sh"; }
+inline std::string releasesPageUrl() { return "https://" + std::string(kProductionHost) + "/releases"; }
+inline std::string powerShellScriptUrl() { return "https://" + std::string(kProductionHost) + "/install.ps1"; }
 
 }  // namespace quellmarch

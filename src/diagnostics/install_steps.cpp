@@ -20,16 +20,16 @@ constexpr const char* kExecuteDescription = "Execute the verified local installe
 
 std::string verifyDescription() {
   return "Verify the SHA-256 of the downloaded installer against the expected value published on " +
-         releasesPageURL();
+         releasesPageUrl();
 }
 
 }  // namespace
 
-std::vector<InstallStep> updateMacOSSteps() {
+std::vector<InstallStep> updateMacOsSteps() {
   const std::string installer = kInstallerReference;
   return {
       {"Create a private temporary directory for the installer", kInstallPrepareCommand, "prepare"},
-      {kDownloadDescription, "curl -fsSL -o " + installer + " " + installScriptURL(), "download"},
+      {kDownloadDescription, "curl -fsSL -o " + installer + " " + installScriptUrl(), "download"},
       {kInspectDescription, "less " + installer, "inspect"},
       {verifyDescription(), "shasum -a 256 " + installer, "verify"},
       {kExecuteDescription, "bash " + installer, "execute"},
@@ -40,7 +40,7 @@ std::vector<InstallStep> updateWindowsSteps() {
   const std::string path = kPowerShellInstallerPath;
   return {
       {kDownloadDescription,
-       "Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() + " -OutFile " + path, "download"},
+       "Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptUrl() + " -OutFile " + path, "download"},
       {kInspectDescription, "Get-Content " + path + " | more", "inspect"},
       {verifyDescription(), "Get-FileHash -Algorithm SHA256 " + path, "verify"},
       {kExecuteDescription, "powershell -ExecutionPolicy Bypass -File " + path, "execute"},

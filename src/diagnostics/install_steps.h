@@ -25,7 +25,7 @@ struct InstallStep {
 };
 
 /// The five macOS steps, built afresh on every call.
-std::vector<InstallStep> updateMacOSSteps();
+std::vector<InstallStep> updateMacOsSteps();
 /// The four Windows (PowerShell) steps, built afresh on every call.
 std::vector<InstallStep> updateWindowsSteps();
 

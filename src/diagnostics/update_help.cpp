@@ -10,7 +10,7 @@ namespace quellmarch {
 void writeUpdateHelp(Writer& out) {
   const std::string installer = kInstallerReference;
   const std::string psPath = kPowerShellInstallerPath;
-  const std::string compareNote = "   (compare with the SHA-256 published on " + releasesPageURL() + ")";
+  const std::string compareNote = "   (compare with the SHA-256 published on " + releasesPageUrl() + ")";
   // Labels are padded so every command starts in the same column.
   std::string text;
   text += "Quellmarch CLI update method (verified local install):\n";
@@ -20,13 +20,13 @@ void writeUpdateHelp(Writer& out) {
   text += "\n";
   text += "macOS:\n";
   text += "  1. Prepare:   " + std::string(kInstallPrepareCommand) + "\n";
-  text += "  2. Download:  curl -fsSL -o " + installer + " " + installScriptURL() + "\n";
+  text += "  2. Download:  curl -fsSL -o " + installer + " " + installScriptUrl() + "\n";
   text += "  3. Inspect:   less " + installer + "\n";
   text += "  4. Verify:    shasum -a 256 " + installer + compareNote + "\n";
   text += "  5. Execute:   bash " + installer + "\n";
   text += "\n";
   text += "Windows (PowerShell):\n";
-  text += "  1. Download:  Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptURL() + " -OutFile " + psPath +
+  text += "  1. Download:  Invoke-WebRequest -UseBasicParsing -Uri " + powerShellScriptUrl() + " -OutFile " + psPath +
           "\n";
   text += "  2. Inspect:   Get-Content " + psPath + " | more\n";
   text += "  3. Verify:    Get-FileHash -Algorithm SHA256 " + psPath + compareNote + "\n";
@@ -39,7 +39,7 @@ void writeUpdateHelp(Writer& out) {
 
 Response updateResponse() {
   JsonValue macos = JsonValue::makeMap();
-  macos.set("steps", installStepsJson(updateMacOSSteps()));
+  macos.set("steps", installStepsJson(updateMacOsSteps()));
   JsonValue windows = JsonValue::makeMap();
   windows.set("steps", installStepsJson(updateWindowsSteps()));
 

@@ -380,7 +380,7 @@ CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_NOPROXY, noProxy.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   set(CURLOPT_ACCEPT_ENCODING, kOfferedEncoding);
-  static const std::string kUserAgent = "quellmarch/" + std::string(Version);
+  static const std::string kUserAgent = "quellmarch/" + std::string(kVersion);
   set(CURLOPT_USERAGENT, kUserAgent.c_str());
   // The answer of a proxy to CONNECT is not the server's answer.
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

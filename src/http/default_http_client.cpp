@@ -4,6 +4,6 @@
 
 namespace quellmarch {
 
-std::shared_ptr<HttpDoer> defaultHTTPClient = newCurlHttpClient();
+std::shared_ptr<HttpDoer> defaultHttpClient = newCurlHttpClient();
 
 }  // namespace quellmarch

@@ -9,6 +9,6 @@
 
 namespace quellmarch {
 
-extern std::shared_ptr<HttpDoer> defaultHTTPClient;
+extern std::shared_ptr<HttpDoer> defaultHttpClient;
 
 }  // namespace quellmarch

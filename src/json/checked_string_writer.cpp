@@ -18,7 +18,7 @@ namespace quellmarch {
 namespace {
 
 using string_blocks::copyBlockToStop;
-using string_blocks::isHTMLCharacter;
+using string_blocks::isHtmlCharacter;
 using string_blocks::kBlockBytes;
 using string_blocks::stopsCopy;
 
@@ -63,7 +63,7 @@ char* putBytes(char* to, std::string_view bytes) {
 
 /// Puts the written form of character `c` (no surrogate): the value
 /// writer's escapes, else its UTF-8 bytes. At most six bytes.
-template <bool kEscapeHTML>
+template <bool kEscapeHtml>
 char* putCharacter(char* to, char32_t c) {
   switch (c) {
     case '"': return putBytes(to, "\\\"");
@@ -77,7 +77,7 @@ char* putCharacter(char* to, char32_t c) {
     case 0x2029: return putUnicodeEscape(to, c);
     default: break;
   }
-  if (c < 0x20 || (kEscapeHTML && c < 0x80 && isHTMLCharacter(static_cast<unsigned char>(c)))) {
+  if (c < 0x20 || (kEscapeHtml && c < 0x80 && isHtmlCharacter(static_cast<unsigned char>(c)))) {
     return putUnicodeEscape(to, c);
   }
   if (c < 0x80) {
@@ -100,7 +100,7 @@ char* putCharacter(char* to, char32_t c) {
 
 /// Puts the written form of the escape at `pos` (its backslash) of checked
 /// text; gives the position after it. At most six bytes.
-template <bool kEscapeHTML>
+template <bool kEscapeHtml>
 std::size_t putEscape(const char* text, std::size_t pos, char*& to) {
   switch (text[pos + 1]) {
     case '"':
@@ -121,7 +121,7 @@ std::size_t putEscape(const char* text, std::size_t pos, char*& to) {
   const unsigned unit = hex4(text, pos + 2);
   pos += 6;
   if (unit < 0xD800 || unit > 0xDFFF) {
-    to = putCharacter<kEscapeHTML>(to, unit);
+    to = putCharacter<kEscapeHtml>(to, unit);
     return pos;
   }
   // A surrogate counts only as the first half of a pair; anything else is
@@ -130,7 +130,7 @@ std::size_t putEscape(const char* text, std::size_t pos, char*& to) {
   if (unit <= 0xDBFF && text[pos] == '\\' && text[pos + 1] == 'u') {
     const unsigned low = hex4(text, pos + 2);
     if (low >= 0xDC00 && low <= 0xDFFF) {
-      to = putCharacter<kEscapeHTML>(to, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+      to = putCharacter<kEscapeHtml>(to, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
       return pos + 6;
     }
   }
@@ -138,7 +138,7 @@ std::size_t putEscape(const char* text, std::size_t pos, char*& to) {
   return pos;
 }
 
-template <bool kEscapeHTML>
+template <bool kEscapeHtml>
 std::size_t writeString(LineCursor& line, std::string_view s, std::size_t pos, bool* asItStands) {
   const char* const text = s.data();
   const std::size_t size = s.size();
@@ -159,11 +159,11 @@ std::size_t writeString(LineCursor& line, std::string_view s, std::size_t pos, b
     // The bytes a block copies after its first stop are written again, or
     // overwritten, from there.
     if (pos + kBlockBytes <= size) {
-      const std::size_t stop = copyBlockToStop<kEscapeHTML>(text + pos, to);
+      const std::size_t stop = copyBlockToStop<kEscapeHtml>(text + pos, to);
       to += stop;
       pos += stop;
       if (stop == kBlockBytes) continue;
-    } else if (!stopsCopy<kEscapeHTML>(static_cast<unsigned char>(text[pos]))) {
+    } else if (!stopsCopy<kEscapeHtml>(static_cast<unsigned char>(text[pos]))) {
       *to++ = text[pos++];
       continue;
     }
@@ -192,7 +192,7 @@ std::size_t writeString(LineCursor& line, std::string_view s, std::size_t pos, b
     same = false;
     need(kLongestEscapeBytes);
     if (b == '\\') {
-      pos = putEscape<kEscapeHTML>(text, pos, to);
+      pos = putEscape<kEscapeHtml>(text, pos, to);
     } else if (b < 0x80) {  // an HTML character
       to = putUnicodeEscape(to, b);
       ++pos;
@@ -210,7 +210,7 @@ std::size_t writeString(LineCursor& line, std::string_view s, std::size_t pos, b
 
 std::size_t writeAnyCheckedString(LineCursor& line, std::string_view text, std::size_t pos, JsonStyle style,
                                   bool* asItStands) {
-  return style.escapeHTML ? writeString<true>(line, text, pos, asItStands)
+  return style.escapeHtml ? writeString<true>(line, text, pos, asItStands)
                           : writeString<false>(line, text, pos, asItStands);
 }
 

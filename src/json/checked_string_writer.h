@@ -22,7 +22,7 @@ std::size_t writeAnyCheckedString(LineCursor& line, std::string_view text, std::
 inline std::size_t writeCheckedString(LineCursor& line, std::string_view text, std::size_t pos, JsonStyle style,
                                       bool* asItStands = nullptr) {
   using string_blocks::kBlockBytes;
-  if (!style.escapeHTML && pos + 1 + kBlockBytes <= text.size()) {
+  if (!style.escapeHtml && pos + 1 + kBlockBytes <= text.size()) {
     char* to = line.room(kBlockBytes + 1);
     to[0] = '"';
     const std::size_t stop = string_blocks::copyBlockToStop<false>(text.data() + pos + 1, to + 1);

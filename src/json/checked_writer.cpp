@@ -394,7 +394,7 @@ std::size_t CheckedWriter::openListedObject(std::size_t pos) {
 
 std::size_t CheckedWriter::startListedMember(const Frame& frame) {
   const CheckedMember& m = listed_[order_[frame.next]];
-  if (m.plainName && !style_.escapeHTML) {
+  if (m.plainName && !style_.escapeHtml) {
     out_.put('"');
     out_.append(m.name);
     out_.put('"');

@@ -96,7 +96,7 @@ void appendJson(std::string& out, const JsonValue& value, JsonStyle style) {
 
 namespace {
 
-bool isHTMLCharacter(unsigned char b) { return b == '<' || b == '>' || b == '&'; }
+bool isHtmlCharacter(unsigned char b) { return b == '<' || b == '>' || b == '&'; }
 
 /// True for the three bytes of U+2028 or U+2029, which are escaped.
 bool isLineSeparator(std::string_view text, std::size_t i) {
@@ -113,7 +113,7 @@ std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
         const std::uint64_t w = byte_scan::load(text.data() + i);
         std::uint64_t marks = byte_scan::equalTo(w, '"') | byte_scan::equalTo(w, '\\') |
                               byte_scan::below(w, 0x20) | byte_scan::nonAscii(w);
-        if (style.escapeHTML) {
+        if (style.escapeHtml) {
           marks |= byte_scan::equalTo(w, '<') | byte_scan::equalTo(w, '>') | byte_scan::equalTo(w, '&');
         }
         if (marks != 0) {
@@ -126,7 +126,7 @@ std::size_t plainRunEnd(std::string_view text, std::size_t i, JsonStyle style) {
     if (i >= text.size()) return i;
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      if (b < 0x20 || b == '"' || b == '\\' || (style.escapeHTML && isHTMLCharacter(b))) return i;
+      if (b < 0x20 || b == '"' || b == '\\' || (style.escapeHtml && isHtmlCharacter(b))) return i;
       ++i;
       continue;
     }

@@ -12,7 +12,7 @@ namespace quellmarch {
 
 struct JsonStyle {
   /// Writes <, > and & as \u003c, \u003e and \u0026 (the profile file does).
-  bool escapeHTML = false;
+  bool escapeHtml = false;
 };
 
 /// Appends `value` in compact form.

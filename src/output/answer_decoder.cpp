@@ -58,7 +58,7 @@ Error readNestedRecord(const JsonValue& object, const std::array<NestedMember, n
 Error readMeta(const JsonValue& object, Meta& meta) {
   return readNestedRecord(object, std::array<NestedMember, 3>{{{"command", "meta.command", &meta.command},
                                                                {"truncated", "meta.truncated", &meta.truncated},
-                                                               {"request_id", "meta.request_id", &meta.requestID}}});
+                                                               {"request_id", "meta.request_id", &meta.requestId}}});
 }
 
 Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {

@@ -38,7 +38,7 @@ namespace {
 /// a margin covers the escapes that make some texts longer. Room that is never
 /// written costs no memory.
 std::size_t estimatedLineSize(const Response& response) {
-  std::size_t size = 128 + response.instructions.size() + response.meta.command.size() + response.meta.requestID.size();
+  std::size_t size = 128 + response.instructions.size() + response.meta.command.size() + response.meta.requestId.size();
   if (response.error) {
     size += response.error->code.size() + response.error->message.size() + response.error->nextAction.size();
   }
@@ -67,9 +67,9 @@ std::string formatResponse(Response& response) {
   appendJsonString(line, response.meta.command);
   line += ",\"truncated\":";
   line += response.meta.truncated ? "true" : "false";
-  if (!response.meta.requestID.empty()) {
+  if (!response.meta.requestId.empty()) {
     line += ",\"request_id\":";
-    appendJsonString(line, response.meta.requestID);
+    appendJsonString(line, response.meta.requestId);
   }
   line += "},\"error\":";
   if (response.error) {

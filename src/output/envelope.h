@@ -14,7 +14,7 @@ namespace quellmarch {
 struct Meta {
   std::string command;    ///< "command": the command as the client names it
   bool truncated = false; ///< "truncated"
-  std::string requestID;  ///< "request_id", left out when empty
+  std::string requestId;  ///< "request_id", left out when empty
 };
 
 struct ErrorResponse {

@@ -3,7 +3,7 @@
 namespace quellmarch {
 namespace {
 
-constexpr const char* kOS =
+constexpr const char* kOs =
 #if defined(__APPLE__)
     "darwin";
 #elif defined(__linux__)
@@ -41,8 +41,8 @@ constexpr const char* kArchitecture =
 
 }  // namespace
 
-std::string platformOS() { return kOS; }
+std::string platformOs() { return kOs; }
 
-std::string platformName() { return std::string(kOS) + "-" + kArchitecture; }
+std::string platformName() { return std::string(kOs) + "-" + kArchitecture; }
 
 }  // namespace quellmarch

@@ -8,7 +8,7 @@
 namespace quellmarch {
 
 /// The operating system the client was built for, e.g. "darwin".
-std::string platformOS();
+std::string platformOs();
 /// The operating system and processor family, e.g. "darwin-arm64".
 std::string platformName();
 

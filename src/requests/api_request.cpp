@@ -15,7 +15,7 @@ bool urlPasses(const std::string& url, UrlCheck check) {
 }  // namespace
 
 RequestFault prepareApiRequest(const ApiRequestParts& parts, HttpRequest& request) {
-  if (!urlPasses(parts.url, parts.urlCheck)) return RequestFault::kUnbuildableURL;
+  if (!urlPasses(parts.url, parts.urlCheck)) return RequestFault::kUnbuildableUrl;
   request.method = parts.method;
   request.url = parts.url;
   request.context = parts.context;

@@ -36,7 +36,7 @@ struct ApiRequestParts {
 };
 
 /// Why a request could not be prepared; each path says it in its own words.
-enum class RequestFault { kNone, kUnbuildableURL, kUnencodableBody };
+enum class RequestFault { kNone, kUnbuildableUrl, kUnencodableBody };
 
 /// Fills `request` from `parts`. Nothing may be sent unless the result is
 /// kNone.

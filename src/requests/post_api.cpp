@@ -25,13 +25,13 @@ bool fillRecord(const DataDecoder& dataOut, const JsonValue& data) {
 
 SignInFailure signInTimedOut() { return clientFailure("AUTH_EXPIRED", "CLI authorization timed out."); }
 
-SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
+SignInFailure postApi(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
                       const std::string& bearerToken, const DataDecoder& dataOut) {
   HttpRequest request;
   switch (prepareApiRequest(
       {"POST", endpoint, bearerToken, &body, ctx, UrlCheck::kParses, HeaderOrder::kContentTypeFirst}, request)) {
     case RequestFault::kNone: break;
-    case RequestFault::kUnbuildableURL: return clientFailure("SERVER_ERROR", "Failed to build CLI API request.");
+    case RequestFault::kUnbuildableUrl: return clientFailure("SERVER_ERROR", "Failed to build CLI API request.");
     case RequestFault::kUnencodableBody: return clientFailure("SERVER_ERROR", "Failed to encode CLI API request.");
   }
 

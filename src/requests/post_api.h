@@ -38,7 +38,7 @@ using DataDecoder = std::function<bool(const JsonValue& data)>;
 /// success `dataOut` has been given the answer's data (unless it was missing
 /// or null) and the result is empty; otherwise it is the failure: the
 /// server's own error record, or one of the client's.
-SignInFailure postAPI(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
+SignInFailure postApi(const Context& ctx, HttpDoer& client, const std::string& endpoint, const JsonValue& body,
                       const std::string& bearerToken, const DataDecoder& dataOut);
 
 /// The failure every request of the sign-in gives once its deadline has passed.

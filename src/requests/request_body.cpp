@@ -9,7 +9,7 @@ namespace quellmarch {
 bool encodeRequestBody(const JsonValue& body, std::string& out) {
   const std::size_t start = out.size();
   try {
-    appendJson(out, body, JsonStyle{.escapeHTML = true});
+    appendJson(out, body, JsonStyle{.escapeHtml = true});
     return true;
   } catch (const std::bad_alloc&) {
     out.resize(start);

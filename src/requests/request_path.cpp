@@ -20,8 +20,8 @@ int answerLocalFailure(Writer& out, const std::string& command, std::string code
 }  // namespace
 
 bool storedTokenWithheldFromEnvOverride(const Config& config) {
-  return config.apiURLSource == "env-api-url" && config.tokenNamespace == "online" &&
-         validateProfileURLForEnvironment("online", config.apiURL).failed();
+  return config.apiUrlSource == "env-api-url" && config.tokenNamespace == "online" &&
+         validateProfileUrlForEnvironment("online", config.apiUrl).failed();
 }
 
 bool overrideMapGivesToken(const EnvMap* env) {
@@ -45,7 +45,7 @@ Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {
   if (store == nullptr) return kErrTokenNotFound;
   // The stored online token never goes to a server named by the environment
   // unless that server passes the online URL rule.
-  if (storedTokenWithheld(env, loadConfig(env))) return kErrTokenWithheldForUntrustedURL;
+  if (storedTokenWithheld(env, loadConfig(env))) return kErrTokenWithheldForUntrustedUrl;
   Result<std::string> loaded = store->load(Context::background());
   if (!loaded.ok()) return loaded.error;
   if (!tokenLooksUsable(loaded.value)) return kErrTokenEmptyOrMalformed;
@@ -60,7 +60,7 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
                             const std::string& command, const std::string& path, const QueryValues* values,
                             const std::string& requestName) {
   const Config config = loadConfig(env);
-  if (config.apiURL.empty()) {
+  if (config.apiUrl.empty()) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "QUELLMARCH_API_URL is required.");
   }
   // Every reason for not having a token gets the same answer; the cause is
@@ -71,7 +71,7 @@ int executeAuthenticatedGet(Writer& out, const EnvMap* env, TokenStore* store, H
   }
 
   HttpRequest request;
-  if (prepareApiRequest({"GET", buildEndpoint(config.apiURL, path, values), token.value}, request) !=
+  if (prepareApiRequest({"GET", buildEndpoint(config.apiUrl, path, values), token.value}, request) !=
       RequestFault::kNone) {
     return answerLocalFailure(out, command, "SERVER_ERROR", "Failed to build CLI " + requestName + " request.");
   }

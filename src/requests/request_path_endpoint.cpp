@@ -50,8 +50,8 @@ std::string encodeQuery(const QueryValues& values) {
   return out;
 }
 
-std::string buildEndpoint(std::string_view apiURL, std::string_view path, const QueryValues* values) {
-  std::string endpoint = trimTrailingSlashes(apiURL);
+std::string buildEndpoint(std::string_view apiUrl, std::string_view path, const QueryValues* values) {
+  std::string endpoint = trimTrailingSlashes(apiUrl);
   endpoint += path;
   if (values != nullptr && !values->empty()) {
     endpoint.push_back('?');

@@ -21,7 +21,7 @@ std::string encodeQuery(const QueryValues& values);
 
 /// The API URL without its trailing slashes, then `path` unchanged, then "?"
 /// and the encoded query when `values` holds at least one key.
-std::string buildEndpoint(std::string_view apiURL, std::string_view path, const QueryValues* values);
+std::string buildEndpoint(std::string_view apiUrl, std::string_view path, const QueryValues* values);
 
 /// True when `url` parses (parseUrlReference) and has a scheme. A URL taken
 /// unchanged from the environment may not, e.g. with a blank in its host or

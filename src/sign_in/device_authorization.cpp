@@ -40,22 +40,22 @@ Duration pollingInterval(std::int64_t serverSeconds, Duration override) {
 }
 
 SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
-                                                       const std::string& deviceID) {
+                                                       const std::string& deviceId) {
   JsonValue body = JsonValue::makeMap();
-  body.set("cli_version", text(std::string(Version)));
-  body.set("device_id", text(deviceID));
+  body.set("cli_version", text(std::string(kVersion)));
+  body.set("device_id", text(deviceId));
   body.set("device_name", text(platformName()));
-  body.set("os", text(platformOS()));
+  body.set("os", text(platformOs()));
   body.set("requested_scope", text("read"));
 
   SignInResult<DeviceResponse> result;
   DeviceResponse& device = result.value;
-  result.error = postAPI(ctx, client, buildEndpoint(config.apiURL, kDevicePath, nullptr), body, "",
+  result.error = postApi(ctx, client, buildEndpoint(config.apiUrl, kDevicePath, nullptr), body, "",
                            [&device](const JsonValue& data) {
                              return decodeRecordFields(data, {{"device_code", &device.deviceCode},
                                                               {"user_code", &device.userCode},
                                                               {"device_secret", &device.deviceSecret},
-                                                              {"verification_uri", &device.verificationURI},
+                                                              {"verification_uri", &device.verificationUri},
                                                               {"expires_in", &device.expiresIn},
                                                               {"interval", &device.interval}});
                            });
@@ -65,14 +65,14 @@ SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const
 SignInResult<TokenResponse> pollDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
                                                     const DeviceResponse& device) {
   Duration interval = pollingInterval(device.interval, config.pollIntervalOverride);
-  const std::string endpoint = buildEndpoint(config.apiURL, kTokenPath, nullptr);
+  const std::string endpoint = buildEndpoint(config.apiUrl, kTokenPath, nullptr);
   JsonValue body = JsonValue::makeMap();
   body.set("device_code", text(device.deviceCode));
   body.set("device_secret", text(device.deviceSecret));
 
   for (;;) {
     TokenResponse token;
-    SignInFailure failure = postAPI(ctx, client, endpoint, body, "", [&token](const JsonValue& data) {
+    SignInFailure failure = postApi(ctx, client, endpoint, body, "", [&token](const JsonValue& data) {
       return decodeRecordFields(data, {{"access_token", &token.accessToken},
                                        {"token_type", &token.tokenType},
                                        {"expires_in", &token.expiresIn}});
@@ -98,7 +98,7 @@ SignInResult<bool> revokeAccessToken(const Context& ctx, const Config& config, H
                                      const std::string& accessToken) {
   SignInResult<bool> result;
   bool& revoked = result.value;
-  result.error = postAPI(ctx, client, buildEndpoint(config.apiURL, kRevokePath, nullptr), JsonValue::makeMap(),
+  result.error = postApi(ctx, client, buildEndpoint(config.apiUrl, kRevokePath, nullptr), JsonValue::makeMap(),
                            accessToken, [&revoked](const JsonValue& data) {
                              return decodeRecordFields(data, {{"revoked", &revoked}});
                            });

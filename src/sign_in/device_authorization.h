@@ -20,7 +20,7 @@ struct DeviceResponse {
   std::string deviceCode;       ///< "device_code": sent back in every token request
   std::string userCode;         ///< "user_code": the code the user confirms
   std::string deviceSecret;     ///< "device_secret": sent back in every token request
-  std::string verificationURI;  ///< "verification_uri": where the user approves
+  std::string verificationUri;  ///< "verification_uri": where the user approves
   std::int64_t expiresIn = 0;   ///< "expires_in"
   std::int64_t interval = 0;    ///< "interval": seconds between token requests
 };
@@ -36,9 +36,9 @@ struct TokenResponse {
 template <typename T>
 using SignInResult = Result<T, SignInFailure>;
 
-/// Asks for a device code for `deviceID`. Nothing in the answer is checked.
+/// Asks for a device code for `deviceId`. Nothing in the answer is checked.
 SignInResult<DeviceResponse> createDeviceAuthorization(const Context& ctx, const Config& config, HttpDoer& client,
-                                                       const std::string& deviceID);
+                                                       const std::string& deviceId);
 
 /// Asks for the token until the user has decided, waiting between requests
 /// with sleepContext under `ctx`.

@@ -25,10 +25,10 @@ Context signInDeadline(Duration timeout) {
   return Context::withDeadline(Context::background(), deadline);
 }
 
-JsonValue loginResult(const std::string& verificationURL, const std::string& userCode, std::int64_t expiresIn) {
+JsonValue loginResult(const std::string& verificationUrl, const std::string& userCode, std::int64_t expiresIn) {
   JsonValue result = JsonValue::makeRecord();
   result.set("authenticated", JsonValue::boolean(true));
-  result.set("verification_url", JsonValue::string(verificationURL));
+  result.set("verification_url", JsonValue::string(verificationUrl));
   result.set("user_code", JsonValue::string(userCode));
   result.set("expires_in", JsonValue::integer(expiresIn));
   return result;
@@ -70,7 +70,7 @@ void writeLogoutAnswer(Writer& out, bool ok, JsonValue data, std::optional<Error
 bool storeHoldsRefusedToken(const EnvMap* env, TokenStore* store, const Error& refusal) {
   if (store == nullptr || overrideMapGivesToken(env)) return false;
   if (refusal.is(kErrTokenEmptyOrMalformed)) return true;
-  if (!refusal.is(kErrTokenWithheldForUntrustedURL)) return false;
+  if (!refusal.is(kErrTokenWithheldForUntrustedUrl)) return false;
   // A withheld token is refused before the store is read: ask it now.
   const Result<std::string> held = store->load(Context::background());
   return held.ok() || held.error.is(kErrTokenEmptyOrMalformed);
@@ -97,22 +97,22 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
   auto failWith = [&](const ErrorResponse& failure) { return fail(failure.code, failure.message); };
 
   const Config config = loadConfig(env);
-  if (config.apiURL.empty()) return fail("SERVER_ERROR", "QUELLMARCH_API_URL is required.");
+  if (config.apiUrl.empty()) return fail("SERVER_ERROR", "QUELLMARCH_API_URL is required.");
   if (store == nullptr) return fail("SERVER_ERROR", "Secure token storage is unavailable.");
-  const Result<std::string> deviceID = ensureDeviceID(getenvFrom(env), config.tokenNamespace);
-  if (!deviceID.ok()) return fail("SERVER_ERROR", "Failed to prepare CLI device identity.");
+  const Result<std::string> deviceId = ensureDeviceId(getenvFrom(env), config.tokenNamespace);
+  if (!deviceId.ok()) return fail("SERVER_ERROR", "Failed to prepare CLI device identity.");
   // Read from the store itself: a token handed in through the environment
   // has no part in signing in. A store error just means there is none.
   const Result<std::string> previous = store->load(Context::background());
   const std::string previousToken = previous.ok() ? previous.value : std::string();
 
   const Context signIn = signInDeadline(config.loginTimeout);
-  const SignInResult<DeviceResponse> device = createDeviceAuthorization(signIn, config, client, deviceID.value);
+  const SignInResult<DeviceResponse> device = createDeviceAuthorization(signIn, config, client, deviceId.value);
   if (device.error.failed()) return failWith(*device.error);
-  const std::string verificationURL =
-      buildVerificationURL(config.apiURL, device.value.verificationURI, device.value.userCode);
+  const std::string verificationUrl =
+      buildVerificationUrl(config.apiUrl, device.value.verificationUri, device.value.userCode);
   // An agent runs the JSON form: it gets everything in the one final answer.
-  if (!jsonOutput) showVerificationStep(out, config, verificationURL, device.value.userCode);
+  if (!jsonOutput) showVerificationStep(out, config, verificationUrl, device.value.userCode);
 
   const SignInResult<TokenResponse> token = pollDeviceAuthorization(signIn, config, client, device.value);
   if (token.error.failed()) return failWith(*token.error);
@@ -120,7 +120,7 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
 
   // The previous token goes only to the server it was issued by: never to a
   // URL that came from the environment.
-  if (config.apiURLSource != "env-api-url" && tokenLooksUsable(previousToken) && previousToken != accessToken) {
+  if (config.apiUrlSource != "env-api-url" && tokenLooksUsable(previousToken) && previousToken != accessToken) {
     (void)revokeAccessToken(signIn, config, client, previousToken);
   }
 
@@ -136,7 +136,7 @@ int executeLogin(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& cl
     out.write("Login complete.\n");
     return 0;
   }
-  writeResponse(out, successResponse(kLoginCommand, loginResult(verificationURL, device.value.userCode, token.value.expiresIn)));
+  writeResponse(out, successResponse(kLoginCommand, loginResult(verificationUrl, device.value.userCode, token.value.expiresIn)));
   return 0;
 }
 
@@ -154,7 +154,7 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
 
   const Config config = loadConfig(env);
   SignInResult<bool> revocation;
-  if (config.apiURL.empty()) {
+  if (config.apiUrl.empty()) {
     revocation.error = ErrorResponse{"SERVER_ERROR", "QUELLMARCH_API_URL is required.", {}};
   } else {
     revocation = revokeAccessToken(Context::background(), config, client, token.value);

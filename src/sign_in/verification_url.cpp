@@ -22,15 +22,15 @@ std::string formEncode(const std::string& text) {
 
 }  // namespace
 
-std::string buildVerificationURL(const std::string& apiURL, const std::string& verificationURI,
+std::string buildVerificationUrl(const std::string& apiUrl, const std::string& verificationUri,
                                  const std::string& userCode) {
   std::string target;
-  if (endpointParses(verificationURI)) {  // an absolute URL
-    target = trimTrailingSlashes(verificationURI);
+  if (endpointParses(verificationUri)) {  // an absolute URL
+    target = trimTrailingSlashes(verificationUri);
   } else {
-    target = trimTrailingSlashes(apiURL);
-    if (verificationURI.empty() || verificationURI.front() != '/') target += '/';
-    target += verificationURI;
+    target = trimTrailingSlashes(apiUrl);
+    if (verificationUri.empty() || verificationUri.front() != '/') target += '/';
+    target += verificationUri;
   }
 
   const Result<boost::urls::url_view> parsed = parseUrlReference(target);

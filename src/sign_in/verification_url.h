@@ -9,7 +9,7 @@ namespace quellmarch {
 /// The verification URL with "user_code" set to `userCode`, the query's
 /// members sorted by key. A URL that does not parse is given back as built,
 /// without the user code.
-std::string buildVerificationURL(const std::string& apiURL, const std::string& verificationURI,
+std::string buildVerificationUrl(const std::string& apiUrl, const std::string& verificationUri,
                                  const std::string& userCode);
 
 }  // namespace quellmarch

@@ -46,7 +46,7 @@ class AgentQueryEndToEnd : public ::testing::Test {
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
 
-  ProcessResult Run(const std::vector<std::string>& args, const std::optional<std::string>& stdinBytes = std::nullopt) {
+  ProcessResult run(const std::vector<std::string>& args, const std::optional<std::string>& stdinBytes = std::nullopt) {
     const ProcessResult r = runClient(args, env_, stdinBytes);
     EXPECT_EQ(r.err, "");
     return r;
@@ -84,9 +84,9 @@ TEST_F(AgentQueryEndToEnd, EachPayloadSourceIsPostedInBase64) {
     std::vector<std::string> args = {"query", "sql"};
     args.insert(args.end(), c.middle.begin(), c.middle.end());
     args.push_back("--json");
-    args.push_back(kNSO);
+    args.push_back(kNoSensitiveOutput);
     const std::size_t before = server_.requests().size();
-    const ProcessResult r = Run(args, c.stdinBytes);
+    const ProcessResult r = run(args, c.stdinBytes);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
     const std::vector<FakeRequest> requests = server_.requests();
@@ -108,25 +108,25 @@ TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise
     std::optional<std::string> stdinBytes;
     std::string out;
   } cases[] = {
-      {{"query", "sql", "--sql-text", "--json", kNSO}, std::nullopt, "SQL text is required.\n"},
-      {{"query", "sql", "--sql-text-file", "--json", kNSO}, std::nullopt, "SQL text file is required.\n"},
-      {{"query", "sql", "--sql-b64-file", "--json", kNSO}, std::nullopt, "SQL payload file is required.\n"},
-      {{"query", "sql", "--sql-text-file", missing, "--json", kNSO}, std::nullopt,
+      {{"query", "sql", "--sql-text", "--json", kNoSensitiveOutput}, std::nullopt, "SQL text is required.\n"},
+      {{"query", "sql", "--sql-text-file", "--json", kNoSensitiveOutput}, std::nullopt, "SQL text file is required.\n"},
+      {{"query", "sql", "--sql-b64-file", "--json", kNoSensitiveOutput}, std::nullopt, "SQL payload file is required.\n"},
+      {{"query", "sql", "--sql-text-file", missing, "--json", kNoSensitiveOutput}, std::nullopt,
        "Failed to read SQL text file.\n"},
-      {{"query", "sql", "--sql-b64-file", home_.path(), "--json", kNSO}, std::nullopt,
+      {{"query", "sql", "--sql-b64-file", home_.path(), "--json", kNoSensitiveOutput}, std::nullopt,
        "Failed to read SQL payload file.\n"},
-      {{"query", "sql", "--sql-text-stdin", "--json", kNSO}, " \n\t", "SQL text is required.\n"},
-      {{"query", "sql", "--sql-b64-stdin", "--json", kNSO}, "\n", "SQL payload is required.\n"},
-      {{"query", "sql", "--sql-b64", "U0VMRUNUIDE=", "--json", kNSO}, std::nullopt,
+      {{"query", "sql", "--sql-text-stdin", "--json", kNoSensitiveOutput}, " \n\t", "SQL text is required.\n"},
+      {{"query", "sql", "--sql-b64-stdin", "--json", kNoSensitiveOutput}, "\n", "SQL payload is required.\n"},
+      {{"query", "sql", "--sql-b64", "U0VMRUNUIDE=", "--json", kNoSensitiveOutput}, std::nullopt,
        "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.\n"},
-      {{"query", "sql", "--sql-text-stdin", "--sql-b64-stdin", "--json", kNSO}, "SELECT 1",
+      {{"query", "sql", "--sql-text-stdin", "--sql-b64-stdin", "--json", kNoSensitiveOutput}, "SELECT 1",
        "Only one SQL payload source is allowed.\n"},
-      {{"query", "sql", "--json", kNSO}, std::nullopt, "Invalid strict option.\n"},
-      {{"query", "sql", "--sql-text", "SELECT", "1", "--json", kNSO}, std::nullopt, "Invalid strict option.\n"},
-      {{"schema", "catalog", "--json", kNSO, "--agent-output-file"}, std::nullopt, "Output file path is required.\n"},
-      {{"schema", "catalog", "--json", "iwilldont", kNSO}, std::nullopt,
+      {{"query", "sql", "--json", kNoSensitiveOutput}, std::nullopt, "Invalid strict option.\n"},
+      {{"query", "sql", "--sql-text", "SELECT", "1", "--json", kNoSensitiveOutput}, std::nullopt, "Invalid strict option.\n"},
+      {{"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file"}, std::nullopt, "Output file path is required.\n"},
+      {{"schema", "catalog", "--json", "iwilldont", kNoSensitiveOutput}, std::nullopt,
        "Deprecated Agent Query option. Use --no-sensitive-output.\n"},
-      {{"schema", "describe", "--tables", "--json", kNSO}, std::nullopt, "Schema table names are required.\n"},
+      {{"schema", "describe", "--tables", "--json", kNoSensitiveOutput}, std::nullopt, "Schema table names are required.\n"},
       {{"schema", "catalog", "--json"}, std::nullopt,
        badRequestLine("quellmarch schema catalog", kAcknowledgementRefusal)},
       {{"query", "sql", "--sql-text-stdin", "--json"}, "SELECT 1",
@@ -137,12 +137,12 @@ TEST_F(AgentQueryEndToEnd, OptionErrorsAreLinesInStrictModeAndEnvelopesOtherwise
        badRequestLine("quellmarch schema catalog", "Invalid strict option.")},
       {{"schema", "catalog", "--json", "--iwilldont-print"}, std::nullopt,
        badRequestLine("quellmarch schema catalog", "Deprecated Agent Query option. Use --no-sensitive-output.")},
-      {{"query", "sql", "--sql-text", "SELECT 1", kNSO}, std::nullopt,
+      {{"query", "sql", "--sql-text", "SELECT 1", kNoSensitiveOutput}, std::nullopt,
        badRequestLine("quellmarch query sql", "SQL payload is required.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
-    const ProcessResult r = Run(c.args, c.stdinBytes);
+    const ProcessResult r = run(c.args, c.stdinBytes);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, c.out);
   }
@@ -154,10 +154,10 @@ TEST_F(AgentQueryEndToEnd, SchemaCommandsPrintOnlyTheConfirmation) {
   answer("GET", "/api/cli/schema/catalog", 200, schema);
   answer("GET", "/api/cli/schema/tables", 200, schema);
 
-  ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
+  ProcessResult r = run({"schema", "catalog", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
-  r = Run({kNSO, "schema", "describe", "--tables", " profiles,opportunities ", "--json"});
+  r = run({kNoSensitiveOutput, "schema", "describe", "--tables", " profiles,opportunities ", "--json"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
 
@@ -182,7 +182,7 @@ TEST_F(AgentQueryEndToEnd, RowsAreFilteredFlattenedAndFollowedByMetadata) {
          "7,"
          "{\"name\":\"Lee\",\"AccessToken\":\"t\",\"tags\":[\"a\",\"b\"],\"ratio\":0.00001,\"Stage\":\"won\"},"
          "{\"big\":12345678901234567890,\"active\":true}]}}");
-  const ProcessResult r = Run({"query", "sql", "--sql-text", "SELECT *", "--json", kNSO});
+  const ProcessResult r = run({"query", "sql", "--sql-text", "SELECT *", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived +
                        "Stage\tactive\tamount\tbig\tname\towner\tratio\ttags\n"
@@ -197,12 +197,12 @@ TEST_F(AgentQueryEndToEnd, OnlySensitiveColumnsAndNoRows) {
   answer("POST", "/api/cli/query/sql", 200,
          "{\"ok\":true,\"data\":{\"rows\":[{\"password\":\"p\",\"session_cookie\":\"c\"},{\"raw_sql\":\"SELECT\"}],"
          "\"row_count\":2}}");
-  ProcessResult r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
+  ProcessResult r = run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=2 row_count=2\n");
 
   answer("POST", "/api/cli/query/sql", 200, "{\"ok\":true,\"data\":null}");
-  r = Run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO});
+  r = run({"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kNoRows + "metadata: rows_displayed=0\n");
 }
@@ -217,7 +217,7 @@ TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
   ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 
   ProcessResult r =
-      Run({"query", "sql", "--agent-output-file", file, "--sql-text", "SELECT id", "--json", kNSO});
+      run({"query", "sql", "--agent-output-file", file, "--sql-text", "SELECT id", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=10 has_more=false request_id=req-10\n");
   EXPECT_EQ(home_.read("answer.json"), raw);
@@ -226,14 +226,14 @@ TEST_F(AgentQueryEndToEnd, RawAnswerGoesOnlyToTheOutputFile) {
   const std::string schema = "{\"ok\":true,\"data\":{\"tables\":[\"profiles\"]}}";
   answer("GET", "/api/cli/schema/catalog", 200, schema);
   const std::string fresh = home_.path() + "/schema.json";
-  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", fresh});
+  r = run({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", fresh});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
   EXPECT_EQ(home_.read("schema.json"), schema);
   EXPECT_EQ(permissionBits(fresh), 0600u);
 
   const std::string blocker = home_.write("plain", "x");
-  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/schema.json"});
+  r = run({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", blocker + "/schema.json"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to write agent output file.\n");
 }
@@ -253,10 +253,10 @@ TEST_F(AgentQueryEndToEnd, AnOutputFileThatIsALinkIsNeverWrittenThrough) {
 
   for (const std::string& link : {toVictim, dangling}) {
     SCOPED_TRACE(link);
-    ProcessResult r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", link});
+    ProcessResult r = run({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", link});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Failed to write agent output file.\n");
-    r = Run({"query", "sql", "--agent-output-file", link, "--sql-text", "SELECT id", "--json", kNSO});
+    r = run({"query", "sql", "--agent-output-file", link, "--sql-text", "SELECT id", "--json", kNoSensitiveOutput});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Failed to write agent output file.\n");
   }
@@ -273,10 +273,10 @@ TEST_F(AgentQueryEndToEnd, AFifoOrADeviceAtTheOutputPathIsNeverWaitedOnOrChanged
   // Planted at the path an agent was going to use; nobody reads it.
   const std::string fifo = home_.path() + "/answer.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  ProcessResult r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", fifo});
+  ProcessResult r = run({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", fifo});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to write agent output file.\n");
-  r = Run({"query", "sql", "--agent-output-file", fifo, "--sql-text", "SELECT id", "--json", kNSO});
+  r = run({"query", "sql", "--agent-output-file", fifo, "--sql-text", "SELECT id", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to write agent output file.\n");
   EXPECT_EQ(permissionBits(fifo), 0644u);
@@ -286,10 +286,10 @@ TEST_F(AgentQueryEndToEnd, AFifoOrADeviceAtTheOutputPathIsNeverWaitedOnOrChanged
   const std::string device = home_.path() + "/null";
   ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
   ASSERT_EQ(::chmod(device.c_str(), 0666), 0);
-  r = Run({"schema", "catalog", "--json", kNSO, "--agent-output-file", device});
+  r = run({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", device});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kSchemaConfirmed);
-  r = Run({"query", "sql", "--agent-output-file", device, "--sql-text", "SELECT id", "--json", kNSO});
+  r = run({"query", "sql", "--agent-output-file", device, "--sql-text", "SELECT id", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=1\n");
   EXPECT_EQ(permissionBits(device), 0666u);
@@ -314,7 +314,7 @@ TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     answer("GET", "/api/cli/schema/catalog", c.status, c.body);
-    const ProcessResult r = Run({"schema", "catalog", "--json", kNSO});
+    const ProcessResult r = run({"schema", "catalog", "--json", kNoSensitiveOutput});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, c.out);
   }
@@ -324,21 +324,21 @@ TEST_F(AgentQueryEndToEnd, LocalFailuresAreOneLine) {
   // No token in the keychain.
   std::map<std::string, std::string> signedOut = env_;
   signedOut["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/empty-keychain.json";
-  ProcessResult r = runClient({"schema", "catalog", "--json", kNSO}, signedOut);
+  ProcessResult r = runClient({"schema", "catalog", "--json", kNoSensitiveOutput}, signedOut);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, kStrictSignIn);
 
   // A URL given in the environment is used as is, also when it cannot be parsed.
   std::map<std::string, std::string> unparsable = env_;
   unparsable["QUELLMARCH_API_URL"] = "127.0.0.1:3000";
-  r = runClient({"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO}, unparsable);
+  r = runClient({"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput}, unparsable);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to build CLI request.\n");
   EXPECT_TRUE(server_.requests().empty());
 
   // Nothing listens any more.
   server_.stop();
-  r = Run({"schema", "catalog", "--json", kNSO});
+  r = run({"schema", "catalog", "--json", kNoSensitiveOutput});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "Failed to call Quellmarch CLI API.\n");
 }

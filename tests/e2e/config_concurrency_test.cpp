@@ -31,14 +31,14 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
     // also meet while creating it.
     if (round % 2 == 0) std::filesystem::remove_all(home.path() + "/.config");
     const std::string active = round % 2 == 0 ? "online" : "local";
-    const std::string localURL = "http://127.0.0.1:" + std::to_string(3000 + round) + "/";
-    const std::string onlineURL = "https://quellmarch.example/r" + std::to_string(round);
+    const std::string localUrl = "http://127.0.0.1:" + std::to_string(3000 + round) + "/";
+    const std::string onlineUrl = "https://quellmarch.example/r" + std::to_string(round);
     const Change changes[] = {
         {{"config", "use", active}, successLine("quellmarch config use", "{\"environment\":\"" + active + "\"}")},
-        {{"config", "set-url", "local", localURL},
-         successLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"" + localURL + "\"}")},
-        {{"config", "set-url", "online", onlineURL},
-         successLine("quellmarch config set-url", "{\"environment\":\"online\",\"url\":\"" + onlineURL + "\"}")},
+        {{"config", "set-url", "local", localUrl},
+         successLine("quellmarch config set-url", "{\"environment\":\"local\",\"url\":\"" + localUrl + "\"}")},
+        {{"config", "set-url", "online", onlineUrl},
+         successLine("quellmarch config set-url", "{\"environment\":\"online\",\"url\":\"" + onlineUrl + "\"}")},
     };
     std::vector<StartedProcess> runs;
     for (const Change& c : changes) runs.push_back(startClient(c.args, env));
@@ -50,8 +50,8 @@ TEST(ConfigConcurrencyEndToEnd, RunsAtOnceKeepEveryChange) {
     }
     EXPECT_EQ(home.read(".config/quellmarch/config.json"),
               "{\n  \"active_environment\": \"" + active + "\",\n  \"profiles\": {\n    \"local\": {\n"
-              "      \"url\": \"" + localURL + "\"\n    },\n    \"online\": {\n"
-              "      \"url\": \"" + onlineURL + "\"\n    }\n  }\n}");
+              "      \"url\": \"" + localUrl + "\"\n    },\n    \"online\": {\n"
+              "      \"url\": \"" + onlineUrl + "\"\n    }\n  }\n}");
   }
 }
 

@@ -28,7 +28,7 @@ const std::string kReadCall =
     R"j({"args":["find-generic-password","-s","Quellmarch CLI (local)","-a","access-token","-w"]})j" "\n";
 
 /// Every "{URL}" in `text` replaced by `url`.
-std::string withURL(std::string text, const std::string& url) {
+std::string withUrl(std::string text, const std::string& url) {
   for (std::size_t at = text.find("{URL}"); at != std::string::npos; at = text.find("{URL}", at + url.size())) {
     text.replace(at, 5, url);
   }
@@ -55,13 +55,13 @@ class DoctorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server_.start()); }
 
-  /// The client's environment: the local profile holding `profileURL`, and a
+  /// The client's environment: the local profile holding `profileUrl`, and a
   /// keychain with `storedToken` as the local item (none when empty).
-  std::map<std::string, std::string> environment(const std::string& profileURL, const std::string& storedToken) {
+  std::map<std::string, std::string> environment(const std::string& profileUrl, const std::string& storedToken) {
     auto env = cleanEnvironment(home_.path());
     env["QUELLMARCH_ENV"] = "local";
     env["QUELLMARCH_CONFIG_FILE"] = home_.write(
-        "profile.json", R"({"active_environment":"local","profiles":{"local":{"url":")" + profileURL + R"("}}})");
+        "profile.json", R"({"active_environment":"local","profiles":{"local":{"url":")" + profileUrl + R"("}}})");
     env["QUELLMARCH_TEST_KEYCHAIN"] = home_.path() + "/keychain.json";
     env["QUELLMARCH_TEST_KEYCHAIN_LOG"] = home_.path() + "/keychain.log";
     home_.write("keychain.json",
@@ -92,7 +92,7 @@ class DoctorEndToEnd : public ::testing::Test {
   }
 
   /// The URL of a port nothing listens on; it stays taken while the test runs.
-  std::string silentURL() {
+  std::string silentUrl() {
     EXPECT_TRUE(closed_.start());
     closed_.stop();
     return closed_.url();
@@ -105,7 +105,7 @@ class DoctorEndToEnd : public ::testing::Test {
 
 TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {
   const auto env = environment(server_.url(), kToken);
-  const std::string expectedData = withURL(
+  const std::string expectedData = withUrl(
       R"({"version":"0.2.17","latest_version":"0.2.17","update_available":false,"update_recommended":false,)"
       R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local","api_url":"{URL}",)"
       R"("api_url_source":"env-profile","token_namespace":"local","auth_store":"keychain",)"
@@ -120,7 +120,7 @@ TEST_F(DoctorEndToEnd, ReadyReportInBothFormsByteExact) {
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.out,
-            withURL("Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: local\napi_url: {URL}\n"
+            withUrl("Quellmarch CLI doctor\nversion: 0.2.17\nenvironment: local\napi_url: {URL}\n"
                     "api_url_source: env-profile\ntoken_namespace: local\n"
                     "credential_store_hint: macOS Keychain service \"Quellmarch CLI (local)\" account "
                     "\"access-token\"; Windows Credential Manager target \"Quellmarch CLI:local\". Do not run "
@@ -141,7 +141,7 @@ TEST_F(DoctorEndToEnd, NonHttpSchemeIsConfigInvalidWithoutAnyRequest) {
   env["QUELLMARCH_API_URL"] = "ftp://127.0.0.1:" + std::to_string(server_.port());
   const std::string data = runDoctorJson(env);
   EXPECT_EQ(data,
-            withURL(R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
+            withUrl(R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
                     R"("update_check_status":"skipped","environment":"local","api_url":"{URL}",)"
                     R"("api_url_source":"env-api-url","token_namespace":"local","auth_store":"keychain",)"
                     R"("keychain_item_exists":true,"keychain_readable":true,"env_token_present":false,)"
@@ -164,7 +164,7 @@ TEST_F(DoctorEndToEnd, SilentServer) {
       {"no keychain item", "", "TOKEN_NOT_FOUND", kProbeCall},
       {"usable token", kToken, "NETWORK_UNREACHABLE", kProbeCall + kReadCall + kReadCall},
   };
-  const std::string silent = silentURL();
+  const std::string silent = silentUrl();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string data = runDoctorJson(environment(silent, c.storedToken));
@@ -184,7 +184,7 @@ TEST_F(DoctorEndToEnd, UserURLGetsNoTokenCheck) {
   auto env = environment("http://127.0.0.1:1", kToken);  // the profile's URL plays no part
   env["QUELLMARCH_API_URL"] = server_.url() + "/";
   const std::string data = runDoctorJson(env);
-  EXPECT_NE(data.find(withURL(R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json",)"
+  EXPECT_NE(data.find(withUrl(R"("update_check_status":"ok","update_manifest_url":"{URL}/downloads/cli/manifest.json",)"
                               R"("environment":"local","api_url":"{URL}/","api_url_source":"env-api-url",)",
                               server_.url())),
             std::string::npos)
@@ -255,30 +255,30 @@ TEST_F(DoctorEndToEnd, ManifestAnswersAgainstThisVersion) {
     std::string updateFields;  // data from its start to "environment"
     bool recommended;
   };
-  const std::string manifestURL = R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment")";
+  const std::string manifestUrl = R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment")";
   const std::string unavailable =
       R"({"version":"0.2.17","update_available":false,"update_recommended":false,)"
-      R"("update_check_status":"unavailable",)" + manifestURL;
+      R"("update_check_status":"unavailable",)" + manifestUrl;
   const Case cases[] = {
       {"newer with v", 200, R"({"cli_version":"v0.3.0"})",
        R"({"version":"0.2.17","latest_version":"v0.3.0","update_available":true,"update_recommended":true,)"
-       R"("update_check_status":"ok","update_command":"quellmarch update",)" + manifestURL,
+       R"("update_check_status":"ok","update_command":"quellmarch update",)" + manifestUrl,
        true},
       {"same with blanks", 200, R"({"cli_version":"  0.2.17 "})",
        R"({"version":"0.2.17","latest_version":"0.2.17","update_available":false,"update_recommended":false,)"
-       R"("update_check_status":"ok",)" + manifestURL,
+       R"("update_check_status":"ok",)" + manifestUrl,
        false},
       {"newer pre-release", 200, R"({"cli_version":"0.2.18-rc.1"})",
        R"({"version":"0.2.17","latest_version":"0.2.18-rc.1","update_available":true,"update_recommended":true,)"
-       R"("update_check_status":"ok","update_command":"quellmarch update",)" + manifestURL,
+       R"("update_check_status":"ok","update_command":"quellmarch update",)" + manifestUrl,
        true},
       {"same pre-release", 200, R"({"cli_version":"0.2.17-rc.1"})",
        R"({"version":"0.2.17","latest_version":"0.2.17-rc.1","update_available":false,"update_recommended":false,)"
-       R"("update_check_status":"ok",)" + manifestURL,
+       R"("update_check_status":"ok",)" + manifestUrl,
        false},
       {"build suffix", 200, R"({"cli_version":"0.3.0+build"})",
        R"({"version":"0.2.17","latest_version":"0.3.0+build","update_available":false,"update_recommended":false,)"
-       R"("update_check_status":"ok",)" + manifestURL,
+       R"("update_check_status":"ok",)" + manifestUrl,
        false},
       {"404", 404, R"({"cli_version":"0.3.0"})", unavailable, false},
       {"not JSON", 200, "cli_version=0.3.0", unavailable, false},
@@ -289,7 +289,7 @@ TEST_F(DoctorEndToEnd, ManifestAnswersAgainstThisVersion) {
     SCOPED_TRACE(c.name);
     server_.answer("GET", "/downloads/cli/manifest.json", reply(c.status, c.body));
     const std::string data = runDoctorJson(environment(server_.url(), kToken));
-    EXPECT_EQ(data.rfind(withURL(c.updateFields, server_.url()), 0), 0u) << data;
+    EXPECT_EQ(data.rfind(withUrl(c.updateFields, server_.url()), 0), 0u) << data;
     const std::string action = c.recommended ? kUpdateNextAction : kReadyNextAction;
     EXPECT_TRUE(data.ends_with(R"("next_action":")" + action + "\"}")) << data;
   }
@@ -297,7 +297,7 @@ TEST_F(DoctorEndToEnd, ManifestAnswersAgainstThisVersion) {
 
 TEST_F(DoctorEndToEnd, TrailingSlashesAreRemovedFromEveryRequest) {
   const std::string data = runDoctorJson(environment(server_.url() + "///", kToken));
-  EXPECT_NE(data.find(withURL(R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local",)"
+  EXPECT_NE(data.find(withUrl(R"("update_manifest_url":"{URL}/downloads/cli/manifest.json","environment":"local",)"
                               R"("api_url":"{URL}///",)",
                               server_.url())),
             std::string::npos)

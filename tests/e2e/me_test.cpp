@@ -118,7 +118,7 @@ TEST(MeEndToEnd, TheTokenGoesOnlyToAnHttpOrHttpsUrl) {
   ASSERT_TRUE(server.start());
   const std::string port = std::to_string(server.port());
   const struct {
-    std::string apiURL;
+    std::string apiUrl;
     std::string error;
   } cases[] = {
       // A scheme "localhost": libcurl would have sent the token in plain http.
@@ -126,11 +126,11 @@ TEST(MeEndToEnd, TheTokenGoesOnlyToAnHttpOrHttpsUrl) {
       {"http://127.0.0.1:" + port + "x", R"({"code":"SERVER_ERROR","message":"Failed to build CLI me request."})"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.apiURL);
+    SCOPED_TRACE(c.apiUrl);
     TempDir home;
     auto env = cleanEnvironment(home.path());
     env["QUELLMARCH_ENV"] = "local";
-    env["QUELLMARCH_API_URL"] = c.apiURL;
+    env["QUELLMARCH_API_URL"] = c.apiUrl;
     env["QUELLMARCH_TEST_KEYCHAIN"] = home.write(
         "keychain.json", R"j([{"service":"Quellmarch CLI (local)","account":"access-token","password":"tok-e2e-me"}])j");
 

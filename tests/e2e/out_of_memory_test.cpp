@@ -82,7 +82,7 @@ TEST_F(OutOfMemory, AnSqlFileThatNeverEndsCouldNotBeRead) {
       {"--sql-b64-file", "Failed to read SQL payload file.\n"},
   };
   for (const auto& c : cases) {
-    const ProcessResult r = runClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNSO}, env_,
+    const ProcessResult r = runClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNoSensitiveOutput}, env_,
                                                    cap_);
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");

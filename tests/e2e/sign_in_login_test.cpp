@@ -55,8 +55,8 @@ TEST(LoginEndToEnd, BothFormsSignInKeepTheDeviceIdentityAndRevokeTheReplacedToke
                                             R"("expires_in":2592000},"meta":{"command":"quellmarch login",)"
                                             R"("truncated":false},"error":null})"));
   EXPECT_EQ(fixture.storedToken(), kFirstToken);
-  const std::string deviceID = localDeviceID(fixture.home.read("profile.json"));
-  EXPECT_TRUE(looksGenerated(deviceID)) << deviceID;
+  const std::string deviceId = localDeviceId(fixture.home.read("profile.json"));
+  EXPECT_TRUE(looksGenerated(deviceId)) << deviceId;
   expectNoTokenIn(fixture, first, kFirstToken);
 
   // The text form: the lines, the opener, and the same device identity.
@@ -68,14 +68,14 @@ TEST(LoginEndToEnd, BothFormsSignInKeepTheDeviceIdentityAndRevokeTheReplacedToke
   // Only the text form started the opener, with the URL as its one argument.
   EXPECT_EQ(fixture.openerLog(1), "1\t" + url + "/cli/device?user_code=QMRK-1002\n");
   EXPECT_EQ(fixture.storedToken(), kSecondToken);
-  EXPECT_EQ(localDeviceID(fixture.home.read("profile.json")), deviceID);
+  EXPECT_EQ(localDeviceId(fixture.home.read("profile.json")), deviceId);
   expectNoTokenIn(fixture, second, kSecondToken);
 
   const std::vector<FakeRequest> devices = fixture.requestsTo("/api/cli/auth/device");
   ASSERT_EQ(devices.size(), 2u);
   for (const FakeRequest& device : devices) {
     EXPECT_EQ(device.method, "POST");
-    EXPECT_EQ(device.body, R"({"cli_version":"0.2.17","device_id":")" + deviceID + "\"," + kPlatformMembers +
+    EXPECT_EQ(device.body, R"({"cli_version":"0.2.17","device_id":")" + deviceId + "\"," + kPlatformMembers +
                                R"(,"requested_scope":"read"})");
     EXPECT_EQ(device.header("Content-Type"), "application/json");
     EXPECT_TRUE(device.headerValues("Authorization").empty());
@@ -154,7 +154,7 @@ TEST(LoginEndToEnd, TimesOut) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, loginFailureLine("AUTH_EXPIRED", "CLI authorization timed out."));
     EXPECT_TRUE(fixture.server.requests().empty());
-    EXPECT_FALSE(localDeviceID(fixture.home.read("profile.json")).empty());
+    EXPECT_FALSE(localDeviceId(fixture.home.read("profile.json")).empty());
   }
   {
     SCOPED_TRACE("the deadline passes while waiting for approval");

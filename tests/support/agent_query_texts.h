@@ -7,7 +7,7 @@
 namespace quellmarch::test {
 
 /// The acknowledgement every Agent Query command needs.
-inline const std::string kNSO = "--no-sensitive-output";
+inline const std::string kNoSensitiveOutput = "--no-sensitive-output";
 
 /// The message of the refusal when the acknowledgement is missing.
 inline const std::string kAcknowledgementRefusal =

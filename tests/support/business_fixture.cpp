@@ -11,7 +11,7 @@ std::string joined(const Args& words) {
   return text;
 }
 
-BusinessFixture::Outcome BusinessFixture::Run(const Args& words, const EnvMap& env) {
+BusinessFixture::Outcome BusinessFixture::run(const Args& words, const EnvMap& env) {
   StringWriter out;
   const int status = executeWithOptions(words, out, &env, &store_);
   return {status, out.str()};
@@ -20,11 +20,11 @@ BusinessFixture::Outcome BusinessFixture::Run(const Args& words, const EnvMap& e
 BusinessFixture::Outcome BusinessFixture::runAnswered(const Args& words, const std::string& body) {
   http_->requests.clear();
   http_->answer(200, body);
-  return Run(words, signedIn());
+  return run(words, signedIn());
 }
 
-EnvMap BusinessFixture::signedIn(const std::string& apiURL) {
-  return {{"QUELLMARCH_API_URL", apiURL}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
+EnvMap BusinessFixture::signedIn(const std::string& apiUrl) {
+  return {{"QUELLMARCH_API_URL", apiUrl}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
 }
 
 void BusinessFixture::expectOneRequestTo(const std::string& path) {

@@ -27,7 +27,7 @@ class BusinessFixture : public ::testing::Test {
   };
 
   /// Runs `words` through the runner with `env` as the whole environment.
-  Outcome Run(const Args& words, const EnvMap& env);
+  Outcome run(const Args& words, const EnvMap& env);
 
   /// Runs `words` for a signed-in user of http://api.test after forgetting
   /// the requests so far and scripting one answer of status 200 with `body`.
@@ -46,8 +46,8 @@ class BusinessFixture : public ::testing::Test {
   /// the run ends with 0.
   void expectEachRequest(const std::vector<RequestCase>& cases, const std::string& body);
 
-  /// The override map of a signed-in user of the server at `apiURL`.
-  static EnvMap signedIn(const std::string& apiURL = "http://api.test");
+  /// The override map of a signed-in user of the server at `apiUrl`.
+  static EnvMap signedIn(const std::string& apiUrl = "http://api.test");
 
   std::shared_ptr<FakeHttpDoer> http_ = std::make_shared<FakeHttpDoer>();
   FakeTokenStore store_;

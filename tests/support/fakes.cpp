@@ -60,10 +60,10 @@ Result<HttpResponse> FakeHttpDoer::doRequest(const HttpRequest& request) {
   return answer;
 }
 
-ScopedHttpClient::ScopedHttpClient(std::shared_ptr<HttpDoer> client) : saved_(defaultHTTPClient) {
-  defaultHTTPClient = std::move(client);
+ScopedHttpClient::ScopedHttpClient(std::shared_ptr<HttpDoer> client) : saved_(defaultHttpClient) {
+  defaultHttpClient = std::move(client);
 }
 
-ScopedHttpClient::~ScopedHttpClient() { defaultHTTPClient = saved_; }
+ScopedHttpClient::~ScopedHttpClient() { defaultHttpClient = saved_; }
 
 }  // namespace quellmarch::test

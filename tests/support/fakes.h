@@ -62,7 +62,7 @@ class OutOfMemoryWriter final : public Writer {
   int room_;
 };
 
-/// Puts `client` in place of defaultHTTPClient until the scope ends.
+/// Puts `client` in place of defaultHttpClient until the scope ends.
 class ScopedHttpClient {
  public:
   explicit ScopedHttpClient(std::shared_ptr<HttpDoer> client);

@@ -15,7 +15,7 @@ Result<std::string> ScriptedTokenStore::load(const Context& ctx) {
 SignInFixture::SignInFixture() {
   env["QUELLMARCH_CONFIG_FILE"] =
       dir.write("config.json", std::string(R"({"active_environment":"local","profiles":{"local":{"device_id":")") +
-                                   kKnownDeviceID + R"(","url":"http://api.test/"}}})");
+                                   kKnownDeviceId + R"(","url":"http://api.test/"}}})");
 }
 
 int SignInFixture::run(const Args& args) { return executeWithOptions(args, out, &env, &store); }

@@ -17,7 +17,7 @@
 
 namespace quellmarch::test {
 
-inline constexpr const char* kKnownDeviceID = "qlmx_dGVzdC1kZXZpY2UtaWQtMDAx";
+inline constexpr const char* kKnownDeviceId = "qlmx_dGVzdC1kZXZpY2UtaWQtMDAx";
 
 /// A store whose load answers come from a script first.
 class ScriptedTokenStore : public FakeTokenStore {

@@ -107,7 +107,7 @@ std::vector<FakeRequest> SignInProcessFixture::requestsTo(const std::string& pat
   return found;
 }
 
-std::string localDeviceID(const std::string& profileText) {
+std::string localDeviceId(const std::string& profileText) {
   const std::size_t local = profileText.find("\"local\": {");
   if (local == std::string::npos) return {};
   const std::size_t end = profileText.find('}', local);

@@ -49,6 +49,6 @@ class SignInProcessFixture {
 };
 
 /// The device identifier in a profile file's local entry; "" when none.
-std::string localDeviceID(const std::string& profileText);
+std::string localDeviceId(const std::string& profileText);
 
 }  // namespace quellmarch::test

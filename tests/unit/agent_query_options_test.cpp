@@ -58,46 +58,46 @@ void expectGuard(const GuardCase& c) {
 TEST(AgentQueryGuard, OptionsAreStrippedAndChecked) {
   const Args catalog = {"schema", "catalog", "--json"};
   const GuardCase cases[] = {
-      {"strict catalog", {"schema", "catalog", "--json", kNSO}, "", true, catalog, kCatalog, true, true, "", "", "", 0},
-      {"options anywhere", {kNSO, "schema", kOut, " /tmp/a b ", "catalog", "--json"}, "", true, catalog, kCatalog,
+      {"strict catalog", {"schema", "catalog", "--json", kNoSensitiveOutput}, "", true, catalog, kCatalog, true, true, "", "", "", 0},
+      {"options anywhere", {kNoSensitiveOutput, "schema", kOut, " /tmp/a b ", "catalog", "--json"}, "", true, catalog, kCatalog,
        true, true, "/tmp/a b", "", "", 0},
-      {"output file without path", {"schema", "catalog", "--json", kNSO, kOut}, "", true, catalog, kCatalog, true,
+      {"output file without path", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut}, "", true, catalog, kCatalog, true,
        true, "", "", "Output file path is required.", 0},
-      {"blank path", {"schema", "catalog", "--json", kNSO, kOut, " \t\u00a0"}, "", true, catalog, kCatalog, true,
+      {"blank path", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut, " \t\u00a0"}, "", true, catalog, kCatalog, true,
        true, "", "", "Output file path is required.", 0},
-      {"last path wins", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut, "b"}, "", true, catalog, kCatalog,
+      {"last path wins", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut, "a", kOut, "b"}, "", true, catalog, kCatalog,
        true, true, "b", "", "", 0},
-      {"empty last path", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut, ""}, "", true, catalog, kCatalog,
+      {"empty last path", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut, "a", kOut, ""}, "", true, catalog, kCatalog,
        true, true, "", "", "Output file path is required.", 0},
-      {"missing after a sound path", {"schema", "catalog", "--json", kNSO, kOut, "a", kOut}, "", true, catalog,
+      {"missing after a sound path", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut, "a", kOut}, "", true, catalog,
        kCatalog, true, true, "a", "", "Output file path is required.", 0},
-      {"acknowledgement taken as path", {"schema", "catalog", "--json", kOut, kNSO}, "", true, catalog, kCatalog,
+      {"acknowledgement taken as path", {"schema", "catalog", "--json", kOut, kNoSensitiveOutput}, "", true, catalog, kCatalog,
        false, false, "--no-sensitive-output", "", "Invalid strict option.", 0},
       {"output file without strict", {"schema", "catalog", "--json", kOut, "f"}, "", true, catalog, kCatalog, false,
        false, "f", "", "Invalid strict option.", 0},
       {"deprecated word", {"schema", "catalog", "--json", "--iwilldont-leak"}, "", true, catalog, kCatalog, true,
        false, "", "", kDeprecated, 0},
-      {"deprecated word inside", {"schema", "catalog", "--json", "xiwilldonty", kNSO}, "", true, catalog, kCatalog,
+      {"deprecated word inside", {"schema", "catalog", "--json", "xiwilldonty", kNoSensitiveOutput}, "", true, catalog, kCatalog,
        true, true, "", "", kDeprecated, 0},
       {"deprecated then output file", {"iwilldont", "schema", "catalog", "--json", kOut, "f"}, "", true, catalog,
        kCatalog, true, false, "f", "", "Invalid strict option.", 0},
-      {"deprecated word as path", {"schema", "catalog", "--json", kNSO, kOut, "iwilldont"}, "", true, catalog,
+      {"deprecated word as path", {"schema", "catalog", "--json", kNoSensitiveOutput, kOut, "iwilldont"}, "", true, catalog,
        kCatalog, true, true, "iwilldont", "", "", 0},
       {"no acknowledgement", {"schema", "catalog", "--json"}, "", true, catalog, kCatalog, false, false, "", "", "",
        0},
-      {"describe without list", {"schema", "describe", "--tables", "--json", kNSO}, "", true,
+      {"describe without list", {"schema", "describe", "--tables", "--json", kNoSensitiveOutput}, "", true,
        {"schema", "describe", "--tables", "--json"}, kDescribe, true, true, "", "", "", 0},
-      {"describe with list", {"schema", "describe", "--tables", "profiles,opportunities", "--json", kNSO}, "", true,
+      {"describe with list", {"schema", "describe", "--tables", "profiles,opportunities", "--json", kNoSensitiveOutput}, "", true,
        {"schema", "describe", "--tables", "profiles,opportunities", "--json"}, kDescribe, true, true, "", "", "", 0},
-      {"not an agent query command", {"leads", "list", "--json", kNSO}, "", false, {"leads", "list", "--json"}, "",
+      {"not an agent query command", {"leads", "list", "--json", kNoSensitiveOutput}, "", false, {"leads", "list", "--json"}, "",
        true, true, "", "", "", 0},
       {"unrecognised keeps deprecated message", {"me", "--json", "iwilldont", kOut}, "", false, {"me", "--json"}, "",
        true, false, "", "", kDeprecated, 0},
-      {"output file ate --json", {"schema", "catalog", kOut, "--json", kNSO}, "", false, {"schema", "catalog"}, "",
+      {"output file ate --json", {"schema", "catalog", kOut, "--json", kNoSensitiveOutput}, "", false, {"schema", "catalog"}, "",
        true, true, "--json", "", "", 0},
-      {"extra word", {"schema", "catalog", "x", "--json", kNSO}, "", false, {"schema", "catalog", "x", "--json"}, "",
+      {"extra word", {"schema", "catalog", "x", "--json", kNoSensitiveOutput}, "", false, {"schema", "catalog", "x", "--json"}, "",
        true, true, "", "", "", 0},
-      {"describe list after --json", {"schema", "describe", "--json", "--tables", "t", kNSO}, "", false,
+      {"describe list after --json", {"schema", "describe", "--json", "--tables", "t", kNoSensitiveOutput}, "", false,
        {"schema", "describe", "--json", "--tables", "t"}, "", true, true, "", "", "", 0},
   };
   for (const GuardCase& c : cases) expectGuard(c);
@@ -112,7 +112,7 @@ TEST(AgentQueryGuard, QuerySQLPayloadFromWordsAndStandardInput) {
   };
   const auto strict = [&](std::initializer_list<std::string> middle) {
     Args a = query(middle);
-    a.push_back(kNSO);
+    a.push_back(kNoSensitiveOutput);
     return a;
   };
   const std::string inline64 = "Inline SQL payloads are not supported. Use --sql-b64-stdin or --sql-b64-file.";
@@ -153,16 +153,16 @@ TEST(AgentQueryGuard, QuerySQLPayloadFromWordsAndStandardInput) {
        "", "", "SQL payload is required.", 1},
       {"base64 stdin fails", strict({"--sql-b64-stdin"}), std::nullopt, true, query({"--sql-b64-stdin"}), kQuery,
        true, true, "", "", "Failed to read SQL payload.", 1},
-      {"payload message outranks output file", {"query", "sql", "--sql-text", "--json", kNSO, kOut}, "", true,
+      {"payload message outranks output file", {"query", "sql", "--sql-text", "--json", kNoSensitiveOutput, kOut}, "", true,
        query({"--sql-text"}), kQuery, true, true, "", "", "SQL text is required.", 0},
-      {"output file message after a sound payload", {"query", "sql", "--sql-text-stdin", "--json", kNSO, kOut},
+      {"output file message after a sound payload", {"query", "sql", "--sql-text-stdin", "--json", kNoSensitiveOutput, kOut},
        "SELECT 1", true, query({"--sql-text-stdin"}), kQuery, true, true, "", "U0VMRUNUIDE=",
        "Output file path is required.", 1},
       {"not strict reads nothing", query({"--sql-text-stdin"}), "SELECT 1", true, query({"--sql-text-stdin"}), kQuery,
        false, false, "", "", "", 0},
       {"deprecated reads nothing", query({"--sql-b64", "x", "iwilldont"}), "", true, query({"--sql-b64", "x"}),
        kQuery, true, false, "", "", kDeprecated, 0},
-      {"ending in the acknowledgement is not recognised", {"query", "sql", "--sql-text-stdin", kNSO}, "SELECT 1",
+      {"ending in the acknowledgement is not recognised", {"query", "sql", "--sql-text-stdin", kNoSensitiveOutput}, "SELECT 1",
        false, {"query", "sql", "--sql-text-stdin"}, "", true, true, "", "", "", 0},
   };
   for (const GuardCase& c : cases) expectGuard(c);
@@ -179,7 +179,7 @@ TEST(AgentQueryGuard, StandardBase64OfTheTrimmedText) {
       {"select * from t where note = '<&>'", "c2VsZWN0ICogZnJvbSB0IHdoZXJlIG5vdGUgPSAnPCY+Jw=="},
   };
   for (const auto& c : cases) {
-    const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", "--sql-text", c.text, "--json"});
+    const SqlPayload p = strictQuerySqlB64FromArgs({"query", "sql", "--sql-text", c.text, "--json"});
     EXPECT_EQ(p.value, c.base64) << c.text;
     EXPECT_EQ(p.error.text(), "");
   }
@@ -212,7 +212,7 @@ TEST(AgentQueryGuard, PayloadFiles) {
     args.insert(args.end(), c.middle.begin(), c.middle.end());
     args.push_back("--json");
     ScopedAgentQueryStdin in("SELECT 9");
-    const SQLPayload p = strictQuerySQLB64FromArgs(args);
+    const SqlPayload p = strictQuerySqlB64FromArgs(args);
     EXPECT_EQ(p.value, c.base64) << c.middle[0];
     EXPECT_EQ(p.error.text(), c.message) << c.middle[0];
     EXPECT_EQ(in.reads(), 0);
@@ -226,8 +226,8 @@ TEST(AgentQueryGuard, PayloadFilesMayBePipesAndHaveNoBound) {
   const std::string sql = " SELECT 1 \n";
   ASSERT_EQ(::write(pipeEnds[1], sql.data(), sql.size()), static_cast<ssize_t>(sql.size()));
   ::close(pipeEnds[1]);
-  const SQLPayload piped =
-      strictQuerySQLB64FromArgs({"query", "sql", "--sql-text-file", "/proc/self/fd/" + std::to_string(pipeEnds[0]), "--json"});
+  const SqlPayload piped =
+      strictQuerySqlB64FromArgs({"query", "sql", "--sql-text-file", "/proc/self/fd/" + std::to_string(pipeEnds[0]), "--json"});
   ::close(pipeEnds[0]);
   EXPECT_EQ(piped.value, "U0VMRUNUIDE=");
   EXPECT_EQ(piped.error.text(), "");
@@ -235,7 +235,7 @@ TEST(AgentQueryGuard, PayloadFilesMayBePipesAndHaveNoBound) {
   // Past the profile's bound of one mebibyte, which is not this file's.
   TempDir dir;
   const std::string large = dir.write("large.sql", "SELECT 1" + std::string((1u << 20) + 1, ' '));
-  const SQLPayload read = strictQuerySQLB64FromArgs({"query", "sql", "--sql-text-file", large, "--json"});
+  const SqlPayload read = strictQuerySqlB64FromArgs({"query", "sql", "--sql-text-file", large, "--json"});
   EXPECT_EQ(read.value, "U0VMRUNUIDE=");
   EXPECT_EQ(read.error.text(), "");
 }
@@ -250,7 +250,7 @@ TEST(AgentQueryGuard, StandardInputTooLargeForMemoryIsAReadFailure) {
   for (const auto& c : cases) {
     ScopedAgentQueryStdin restored(std::nullopt);
     agentQueryStdin = []() -> Result<std::string> { throw std::bad_alloc(); };
-    const SQLPayload p = strictQuerySQLB64FromArgs({"query", "sql", c.option, "--json"});
+    const SqlPayload p = strictQuerySqlB64FromArgs({"query", "sql", c.option, "--json"});
     EXPECT_EQ(p.error.text(), c.message);
     EXPECT_EQ(p.value, "");
   }
@@ -270,7 +270,7 @@ TEST(AgentQueryGuard, PayloadReaderShapes) {
       {{"query", "sql", "--json", "--json"}, "Invalid strict option."},
   };
   for (const auto& c : strictCases) {
-    const SQLPayload p = strictQuerySQLB64FromArgs(c.args);
+    const SqlPayload p = strictQuerySqlB64FromArgs(c.args);
     EXPECT_EQ(p.error.text(), c.message);
     EXPECT_EQ(p.value, "");
   }

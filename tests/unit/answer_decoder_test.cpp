@@ -15,7 +15,7 @@ std::string fields(const Response& r) {
   appendJson(data, r.data);
   std::string out = "ok=" + std::string(r.ok ? "true" : "false") + " instructions=[" + r.instructions +
                     "] data=" + data + " meta=[" + r.meta.command + "|" + (r.meta.truncated ? "true" : "false") +
-                    "|" + r.meta.requestID + "] error=";
+                    "|" + r.meta.requestId + "] error=";
   if (!r.error) return out + "none";
   return out + "[" + r.error->code + "|" + r.error->message + "|" + r.error->nextAction + "]";
 }

@@ -88,7 +88,7 @@ TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
 
     // A server URL that cannot make a request shows the names handed over.
     http_->requests.clear();
-    const Outcome failed = Run(c.words, signedIn("http://bad host"));
+    const Outcome failed = run(c.words, signedIn("http://bad host"));
     EXPECT_TRUE(http_->requests.empty());
     EXPECT_EQ(failed.out, failureLine(c.command, "SERVER_ERROR", "Failed to build CLI " + c.requestName + " request."));
     EXPECT_EQ(failed.status, 1);
@@ -98,7 +98,7 @@ TEST_F(BusinessCommands, EachCommandSendsItsOneRequest) {
 
 TEST_F(BusinessCommands, ServerFailureIsWrittenAsSentAndEndsWithOne) {
   http_->answer(200, R"({"ok":false,"error":{"code":"FORBIDDEN","message":"No."},"meta":{"command":"srv"}})");
-  const Outcome o = Run({"leads", "list", "--json"}, signedIn());
+  const Outcome o = run({"leads", "list", "--json"}, signedIn());
   EXPECT_EQ(o.out, failureLine("srv", "FORBIDDEN", "No."));
   EXPECT_EQ(o.status, 1);
 }
@@ -244,7 +244,7 @@ TEST_F(BusinessCommands, BlankRequiredValuesAreRefusedBeforeAnythingIsLoaded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + ": " + c.message);
-    const Outcome o = Run(c.words, env);
+    const Outcome o = run(c.words, env);
     EXPECT_EQ(o.out, badRequestLine(c.command, c.message));
     EXPECT_EQ(o.status, 1);
   }
@@ -290,7 +290,7 @@ TEST_F(BusinessCommands, ShapesWithoutAHandlerAreAnsweredByTheRunner) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.substr(c.line.find("\"meta\"")));
-    const Outcome o = Run(c.words, env);
+    const Outcome o = run(c.words, env);
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.status, 1);
   }

@@ -66,7 +66,7 @@ TEST_F(FilteredLists, FailuresCarryTheListsCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     http_->fail("connection refused");
-    const Outcome o = Run(c.words, signedIn());
+    const Outcome o = run(c.words, signedIn());
     EXPECT_EQ(o.out, failureLine(c.command, "NETWORK_UNREACHABLE", "Quellmarch API is not reachable."));
     EXPECT_EQ(o.status, 1);
   }
@@ -92,7 +92,7 @@ TEST_F(FilteredLists, FlagsAreOnlyPairsBeforeTheFinalJson) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.words));
-    const Outcome o = Run(c.words, env);
+    const Outcome o = run(c.words, env);
     EXPECT_EQ(o.out, c.line);
     EXPECT_EQ(o.status, 1);
   }

@@ -114,7 +114,7 @@ TEST(CheckedJsonText, LargeValuesAndLongMemberListsWrittenInOrder) {
 }
 
 TEST(CheckedJsonText, HtmlEscapingAppliesToTextWrittenStraightFromTheAnswer) {
-  const JsonStyle html{.escapeHTML = true};
+  const JsonStyle html{.escapeHtml = true};
   expectWrittenBothWays(R"({"<":"a&b>"})", R"({"\u003c":"a\u0026b\u003e"})", html);
   expectWrittenBothWays(R"(["<\n>"])", R"(["\u003c\n\u003e"])", html);
 }
@@ -273,7 +273,7 @@ TEST(CheckedJsonText, RandomDocumentsWrittenTheSameFromTextAndFromValues) {
     const std::string json = "[" + maker.make() + "]";
     const Result<JsonValue> r = readFirstJsonValue(json);
     ASSERT_TRUE(r.ok()) << json << ": " << r.error.text();
-    for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHTML = true}}) {
+    for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHtml = true}}) {
       const Result<JsonValue> fresh = readFirstJsonValue(json);
       const std::string fromText = written(fresh.value, style);
       test::openEveryLevel(fresh.value);
@@ -299,7 +299,7 @@ TEST(CheckedJsonText, CorpusWrittenTheSameFromTextAndFromValues) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHTML = true}}) {
+    for (const JsonStyle style : {JsonStyle{}, JsonStyle{.escapeHtml = true}}) {
       const Result<JsonValue> r = readFirstJsonValue(bytes.str());
       if (!r.ok() || r.value.checkedText() == nullptr) continue;
       const std::string fromText = written(r.value, style);

@@ -80,7 +80,7 @@ TEST(CheckedWriter, StringsEndingNearTheEndOfTheTextAreWrittenWhole) {
        "[\"" + std::string(40, 'k') + "\\u0000" + std::string(15, 'k') + "\"]"},
   };
   for (const auto& c : cases) EXPECT_EQ(writtenFromText(c.json), c.written) << c.json;
-  EXPECT_EQ(writtenFromText(R"(["<\u003e&"])", JsonStyle{.escapeHTML = true}), R"(["\u003c\u003e\u0026"])");
+  EXPECT_EQ(writtenFromText(R"(["<\u003e&"])", JsonStyle{.escapeHtml = true}), R"(["\u003c\u003e\u0026"])");
 }
 
 }  // namespace

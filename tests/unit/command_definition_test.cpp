@@ -1,5 +1,5 @@
 // What every business command's definition must hold for the shapes, the
-// normaliser's row and the handler's reading worked out from it to be sound.
+// normalizer's row and the handler's reading worked out from it to be sound.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -114,15 +114,15 @@ TEST(ConfigLoad, OverrideMapHidesTheProcessEnvironment) {
   ::unsetenv("QUELLMARCH_API_URL");
   const Config fromProcess = loadConfig(nullptr);
   EXPECT_EQ(fromProcess.environment, "local");
-  EXPECT_EQ(fromProcess.apiURLSource, "stored-profile");
+  EXPECT_EQ(fromProcess.apiUrlSource, "stored-profile");
   EXPECT_EQ(fromProcess.loginTimeout, std::chrono::seconds(5));
 
   const EnvMap empty;
   const Config fromEmptyMap = loadConfig(&empty);
   EXPECT_EQ(fromEmptyMap.environment, "online");
   EXPECT_EQ(fromEmptyMap.tokenNamespace, "online");
-  EXPECT_EQ(fromEmptyMap.apiURL, "https://quellmarch.example");
-  EXPECT_EQ(fromEmptyMap.apiURLSource, "build-default");
+  EXPECT_EQ(fromEmptyMap.apiUrl, "https://quellmarch.example");
+  EXPECT_EQ(fromEmptyMap.apiUrlSource, "build-default");
   EXPECT_EQ(fromEmptyMap.loginTimeout, std::chrono::seconds(600));
   EXPECT_EQ(fromEmptyMap.pollIntervalOverride, Duration{0});
   EXPECT_TRUE(fromEmptyMap.openBrowser);

@@ -60,7 +60,7 @@ TEST(AuthFailureCode, FirstMatchingValueDecidesThroughWrapping) {
       {"invalid or expired", kErrTokenInvalidOrExpired, "TOKEN_INVALID_OR_EXPIRED"},
       {"network", Error::wrap(kErrNetworkUnreachable, "dial"), "NETWORK_UNREACHABLE"},
       {"config", kErrConfigInvalid, "CONFIG_INVALID"},
-      {"withheld", kErrTokenWithheldForUntrustedURL, "KEYCHAIN_ACCESS_DENIED"},
+      {"withheld", kErrTokenWithheldForUntrustedUrl, "KEYCHAIN_ACCESS_DENIED"},
       {"plain text", Error::make("token not found"), "KEYCHAIN_ACCESS_DENIED"},
       {"denied wrapped twice", Error::wrap(Error::wrap(kErrKeychainAccessDenied, "a"), "b"), "KEYCHAIN_ACCESS_DENIED"},
   };

@@ -12,21 +12,21 @@ using test::TempDir;
 
 TEST(ConfigDeviceID, FreshIdentifiersAreUrlSafeBase64OfEighteenBytes) {
   const unsigned char counting[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-  EXPECT_EQ(encodeDeviceIDBytes(counting, 18), "qlmx_AAECAwQFBgcICQoLDA0ODxAR");
+  EXPECT_EQ(encodeDeviceIdBytes(counting, 18), "qlmx_AAECAwQFBgcICQoLDA0ODxAR");
   const unsigned char high[] = {0xfb, 0xff, 0xbf, 0x00, 0x10};
-  EXPECT_EQ(encodeDeviceIDBytes(high, 3), "qlmx_-_-_");
-  EXPECT_EQ(encodeDeviceIDBytes(high, 4), "qlmx_-_-_AA");
-  EXPECT_EQ(encodeDeviceIDBytes(high, 5), "qlmx_-_-_ABA");
+  EXPECT_EQ(encodeDeviceIdBytes(high, 3), "qlmx_-_-_");
+  EXPECT_EQ(encodeDeviceIdBytes(high, 4), "qlmx_-_-_AA");
+  EXPECT_EQ(encodeDeviceIdBytes(high, 5), "qlmx_-_-_ABA");
 
-  const Result<std::string> a = generateDeviceID();
-  const Result<std::string> b = generateDeviceID();
+  const Result<std::string> a = generateDeviceId();
+  const Result<std::string> b = generateDeviceId();
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_NE(a.value, b.value);
   EXPECT_EQ(a.value.size(), 29u);
   EXPECT_EQ(a.value.substr(0, 5), "qlmx_");
   EXPECT_EQ(a.value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 5),
             std::string::npos);
-  EXPECT_TRUE(validDeviceID(a.value));
+  EXPECT_TRUE(validDeviceId(a.value));
 }
 
 TEST(ConfigDeviceID, StoredIdentifierRule) {
@@ -48,20 +48,20 @@ TEST(ConfigDeviceID, StoredIdentifierRule) {
       {"xqlmx_0123456789a", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(validDeviceID(c.id), c.valid) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(validDeviceId(c.id), c.valid) << c.id;
 }
 
 TEST(ConfigDeviceID, EnsureStoresOnceAndThenKeeps) {
   TempDir dir;
   const EnvMap env{{"HOME", dir.path()}};
   const Getenv getenv = getenvFrom(&env);
-  const Result<std::string> first = ensureDeviceID(getenv, "local");
+  const Result<std::string> first = ensureDeviceId(getenv, "local");
   ASSERT_TRUE(first.ok()) << first.error.text();
   EXPECT_EQ(dir.read(".config/quellmarch/config.json"),
             "{\n  \"profiles\": {\n    \"local\": {\n      \"device_id\": \"" + first.value + "\"\n    }\n  }\n}");
-  const Result<std::string> again = ensureDeviceID(getenv, "local");
+  const Result<std::string> again = ensureDeviceId(getenv, "local");
   EXPECT_EQ(again.value, first.value);
-  const Result<std::string> online = ensureDeviceID(getenv, "online");
+  const Result<std::string> online = ensureDeviceId(getenv, "online");
   ASSERT_TRUE(online.ok());
   EXPECT_NE(online.value, first.value);
   EXPECT_EQ(dir.read(".config/quellmarch/config.json"),
@@ -74,7 +74,7 @@ TEST(ConfigDeviceID, EnsureKeepsAValidStoredIdentifierWithoutWriting) {
   const std::string text =
       "{\"ACTIVE_ENVIRONMENT\":\"local\",\"other\":true,\"profiles\":{\"local\":{\"device_id\":\"qlmx_0123456789a\"}}}";
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE", dir.write("c.json", text)}};
-  const Result<std::string> r = ensureDeviceID(getenvFrom(&env), "local");
+  const Result<std::string> r = ensureDeviceId(getenvFrom(&env), "local");
   EXPECT_EQ(r.value, "qlmx_0123456789a");
   EXPECT_EQ(dir.read("c.json"), text);
 }
@@ -84,7 +84,7 @@ TEST(ConfigDeviceID, EnsureReplacesAnUnusableIdentifierAndKeepsTheRest) {
   const EnvMap env{{"QUELLMARCH_CONFIG_FILE",
                     dir.write("c.json", "{\"active_environment\":\"staging\",\"profiles\":{\"local\":{\"url\":"
                                         "\"http://h:1\",\"device_id\":\"qlmx_0123456789\"},\"x\":{\"url\":\"u\"}}}")}};
-  const Result<std::string> r = ensureDeviceID(getenvFrom(&env), "local");
+  const Result<std::string> r = ensureDeviceId(getenvFrom(&env), "local");
   ASSERT_TRUE(r.ok()) << r.error.text();
   EXPECT_NE(r.value, "qlmx_0123456789");
   EXPECT_EQ(dir.read("c.json"), "{\n  \"active_environment\": \"staging\",\n  \"profiles\": {\n    \"local\": {\n"
@@ -101,7 +101,7 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   test::HeldLock otherRun(path + ".lock", true);
   const test::LockWatch watch(path + ".lock");
   Result<std::string> r;
-  test::BackgroundRun signIn([&] { r = ensureDeviceID(getenvFrom(&env), "local"); });
+  test::BackgroundRun signIn([&] { r = ensureDeviceId(getenvFrom(&env), "local"); });
   const bool waited = signIn.waitsForTheLock(watch);
   const std::string stored = "{\"profiles\":{\"local\":{\"url\":\"http://h:1\",\"device_id\":\"qlmx_storedByOtherRun\"}}}";
   dir.write("c.json", stored);
@@ -115,23 +115,23 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
 
 TEST(ConfigDeviceID, EnsureFailuresAndNoPath) {
   const EnvMap noPath;
-  const Result<std::string> a = ensureDeviceID(getenvFrom(&noPath), "local");
-  const Result<std::string> b = ensureDeviceID(getenvFrom(&noPath), "local");
+  const Result<std::string> a = ensureDeviceId(getenvFrom(&noPath), "local");
+  const Result<std::string> b = ensureDeviceId(getenvFrom(&noPath), "local");
   ASSERT_TRUE(a.ok() && b.ok());
   EXPECT_NE(a.value, b.value);
 
-  EXPECT_EQ(ensureDeviceID(getenvFrom(&noPath), "staging").error.text(), "unsupported environment \"staging\"");
+  EXPECT_EQ(ensureDeviceId(getenvFrom(&noPath), "staging").error.text(), "unsupported environment \"staging\"");
 
   TempDir dir;
   const EnvMap corrupt{{"QUELLMARCH_CONFIG_FILE", dir.write("bad.json", "{oops")}};
-  const Result<std::string> parsed = ensureDeviceID(getenvFrom(&corrupt), "online");
+  const Result<std::string> parsed = ensureDeviceId(getenvFrom(&corrupt), "online");
   EXPECT_EQ(parsed.error.text().rfind("parse profile file: ", 0), 0u) << parsed.error.text();
   EXPECT_EQ(parsed.value, "");
   EXPECT_EQ(dir.read("bad.json"), "{oops");
 
   dir.write("plain", "x");
   const EnvMap unwritable{{"QUELLMARCH_CONFIG_FILE", dir.path() + "/plain/sub/c.json"}};
-  const Result<std::string> failed = ensureDeviceID(getenvFrom(&unwritable), "online");
+  const Result<std::string> failed = ensureDeviceId(getenvFrom(&unwritable), "online");
   EXPECT_EQ(failed.error.text(), "open " + dir.path() + "/plain/sub/c.json: not a directory");
   EXPECT_EQ(failed.value, "");
 }

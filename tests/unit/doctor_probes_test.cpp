@@ -15,8 +15,8 @@ namespace {
 
 Config localConfig(std::string url) {
   Config config;
-  config.apiURL = std::move(url);
-  config.apiURLSource = "env-profile";
+  config.apiUrl = std::move(url);
+  config.apiUrlSource = "env-profile";
   config.environment = "local";
   config.tokenNamespace = "local";
   return config;
@@ -130,7 +130,7 @@ TEST_F(DoctorChecks, UpdateCheckReadsTheManifest) {
     EXPECT_EQ(s.available, c.available);
     EXPECT_EQ(s.recommended, c.available);
     EXPECT_EQ(s.command, c.available ? "quellmarch update" : "");
-    EXPECT_EQ(s.manifestURL, "http://127.0.0.1:3000/downloads/cli/manifest.json");
+    EXPECT_EQ(s.manifestUrl, "http://127.0.0.1:3000/downloads/cli/manifest.json");
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(DoctorChecks, UpdateCheckRequestAndTransportFailures) {
   http_->fail("timeout");
   DoctorUpdateStatus s = checkDoctorUpdate(localConfig("http://127.0.0.1:3000/api///"));
   EXPECT_EQ(s.checkStatus, "unavailable");
-  EXPECT_EQ(s.manifestURL, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
+  EXPECT_EQ(s.manifestUrl, "http://127.0.0.1:3000/api/downloads/cli/manifest.json");
 
   HttpResponse cutShort;  // the status line arrived, the body did not
   cutShort.status = 200;

@@ -23,7 +23,7 @@ TEST(DoctorReport, NextActionRulesLastApplicableWins) {
   struct Case {
     bool authenticated;
     std::string code;
-    std::string apiURL;
+    std::string apiUrl;
     bool updateRecommended;
     std::string expected;
   };
@@ -38,8 +38,8 @@ TEST(DoctorReport, NextActionRulesLastApplicableWins) {
       {true, "", url, true, kUpdateNextAction},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(doctorNextAction({c.authenticated, c.code}, c.apiURL, c.updateRecommended), c.expected)
-        << c.authenticated << " " << c.code << " '" << c.apiURL << "' " << c.updateRecommended;
+    EXPECT_EQ(doctorNextAction({c.authenticated, c.code}, c.apiUrl, c.updateRecommended), c.expected)
+        << c.authenticated << " " << c.code << " '" << c.apiUrl << "' " << c.updateRecommended;
   }
 }
 
@@ -63,10 +63,10 @@ TEST(DoctorReport, JsonKeepsRecordOrderAndLeavesOutEmptyMembers) {
   full.updateRecommended = true;
   full.updateCheckStatus = "ok";
   full.updateCommand = "quellmarch update";
-  full.updateManifestURL = "http://h/downloads/cli/manifest.json";
+  full.updateManifestUrl = "http://h/downloads/cli/manifest.json";
   full.environment = "local";
-  full.apiURL = "http://h/";
-  full.apiURLSource = "env-profile";
+  full.apiUrl = "http://h/";
+  full.apiUrlSource = "env-profile";
   full.tokenNamespace = "local";
   full.authStore = "keychain";
   full.keychainItemExists = true;
@@ -109,8 +109,8 @@ TEST(DoctorReport, TextFormHasTenLines) {
   r.latestVersion = "9.9.9";  // update fields, store and flags never show in text
   r.updateRecommended = true;
   r.environment = "online";
-  r.apiURL = "https://quellmarch.example";
-  r.apiURLSource = "build-default";
+  r.apiUrl = "https://quellmarch.example";
+  r.apiUrlSource = "build-default";
   r.tokenNamespace = "online";
   r.authStore = "keychain";
   r.networkReachable = true;
@@ -150,7 +150,7 @@ struct VerdictCase {
   // What the report says.
   bool reachable;
   std::string checkStatus;
-  std::string manifestURL;
+  std::string manifestUrl;
   bool authenticated;
   std::string code;
   std::string nextAction;
@@ -172,7 +172,7 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
   const std::string manifest = base + "/downloads/cli/manifest.json";
   const std::string current = R"({"cli_version":"0.2.17"})";
   const std::string newer = R"({"cli_version":"0.3.0"})";
-  const std::string meOK = R"({"ok":true,"data":{},"meta":{"command":"me"}})";
+  const std::string meOk = R"({"ok":true,"data":{},"meta":{"command":"me"}})";
 
   const VerdictCase cases[] = {
       {"non-http scheme, usable token", {{"QUELLMARCH_API_URL", "ftp://127.0.0.1:3000"}}, readable, "tok", {},
@@ -211,7 +211,7 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
       {"keychain denied, update recommended", {}, denied, "", {{200, ""}, {200, newer}},
        true, "ok", manifest, false, "KEYCHAIN_ACCESS_DENIED", kUpdateNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}}},
-      {"ready, update recommended", {}, readable, "tok", {{200, ""}, {200, newer}, {200, meOK}},
+      {"ready, update recommended", {}, readable, "tok", {{200, ""}, {200, newer}, {200, meOk}},
        true, "ok", manifest, true, "", kUpdateNextAction,
        {{"HEAD", base, false}, {"GET", manifest, false}, {"GET", base + "/api/cli/me", true}}},
   };
@@ -234,7 +234,7 @@ TEST_F(DoctorVerdict, EveryRowOfTheVerdict) {
     const DoctorResult r = buildDoctorResult(&env, &store);
     EXPECT_EQ(r.networkReachable, c.reachable);
     EXPECT_EQ(r.updateCheckStatus, c.checkStatus);
-    EXPECT_EQ(r.updateManifestURL, c.manifestURL);
+    EXPECT_EQ(r.updateManifestUrl, c.manifestUrl);
     EXPECT_EQ(r.authenticated, c.authenticated);
     EXPECT_EQ(r.authFailureCode, c.code);
     EXPECT_EQ(r.reason, c.code);

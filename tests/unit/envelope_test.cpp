@@ -30,7 +30,7 @@ TEST(Envelope, EmptyEnvelopeGetsDefaultInstructionsAndNulls) {
 TEST(Envelope, BlankInstructionsAndRequestIdAreKept) {
   Response r;
   r.instructions = " ";
-  r.meta.requestID = "req-1";
+  r.meta.requestId = "req-1";
   r.meta.truncated = true;
   EXPECT_EQ(written(r),
             "{\"ok\":false,\"instructions\":\" \",\"data\":null,\"meta\":{\"command\":\"\",\"truncated\":true,"

@@ -35,7 +35,7 @@ TEST(Normalizer, RebuildsCanonicalOrder) {
        {"query", "sql", "--sql-text", "--sql-b64-stdin", "--agent-output-file", "o", "--json"}},
   };
   for (const auto& c : cases) {
-    const NormalizedArgs r = normalizeFlexibleJSONArgs(c.in);
+    const NormalizedArgs r = normalizeFlexibleJsonArgs(c.in);
     EXPECT_EQ(r.error.message, "") << ::testing::PrintToString(c.in);
     EXPECT_EQ(r.args, c.out) << ::testing::PrintToString(c.in);
   }
@@ -74,7 +74,7 @@ TEST(Normalizer, RefusesWithUsageLineAndMetaCommand) {
        "Invalid command options. Use the canonical command form."},
   };
   for (const auto& c : cases) {
-    const NormalizedArgs r = normalizeFlexibleJSONArgs(c.in);
+    const NormalizedArgs r = normalizeFlexibleJsonArgs(c.in);
     EXPECT_EQ(r.error.command, c.command) << ::testing::PrintToString(c.in);
     EXPECT_EQ(r.error.message, c.message) << ::testing::PrintToString(c.in);
     EXPECT_EQ(r.args, c.in) << "a refused list comes back unchanged";
@@ -97,7 +97,7 @@ TEST(CommandMeta, NamesWordListsWithoutJsonAndWithRedaction) {
   for (const auto& c : cases) EXPECT_EQ(commandMeta(c.in), c.meta);
 }
 
-// The normaliser's rows come from the business commands that carry a usage
+// The normalizer's rows come from the business commands that carry a usage
 // line. The line is typed by hand, so it must still name the command's words
 // and every one of its flags; and the first row whose words start a list is
 // taken, which is only sound while no row's words start another's.

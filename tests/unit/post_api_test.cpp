@@ -13,9 +13,9 @@ namespace {
 using test::FakeAnswer;
 using test::FakeHttpDoer;
 
-Config configFor(const std::string& apiURL) {
+Config configFor(const std::string& apiUrl) {
   Config config;
-  config.apiURL = apiURL;
+  config.apiUrl = apiUrl;
   return config;
 }
 
@@ -196,34 +196,34 @@ TEST(PostApi, AsksTheContextWhetherAFailedSendTimedOut) {
 }
 
 TEST(PostApi, RefusesAnEndpointThatDoesNotParse) {
-  for (const std::string apiURL : {"http://api test", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
+  for (const std::string apiUrl : {"http://api test", "http://127.0.0.1:5000x", "https://quellmarch.example:443evil"}) {
     FakeHttpDoer http;
     const SignInResult<bool> result =
-        revokeAccessToken(Context::background(), configFor(apiURL), http, "qmt_old_token");
-    EXPECT_TRUE(http.requests.empty()) << apiURL;
-    ASSERT_TRUE(result.error.failed()) << apiURL;
-    EXPECT_EQ(result.error->code, "SERVER_ERROR") << apiURL;
-    EXPECT_EQ(result.error->message, "Failed to build CLI API request.") << apiURL;
+        revokeAccessToken(Context::background(), configFor(apiUrl), http, "qmt_old_token");
+    EXPECT_TRUE(http.requests.empty()) << apiUrl;
+    ASSERT_TRUE(result.error.failed()) << apiUrl;
+    EXPECT_EQ(result.error->code, "SERVER_ERROR") << apiUrl;
+    EXPECT_EQ(result.error->message, "Failed to build CLI API request.") << apiUrl;
   }
 }
 
-// The platform client against the loopback stand-in: what reaches postAPI
+// The platform client against the loopback stand-in: what reaches postApi
 // from the client decides its answer.
 class PostApiOverHttp : public test::CurlClientFixture {
  protected:
-  SignInResult<bool> revoke(const Context& ctx, const std::string& apiURL) {
-    return revokeAccessToken(ctx, configFor(apiURL), *client_, "qmt_old_token");
+  SignInResult<bool> revoke(const Context& ctx, const std::string& apiUrl) {
+    return revokeAccessToken(ctx, configFor(apiUrl), *client_, "qmt_old_token");
   }
   std::string port() const { return std::to_string(server_.port()); }
 };
 
 TEST_F(PostApiOverHttp, SendsTheTokenOnlyToHttpAndHttpsUrls) {
   // These parse as URL references, but libcurl would guess "http://" for them.
-  for (const std::string& apiURL : {"localhost:" + port(), "//127.0.0.1:" + port()}) {
-    const SignInResult<bool> result = revoke(Context::background(), apiURL);
-    ASSERT_TRUE(result.error.failed()) << apiURL;
-    EXPECT_EQ(result.error->code, "NETWORK_UNREACHABLE") << apiURL;
-    EXPECT_EQ(result.error->message, "Quellmarch API is not reachable.") << apiURL;
+  for (const std::string& apiUrl : {"localhost:" + port(), "//127.0.0.1:" + port()}) {
+    const SignInResult<bool> result = revoke(Context::background(), apiUrl);
+    ASSERT_TRUE(result.error.failed()) << apiUrl;
+    EXPECT_EQ(result.error->code, "NETWORK_UNREACHABLE") << apiUrl;
+    EXPECT_EQ(result.error->message, "Quellmarch API is not reachable.") << apiUrl;
   }
   EXPECT_TRUE(server_.requests().empty());
 }

@@ -209,7 +209,7 @@ TEST(ConfigProfileFile, SavedRecordReadsBack) {
   ASSERT_TRUE(r.ok()) << r.error.text();
   EXPECT_EQ(r.value.activeEnvironment, "local");
   EXPECT_EQ(r.value.profiles.at("local").url, "http://h/?a=1&b=<2>");
-  EXPECT_EQ(r.value.profiles.at("local").deviceID, "qlmx_abcdefghijklmnop");
+  EXPECT_EQ(r.value.profiles.at("local").deviceId, "qlmx_abcdefghijklmnop");
   EXPECT_EQ(r.value.profiles.count("odd key"), 1u);
 }
 

@@ -66,11 +66,11 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
        }},
       {"device identifier",
        [](const EnvMap& env) {
-         const Result<std::string> id = ensureDeviceID(getenvFrom(&env), "local");
+         const Result<std::string> id = ensureDeviceId(getenvFrom(&env), "local");
          return id.ok() ? id.value : "error: " + id.error.text();
        },
        [](const std::string& answer, const std::string& file) {
-         EXPECT_TRUE(validDeviceID(answer)) << answer;
+         EXPECT_TRUE(validDeviceId(answer)) << answer;
          EXPECT_EQ(file, fileWith("local", "      \"url\": \"http://127.0.0.1:3000\",\n      \"device_id\": \"" +
                                                answer + "\""));
        }},

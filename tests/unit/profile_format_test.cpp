@@ -51,9 +51,9 @@ TEST(ConfigProfileFormat, DecodingMatchesNamesIgnoringCaseAndKeepsTheLastRepeat)
   EXPECT_EQ(r.value.activeEnvironment, "local");
   ASSERT_EQ(r.value.profiles.size(), 2u);
   EXPECT_EQ(r.value.profiles.at("local").url, "http://a");
-  EXPECT_EQ(r.value.profiles.at("local").deviceID, "qlmx_1");
+  EXPECT_EQ(r.value.profiles.at("local").deviceId, "qlmx_1");
   EXPECT_EQ(r.value.profiles.at("online").url, "");
-  EXPECT_EQ(r.value.profiles.at("online").deviceID, "qlmx_2");
+  EXPECT_EQ(r.value.profiles.at("online").deviceId, "qlmx_2");
 }
 
 TEST(ConfigProfileFormat, WrongTypesAreErrorsButTheFittingMembersSurvive) {
@@ -73,7 +73,7 @@ TEST(ConfigProfileFormat, WrongTypesAreErrorsButTheFittingMembersSurvive) {
     EXPECT_EQ(r.error.text(), "json: cannot unmarshal bool into field active_environment of type string");
     EXPECT_EQ(r.value.activeEnvironment, "");
     EXPECT_EQ(r.value.profiles.at("local").url, "http://a");
-    EXPECT_EQ(r.value.profiles.at("local").deviceID, "");
+    EXPECT_EQ(r.value.profiles.at("local").deviceId, "");
     EXPECT_EQ(r.value.profiles.at("online").url, "");
   }
   for (const JsonValue& notObject : {JsonValue::makeArray(), text("x"), JsonValue::integer(1), JsonValue::boolean(false)}) {

@@ -30,7 +30,7 @@ TEST(Endpoint, BuiltFromTheApiUrlThePathAndTheQuery) {
   const QueryValues none;
   const QueryValues some = {{"query", {"a b"}}, {"limit", {"5"}}};
   const struct {
-    std::string apiURL;
+    std::string apiUrl;
     std::string path;
     const QueryValues* values;
     std::string endpoint;
@@ -42,7 +42,7 @@ TEST(Endpoint, BuiltFromTheApiUrlThePathAndTheQuery) {
       {"https://api.example.test", "/api/cli/leads", &none, "https://api.example.test/api/cli/leads"},
       {"", "/api/cli/me", nullptr, "/api/cli/me"},
   };
-  for (const auto& c : cases) EXPECT_EQ(buildEndpoint(c.apiURL, c.path, c.values), c.endpoint) << c.apiURL;
+  for (const auto& c : cases) EXPECT_EQ(buildEndpoint(c.apiUrl, c.path, c.values), c.endpoint) << c.apiUrl;
 
   EXPECT_EQ(trimTrailingSlashes("https://h/x//"), "https://h/x");
   EXPECT_EQ(trimTrailingSlashes("///"), "");

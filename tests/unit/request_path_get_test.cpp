@@ -85,7 +85,7 @@ class AuthenticatedGet : public ::testing::Test {
     return env;
   }
 
-  static Outcome Run(const EnvMap& env, const Script& script, const QueryValues* values = nullptr) {
+  static Outcome run(const EnvMap& env, const Script& script, const QueryValues* values = nullptr) {
     test::FakeTokenStore store;
     store.token = script.storedToken.value_or("");
     store.loadError = script.loadError;
@@ -149,7 +149,7 @@ TEST_F(AuthenticatedGet, LocalFailures) {
       {"answer too large for memory", {}, outOfMemory(), kInvalid},
   };
   for (const auto& c : cases) {
-    const Outcome o = Run(env(c.changes), c.script);
+    const Outcome o = run(env(c.changes), c.script);
     EXPECT_EQ(o.out, c.line) << c.name;
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.writes, 1) << c.name;
@@ -158,11 +158,11 @@ TEST_F(AuthenticatedGet, LocalFailures) {
 
 TEST_F(AuthenticatedGet, TokenProblemsNeverReachTheStoreOrTheServerNeedlessly) {
   // An override token decides alone; a withheld stored token is never read.
-  EXPECT_EQ(Run(env({{"QUELLMARCH_ACCESS_TOKEN", "bad tok"}}), {}).loads, 0);
-  EXPECT_EQ(Run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_API_URL", "https://other.example.test"}}), {}).loads,
+  EXPECT_EQ(run(env({{"QUELLMARCH_ACCESS_TOKEN", "bad tok"}}), {}).loads, 0);
+  EXPECT_EQ(run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_API_URL", "https://other.example.test"}}), {}).loads,
             0);
   // The store is read once per request.
-  EXPECT_EQ(Run(env(), answer(200, R"({"ok":true})")).loads, 1);
+  EXPECT_EQ(run(env(), answer(200, R"({"ok":true})")).loads, 1);
 }
 
 TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
@@ -209,7 +209,7 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
        0},
   };
   for (const auto& c : cases) {
-    const Outcome o = Run(env(), answer(c.status, c.body));
+    const Outcome o = run(env(), answer(c.status, c.body));
     EXPECT_EQ(o.out, c.line) << c.body;
     EXPECT_EQ(o.status, c.exitStatus) << c.body;
     EXPECT_EQ(o.writes, 1) << c.body;
@@ -219,7 +219,7 @@ TEST_F(AuthenticatedGet, TheServersEnvelopeIsWrittenAgain) {
 TEST_F(AuthenticatedGet, TheRequestSent) {
   const QueryValues values = {{"query", {"kim lee"}}, {"limit", {"20"}}};
   const Outcome o =
-      Run(env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/prefix///"}}), answer(200, "{}"), &values);
+      run(env({{"QUELLMARCH_API_URL", "http://127.0.0.1:3000/prefix///"}}), answer(200, "{}"), &values);
   ASSERT_EQ(o.requests.size(), 1u);
   const HttpRequest& r = o.requests[0];
   EXPECT_EQ(r.method, "GET");
@@ -230,7 +230,7 @@ TEST_F(AuthenticatedGet, TheRequestSent) {
 
   // A usable override token goes even to a URL the stored token is withheld from.
   const Outcome withOverride =
-      Run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}), answer(200, "{}"));
+      run(env({{"QUELLMARCH_ENV", "online"}, {"QUELLMARCH_ACCESS_TOKEN", "override-tok"}}), answer(200, "{}"));
   ASSERT_EQ(withOverride.requests.size(), 1u);
   EXPECT_EQ(withOverride.requests[0].url, "http://127.0.0.1:3000/api/cli/leads");
   EXPECT_EQ(withOverride.requests[0].headers, (HttpHeaders{{"Authorization", "Bearer override-tok"}}));

@@ -12,7 +12,7 @@
 namespace quellmarch {
 namespace {
 
-const std::string kProductionHost(ProductionHost);
+const std::string kHost(kProductionHost);
 
 std::string upperCase(std::string text) {
   for (char& c : text) {
@@ -34,16 +34,16 @@ TEST(LoadAccessToken, StoredTokenWithheldOnlyFromAnUntrustedEnvironmentUrl) {
   test::TempDir home;  // no profile file in it
   const TokenCase cases[] = {
       {"env url on another host, online namespace",
-       {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}}, "stored-tok", "", &kErrTokenWithheldForUntrustedURL, false},
+       {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}}, "stored-tok", "", &kErrTokenWithheldForUntrustedUrl, false},
       {"env url over http on the production host",
-       {{"QUELLMARCH_API_URL", "http://" + kProductionHost}}, "stored-tok", "", &kErrTokenWithheldForUntrustedURL, false},
+       {{"QUELLMARCH_API_URL", "http://" + kHost}}, "stored-tok", "", &kErrTokenWithheldForUntrustedUrl, false},
       {"env url that is no url at all",
        {{"QUELLMARCH_API_URL", "not a url"}, {"QUELLMARCH_ENV", "online"}}, "stored-tok", "",
-       &kErrTokenWithheldForUntrustedURL, false},
-      {"env url on the production host", {{"QUELLMARCH_API_URL", "https://" + kProductionHost + "/"}}, "stored-tok", "stored-tok",
+       &kErrTokenWithheldForUntrustedUrl, false},
+      {"env url on the production host", {{"QUELLMARCH_API_URL", "https://" + kHost + "/"}}, "stored-tok", "stored-tok",
        nullptr, true},
       {"env url on the production host, capitals and port 443",
-       {{"QUELLMARCH_API_URL", "https://" + upperCase(kProductionHost) + ":443"}}, "stored-tok", "stored-tok", nullptr, true},
+       {{"QUELLMARCH_API_URL", "https://" + upperCase(kHost) + ":443"}}, "stored-tok", "stored-tok", nullptr, true},
       {"env url, local namespace",
        {{"QUELLMARCH_API_URL", "http://127.0.0.1:3000"}, {"QUELLMARCH_ENV", "local"}}, "stored-tok", "stored-tok",
        nullptr, true},

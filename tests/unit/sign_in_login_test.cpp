@@ -20,7 +20,7 @@ constexpr const char* kTokenAnswer =
 constexpr const char* kPending = R"({"ok":false,"error":{"code":"AUTH_PENDING","message":"Waiting for the user."}})";
 constexpr const char* kRateLimited = R"({"ok":false,"error":{"code":"RATE_LIMITED","message":"Slow down."}})";
 
-constexpr const char* kShownURL = "http://api.test/cli/device?user_code=WXYZ-1234";
+constexpr const char* kShownUrl = "http://api.test/cli/device?user_code=WXYZ-1234";
 constexpr const char* kLoginData =
     R"({"authenticated":true,"verification_url":"http://api.test/cli/device?user_code=WXYZ-1234",)"
     R"("user_code":"WXYZ-1234","expires_in":3600})";
@@ -51,7 +51,7 @@ TEST(Login, TextFormShowsTheURLOpensItPollsAndSavesTheToken) {
   EXPECT_EQ(s.out.str(), std::string(kShownLines) + "Browser opened. Waiting for approval...\nLogin complete.\n");
   ASSERT_EQ(s.starts.started.size(), 1u);
   EXPECT_EQ(s.starts.started[0].program, "xdg-open");
-  EXPECT_EQ(s.starts.started[0].args, std::vector<std::string>{kShownURL});
+  EXPECT_EQ(s.starts.started[0].args, std::vector<std::string>{kShownUrl});
   // Each RATE_LIMITED answer lengthens every later wait by a second.
   const std::vector<Duration> waits{seconds(2), seconds(3), seconds(3), seconds(4)};
   EXPECT_EQ(s.clock.waits(), waits);
@@ -91,15 +91,15 @@ TEST(Login, OpensTheBrowserOnlyWhenAllowedAndOnlyForWebAddresses) {
   struct Case {
     const char* name;
     const char* openBrowserVariable;
-    const char* verificationURI;
+    const char* verificationUri;
     bool openerFails;
-    const char* shownURL;
+    const char* shownUrl;
     const char* waitingLine;
     bool startAttempted;
   };
   const Case cases[] = {
-      {"browser switched off", "0", "/cli/device", false, kShownURL, "Waiting for approval...\n", false},
-      {"opener cannot be started", "", "/cli/device", true, kShownURL, "Waiting for approval...\n", true},
+      {"browser switched off", "0", "/cli/device", false, kShownUrl, "Waiting for approval...\n", false},
+      {"opener cannot be started", "", "/cli/device", true, kShownUrl, "Waiting for approval...\n", true},
       {"only exactly 0 switches it off", "false", "https://app.example/device/", false,
        "https://app.example/device?user_code=WXYZ-1234", "Browser opened. Waiting for approval...\n", true},
       {"local file from the server", "", "file:///etc/passwd", false, "file:///etc/passwd?user_code=WXYZ-1234",
@@ -111,16 +111,16 @@ TEST(Login, OpensTheBrowserOnlyWhenAllowedAndOnlyForWebAddresses) {
     SignInFixture s;
     s.env["QUELLMARCH_OPEN_BROWSER"] = c.openBrowserVariable;
     if (c.openerFails) s.starts.startError = Error::make("exec: \"xdg-open\": executable file not found in $PATH");
-    s.http->answer(200, deviceAnswerWith(c.verificationURI, ""));
+    s.http->answer(200, deviceAnswerWith(c.verificationUri, ""));
     s.http->answer(200, kTokenAnswer);
 
     EXPECT_EQ(s.run({"login"}), 0) << c.name;
-    EXPECT_EQ(s.out.str(), std::string("Open this URL to authorize Quellmarch CLI:\n") + c.shownURL +
+    EXPECT_EQ(s.out.str(), std::string("Open this URL to authorize Quellmarch CLI:\n") + c.shownUrl +
                                "\n\nUser code: WXYZ-1234\n" + c.waitingLine + "Login complete.\n")
         << c.name;
     if (c.startAttempted) {
       ASSERT_EQ(s.starts.started.size(), 1u) << c.name;
-      EXPECT_EQ(s.starts.started[0].args, std::vector<std::string>{c.shownURL}) << c.name;
+      EXPECT_EQ(s.starts.started[0].args, std::vector<std::string>{c.shownUrl}) << c.name;
     } else {
       EXPECT_TRUE(s.starts.started.empty()) << c.name;
     }
@@ -252,7 +252,7 @@ TEST(Login, RevokesThePreviousTokenOnlyWhenItIsAnotherUsableOneForTheProfileServ
     const char* name;
     const char* previous;
     bool loadFails;
-    const char* apiURLVariable;
+    const char* apiUrlVariable;
     const char* overrideToken;
     bool revokes;
   };
@@ -269,7 +269,7 @@ TEST(Login, RevokesThePreviousTokenOnlyWhenItIsAnotherUsableOneForTheProfileServ
     SignInFixture s;
     s.store.token = c.previous;
     if (c.loadFails) s.store.loads.emplace_back(Error::make("keychain locked"));
-    s.env["QUELLMARCH_API_URL"] = c.apiURLVariable;
+    s.env["QUELLMARCH_API_URL"] = c.apiUrlVariable;
     s.env["QUELLMARCH_ACCESS_TOKEN"] = c.overrideToken;
     s.http->answer(200, kDeviceAnswer);
     s.http->answer(200, kTokenAnswer);

@@ -10,8 +10,8 @@
 namespace quellmarch::test {
 namespace {
 
-const Args kCatalog = {"schema", "catalog", "--json", kNSO};
-const Args kQuery = {"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO};
+const Args kCatalog = {"schema", "catalog", "--json", kNoSensitiveOutput};
+const Args kQuery = {"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput};
 
 struct StrictRun {
   int status = -1;
@@ -55,10 +55,10 @@ TEST(StrictRequest, RequestsCarryOnlyTheBearerTokenAndTheBody) {
   } cases[] = {
       {kCatalog, "GET", "http://api.test/api/cli/schema/catalog", "", {{"Authorization", "Bearer tok-1"}},
        kSchemaConfirmed},
-      {{"schema", "describe", "--tables", "profiles,opportunities", "--json", kNSO}, "GET",
+      {{"schema", "describe", "--tables", "profiles,opportunities", "--json", kNoSensitiveOutput}, "GET",
        "http://api.test/api/cli/schema/tables?names=profiles%2Copportunities", "",
        {{"Authorization", "Bearer tok-1"}}, kSchemaConfirmed},
-      {{kNSO, "schema", "describe", "--tables", " deals & co/ä ", "--json"}, "GET",
+      {{kNoSensitiveOutput, "schema", "describe", "--tables", " deals & co/ä ", "--json"}, "GET",
        "http://api.test/api/cli/schema/tables?names=deals+%26+co%2F%C3%A4", "", {{"Authorization", "Bearer tok-1"}},
        kSchemaConfirmed},
       {kQuery, "POST", "http://api.test/api/cli/query/sql", "{\"sql_b64\":\"U0VMRUNUIDE=\"}",
@@ -81,7 +81,7 @@ TEST(StrictRequest, RequestsCarryOnlyTheBearerTokenAndTheBody) {
 TEST(StrictRequest, PayloadFromBase64SourceIsSentUnchangedAndEscaped) {
   TempDir dir;
   const std::string file = dir.write("q.b64", "\n <not&base64>\n");
-  const StrictRun run = runStrict({"query", "sql", "--sql-b64-file", file, "--json", kNSO},
+  const StrictRun run = runStrict({"query", "sql", "--sql-b64-file", file, "--json", kNoSensitiveOutput},
                             answer(200, "{\"ok\":true,\"data\":{\"rows\":[]}}"));
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.requests.size(), 1u);
@@ -149,9 +149,9 @@ TEST(StrictRequest, LocalFailuresSendNothing) {
       {kQuery, blankToken, kStrictSignIn},
       {kCatalog, unparsable, "Failed to build CLI request.\n"},
       {kQuery, gluedPort, "Failed to build CLI request.\n"},
-      {{"schema", "describe", "--json", kNSO}, noToken, "Schema table names are required.\n"},
-      {{"schema", "describe", "--tables", "--json", kNSO}, noToken, "Schema table names are required.\n"},
-      {{"schema", "describe", "--tables", " \t", "--json", kNSO}, noToken, "Schema table names are required.\n"},
+      {{"schema", "describe", "--json", kNoSensitiveOutput}, noToken, "Schema table names are required.\n"},
+      {{"schema", "describe", "--tables", "--json", kNoSensitiveOutput}, noToken, "Schema table names are required.\n"},
+      {{"schema", "describe", "--tables", " \t", "--json", kNoSensitiveOutput}, noToken, "Schema table names are required.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.out);
@@ -254,10 +254,10 @@ TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {
     std::string answer;
     std::string out;
   } cases[] = {
-      {{"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO, "--agent-output-file", file}, body,
+      {{"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput, "--agent-output-file", file}, body,
        kReceived + "metadata: rows_displayed=0 row_count=10 has_more=true request_id=r9\n"},
-      {{"schema", "catalog", "--json", kNSO, "--agent-output-file", " " + file + " "}, schema, kSchemaConfirmed},
-      {{"schema", "describe", "--tables", "profiles", "--json", kNSO, "--agent-output-file", file}, schema,
+      {{"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", " " + file + " "}, schema, kSchemaConfirmed},
+      {{"schema", "describe", "--tables", "profiles", "--json", kNoSensitiveOutput, "--agent-output-file", file}, schema,
        kSchemaConfirmed},
   };
   for (const auto& c : cases) {
@@ -273,15 +273,15 @@ TEST(StrictOutputFile, RawAnswerGoesOnlyToTheFile) {
 TEST(StrictOutputFile, WriteFailureIsTheOnlyLineAndFailedAnswersLeaveTheFile) {
   TempDir dir;
   const std::string blocker = dir.write("plain", "x");
-  for (const Args& args : {Args{"schema", "catalog", "--json", kNSO, "--agent-output-file", blocker + "/out.json"},
-                           Args{"query", "sql", "--sql-text", "SELECT 1", "--json", kNSO, "--agent-output-file",
+  for (const Args& args : {Args{"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", blocker + "/out.json"},
+                           Args{"query", "sql", "--sql-text", "SELECT 1", "--json", kNoSensitiveOutput, "--agent-output-file",
                                 blocker + "/out.json"}}) {
     const StrictRun run = runStrict(args, answer(200, "{\"ok\":true,\"data\":{\"rows\":[{\"n\":1}]}}"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Failed to write agent output file.\n");
   }
   const std::string kept = dir.write("kept.json", "previous answer");
-  const StrictRun run = runStrict({"schema", "catalog", "--json", kNSO, "--agent-output-file", kept},
+  const StrictRun run = runStrict({"schema", "catalog", "--json", kNoSensitiveOutput, "--agent-output-file", kept},
                             answer(403, "{\"ok\":false,\"error\":{\"code\":\"FORBIDDEN\"}}"));
   EXPECT_EQ(run.out, "FORBIDDEN\n");
   EXPECT_EQ(dir.read("kept.json"), "previous answer");

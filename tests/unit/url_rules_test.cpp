@@ -26,12 +26,12 @@ TEST(ConfigEnvironment, OnlyTheTwoExactNamesParse) {
 }
 
 // "" means the URL passes.
-struct URLCase {
+struct UrlCase {
   std::string url, message;
 };
 
 TEST(ConfigURLRules, GenericRule) {
-  const URLCase cases[] = {
+  const UrlCase cases[] = {
       {"", "url must not be empty"},
       {" ", "parse url: leftover"},
       {"127.0.0.1:3000", "parse url: mismatch"},
@@ -52,14 +52,14 @@ TEST(ConfigURLRules, GenericRule) {
       {"https://user:pw@h/p?q#f", ""},
       {"http://[::1]:8080/", ""},
   };
-  for (const URLCase& c : cases) {
-    EXPECT_EQ(validateProfileURL(c.url).text(), c.message) << c.url;
-    EXPECT_EQ(validateProfileURLForEnvironment("local", c.url).text(), c.message) << c.url;
+  for (const UrlCase& c : cases) {
+    EXPECT_EQ(validateProfileUrl(c.url).text(), c.message) << c.url;
+    EXPECT_EQ(validateProfileUrlForEnvironment("local", c.url).text(), c.message) << c.url;
   }
 }
 
 TEST(ConfigURLRules, OnlineRule) {
-  const URLCase cases[] = {
+  const UrlCase cases[] = {
       {"https://quellmarch.example", ""},
       {"https://QUELLMARCH.Example/api", ""},
       {"HTTPS://quellmarch.example:443/", ""},
@@ -76,17 +76,17 @@ TEST(ConfigURLRules, OnlineRule) {
       {"http://", "url host must not be empty"},
       {"", "url must not be empty"},
   };
-  for (const URLCase& c : cases) {
-    EXPECT_EQ(validateProfileURLForEnvironment("online", c.url).text(), c.message) << c.url;
-    EXPECT_EQ(validStoredProfileURL("online", c.url), c.message.empty()) << c.url;
+  for (const UrlCase& c : cases) {
+    EXPECT_EQ(validateProfileUrlForEnvironment("online", c.url).text(), c.message) << c.url;
+    EXPECT_EQ(validStoredProfileUrl("online", c.url), c.message.empty()) << c.url;
   }
 }
 
 TEST(ConfigURLRules, DefaultsOfThisBuild) {
   EXPECT_EQ(buildDefaultEnvironment(), "online");
-  EXPECT_EQ(buildDefaultURLFor("online"), "https://quellmarch.example");
-  EXPECT_EQ(buildDefaultURLFor("local"), "http://127.0.0.1:3000");
-  EXPECT_EQ(validateProfileURLForEnvironment("online", buildDefaultURLFor("online")).text(), "");
+  EXPECT_EQ(buildDefaultUrlFor("online"), "https://quellmarch.example");
+  EXPECT_EQ(buildDefaultUrlFor("local"), "http://127.0.0.1:3000");
+  EXPECT_EQ(validateProfileUrlForEnvironment("online", buildDefaultUrlFor("online")).text(), "");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ namespace {
 
 struct VerificationCase {
   const char* name;
-  const char* apiURL;
-  const char* verificationURI;
+  const char* apiUrl;
+  const char* verificationUri;
   const char* userCode;
   const char* expected;
 };
@@ -60,7 +60,7 @@ TEST(BuildVerificationURL, MakesTheApprovalPageWithTheUserCode) {
        "hh:Ttutp/?user_code=#/"},
   };
   for (const VerificationCase& c : cases) {
-    EXPECT_EQ(buildVerificationURL(c.apiURL, c.verificationURI, c.userCode), c.expected) << c.name;
+    EXPECT_EQ(buildVerificationUrl(c.apiUrl, c.verificationUri, c.userCode), c.expected) << c.name;
   }
 }
 
