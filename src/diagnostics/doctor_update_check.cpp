@@ -19,8 +19,9 @@ constexpr const char* kManifestPath = "/downloads/cli/manifest.json";
 constexpr const char* kVersionMember = "cli_version";
 
 /// The manifest's "cli_version", found as every record the client reads
-/// finds a member. Empty when it is missing or null; nullopt when the manifest
-/// is not an object or a matching member is not a text.
+/// finds a member (a later match wins). Empty when it is missing or null, or
+/// the manifest is null; nullopt when the manifest is anything else that is
+/// not an object, or a matching member is not a text.
 std::optional<std::string> manifestVersion(const JsonValue& manifest) {
   std::string version;
   if (!decodeRecordFields(manifest, {{kVersionMember, &version}})) return std::nullopt;

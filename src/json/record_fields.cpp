@@ -1,7 +1,9 @@
 #include "json/record_fields.h"
 
-#include <charconv>
 #include <cmath>
+#include <optional>
+
+#include "base/whole_number.h"
 
 namespace quellmarch {
 namespace {
@@ -30,23 +32,15 @@ struct MemberStore {
     if (value.isNull()) return true;
     return value.kind() == JsonValue::Kind::kNumber && wholeNumberFrom(value.asNumber(), out);
   }
-  bool operator()(JsonValue* out) const {
-    *out = value;
-    return true;
-  }
-  bool operator()(const NestedFieldDecoder& decode) const { return decode(value); }
 };
 
 }  // namespace
 
 bool wholeNumberFrom(const JsonNumber& number, std::int64_t* out) {
   if (!number.exactText.empty()) {
-    const char* first = number.exactText.data();
-    const char* last = first + number.exactText.size();
-    std::int64_t parsed = 0;
-    const auto [end, ec] = std::from_chars(first, last, parsed);
-    if (ec != std::errc() || end != last) return false;
-    *out = parsed;
+    const std::optional<std::int64_t> parsed = parseWholeNumber(number.exactText);
+    if (!parsed) return false;
+    *out = *parsed;
     return true;
   }
   // Without exact digits the reader held the value as a double, which is

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,16 +38,11 @@ inline int memberIndex(std::string_view key, std::span<const std::string_view> n
   return memberIndex(key, names.size(), [names](std::size_t i) { return names[i]; });
 }
 
-/// Decodes a nested object member (called for every value of it, null
-/// included, so an optional record can be cleared); false when it does not fit.
-using NestedFieldDecoder = std::function<bool(const JsonValue& value)>;
-
-/// One field of a record: its JSON name and where its value goes. Text, bool
-/// and whole-number fields stay as they were on null; a JsonValue target
-/// keeps the member's value as it is, null included.
+/// One field of a record: its JSON name and where its value goes. A field
+/// stays as it was on null.
 struct RecordField {
   std::string_view name;
-  std::variant<std::string*, bool*, std::int64_t*, JsonValue*, NestedFieldDecoder> target;
+  std::variant<std::string*, bool*, std::int64_t*> target;
 };
 
 /// Fills `fields` from `value`, which must be an object. Null leaves every
