@@ -235,14 +235,17 @@ TEST(CurlHttpClientBounds, AConnectionThatIsNeverSetUpEndsAtItsBound) {
 // takes longer than it (each pause lasts at least its length): only a timer
 // that each arrival resets lets it through, as a byte-rate limit would not.
 TEST(CurlHttpClientBounds, AnAnswerThatTricklesInIsReadWhole) {
-  const std::string body = "{\"ok\":true,\"data\":\"" + std::string(40, 's') + "\"}";
+  // Each pause is a hundredth of the stall bound, so a loaded machine that
+  // stretches one still stays far inside it; all of them together last
+  // longer than the bound, which an average over time would cut.
+  const std::string body = "{\"ok\":true,\"data\":\"" + std::string(140, 's') + "\"}";
   RawScript script;
   script.pieces = {"HTTP/1.1 200 OK\r\n", "Content-Type: application/json\r\n",
                    "Content-Length: " + std::to_string(body.size()) + "\r\n", "\r\n"};
   for (const char byte : body) script.pieces.emplace_back(1, byte);
-  script.pause = milliseconds(50);
+  script.pause = milliseconds(20);
   script.holdOpen = false;
-  ASSERT_GT(script.pieces.size() * milliseconds(50), milliseconds(3000));
+  ASSERT_GT(script.pieces.size() * script.pause, milliseconds(3000));
   RawAnswerServer server(script);
   ASSERT_TRUE(server.started());
 
