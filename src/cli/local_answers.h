@@ -1,5 +1,5 @@
 // The answers the runner gives itself: version, resolved configuration and
-// the local sign-in state. Each ends the run with status 0.
+// the local sign-in state. Each ends the run with status 0 once written.
 #pragma once
 
 #include <string>

@@ -1,9 +1,8 @@
-// The doctor's steps, one after the other: configuration, local credentials,
-// reachability, update check, verdict, next action.
+#include "diagnostics/doctor_report.h"
+
 #include "build_info.h"
 #include "config/config.h"
 #include "diagnostics/credential_hint.h"
-#include "diagnostics/doctor.h"
 #include "diagnostics/doctor_probes.h"
 #include "diagnostics/doctor_update_check.h"
 #include "diagnostics/doctor_verdict.h"

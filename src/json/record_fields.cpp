@@ -52,6 +52,8 @@ bool wholeNumberFrom(const JsonNumber& number, std::int64_t* out) {
   return true;
 }
 
+bool fillField(const JsonValue& value, const FieldTarget& target) { return std::visit(MemberStore{value}, target); }
+
 bool decodeRecordFields(const JsonValue& value, const std::vector<RecordField>& fields) {
   if (value.isNull()) return true;
   if (!value.isObject()) return false;
@@ -59,7 +61,7 @@ bool decodeRecordFields(const JsonValue& value, const std::vector<RecordField>& 
   for (const JsonMember& member : value.members()) {
     const RecordField* field = fieldFor(member.key, fields);
     if (field == nullptr) continue;
-    if (!std::visit(MemberStore{member.value}, field->target)) fits = false;
+    if (!fillField(member.value, field->target)) fits = false;
   }
   return fits;
 }

@@ -38,12 +38,18 @@ inline int memberIndex(std::string_view key, std::span<const std::string_view> n
   return memberIndex(key, names.size(), [names](std::size_t i) { return names[i]; });
 }
 
-/// One field of a record: its JSON name and where its value goes. A field
-/// stays as it was on null.
+/// Where a member's value goes: text, a truth value or a whole number.
+using FieldTarget = std::variant<std::string*, bool*, std::int64_t*>;
+
+/// One field of a record: its JSON name and where its value goes.
 struct RecordField {
   std::string_view name;
-  std::variant<std::string*, bool*, std::int64_t*> target;
+  FieldTarget target;
 };
+
+/// Stores `value` in `target`. Null leaves the target as it was; false for a
+/// value of another type, which leaves it as it was too.
+bool fillField(const JsonValue& value, const FieldTarget& target);
 
 /// Fills `fields` from `value`, which must be an object. Null leaves every
 /// field as it was. Returns false for any other kind of value or a member of

@@ -5,7 +5,7 @@
 #include "output/answer_decoder.h"
 
 #include <array>
-#include <variant>
+#include <vector>
 
 #include "json/json_reader.h"
 #include "json/record_fields.h"
@@ -13,59 +13,30 @@
 namespace quellmarch {
 namespace {
 
-Error wrongType(std::string_view member, std::string_view expected) {
-  return Error::make("answer member \"" + std::string(member) + "\" is not " + std::string(expected));
+Error wrongType(std::string_view member) {
+  return Error::make("answer member \"" + std::string(member) + "\" is of the wrong type");
 }
 
 // A null member leaves its field as it is; any other type but the expected
 // one is an error.
-Error readText(const JsonValue& value, std::string_view member, std::string& field) {
-  if (value.isNull()) return {};
-  if (value.kind() != JsonValue::Kind::kString) return wrongType(member, "a string");
-  field = value.asString();
-  return {};
+Error readField(const JsonValue& value, std::string_view member, const FieldTarget& field) {
+  return fillField(value, field) ? Error() : wrongType(member);
 }
 
-Error readBool(const JsonValue& value, std::string_view member, bool& field) {
-  if (value.isNull()) return {};
-  if (value.kind() != JsonValue::Kind::kBool) return wrongType(member, "a boolean");
-  field = value.asBool();
-  return {};
-}
-
-/// A member of "meta" or "error": its name, its name in errors, and its field.
-struct NestedMember {
-  std::string_view name;
-  std::string_view shownAs;
-  std::variant<std::string*, bool*> field;
-};
-
-/// Fills the fields of `members` from `object`; members not listed are dropped.
-template <std::size_t n>
-Error readNestedRecord(const JsonValue& object, const std::array<NestedMember, n>& members) {
-  for (const JsonMember& member : object.members()) {
-    const int index = memberIndex(member.key, n, [&members](std::size_t i) { return members[i].name; });
-    if (index < 0) continue;  // not part of the envelope: dropped
-    const NestedMember& known = members[static_cast<std::size_t>(index)];
-    Error e = std::holds_alternative<bool*>(known.field)
-                  ? readBool(member.value, known.shownAs, *std::get<bool*>(known.field))
-                  : readText(member.value, known.shownAs, *std::get<std::string*>(known.field));
-    if (e.failed()) return e;
-  }
-  return {};
+/// Fills "meta" or "error" from `object`; members the record does not list
+/// are dropped.
+Error readNestedRecord(const JsonValue& object, std::string_view member, const std::vector<RecordField>& fields) {
+  return decodeRecordFields(object, fields) ? Error() : wrongType(member);
 }
 
 Error readMeta(const JsonValue& object, Meta& meta) {
-  return readNestedRecord(object, std::array<NestedMember, 3>{{{"command", "meta.command", &meta.command},
-                                                               {"truncated", "meta.truncated", &meta.truncated},
-                                                               {"request_id", "meta.request_id", &meta.requestId}}});
+  return readNestedRecord(object, "meta",
+                          {{"command", &meta.command}, {"truncated", &meta.truncated}, {"request_id", &meta.requestId}});
 }
 
 Error readErrorRecord(const JsonValue& object, ErrorResponse& error) {
-  return readNestedRecord(object,
-                          std::array<NestedMember, 3>{{{"code", "error.code", &error.code},
-                                                       {"message", "error.message", &error.message},
-                                                       {"next_action", "error.next_action", &error.nextAction}}});
+  return readNestedRecord(
+      object, "error", {{"code", &error.code}, {"message", &error.message}, {"next_action", &error.nextAction}});
 }
 
 /// The name of each EnvelopeMember, in the order of its values.
@@ -79,22 +50,22 @@ Error readResponseMember(JsonMember& member, std::span<const EnvelopeMember> mem
   JsonValue& value = member.value;
   switch (members[static_cast<std::size_t>(index)]) {
     case EnvelopeMember::kOk:
-      return readBool(value, "ok", response.ok);
+      return readField(value, "ok", &response.ok);
     case EnvelopeMember::kInstructions:
-      return readText(value, "instructions", response.instructions);
+      return readField(value, "instructions", &response.instructions);
     case EnvelopeMember::kData:
       response.data = std::move(value);
       return {};
     case EnvelopeMember::kMeta:
       if (value.isNull()) return {};
-      if (!value.isObject()) return wrongType("meta", "an object");
+      if (!value.isObject()) return wrongType("meta");
       return readMeta(value, response.meta);
     case EnvelopeMember::kError:
       if (value.isNull()) {
         response.error.reset();
         return {};
       }
-      if (!value.isObject()) return wrongType("error", "an object");
+      if (!value.isObject()) return wrongType("error");
       if (!response.error) response.error.emplace();
       return readErrorRecord(value, *response.error);
   }

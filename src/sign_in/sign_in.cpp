@@ -76,7 +76,8 @@ bool storeHoldsRefusedToken(const EnvMap* env, TokenStore* store, const Error& r
   return held.ok() || held.error.is(kErrTokenEmptyOrMalformed);
 }
 
-/// Removes the stored token; one that is already gone counts as removed.
+/// Removes a refused token of the store; one that is already gone counts as
+/// removed.
 bool clearStoredToken(TokenStore& store) {
   const Error removed = store.deleteToken(Context::background());
   return removed.ok() || removed.is(kErrTokenNotFound);
@@ -161,7 +162,7 @@ int executeLogout(Writer& out, const EnvMap* env, TokenStore* store, HttpDoer& c
   }
 
   // The local token goes whatever the server said.
-  if (store != nullptr && !clearStoredToken(*store)) {
+  if (store != nullptr && store->deleteToken(Context::background()).failed()) {
     writeFailedClear(out);
     return 1;
   }

@@ -57,7 +57,7 @@ TEST(Logout, AnswersEachOutcome) {
       {"revoked and deleted", "qmt_old_token", {}, false, {}, 200, R"({"ok":true,"data":{"revoked":true}})", 0,
        kRevoked, "null", true, "", 1},
       {"revoked, the delete finds nothing", "qmt_old_token", {}, false, kErrTokenNotFound, 200,
-       R"({"ok":true,"data":{"revoked":true}})", 0, kRevoked, "null", true, "qmt_old_token", 1},
+       R"({"ok":true,"data":{"revoked":true}})", 1, "null", kFailedClear, false, "qmt_old_token", 1},
       {"server revoked nothing", "qmt_old_token", {}, false, {}, 200, R"({"ok":true,"data":{"revoked":false}})", 0,
        kNotSignedIn, "null", true, "", 1},
       {"answer without data", "qmt_old_token", {}, false, {}, 200, R"({"ok":true,"data":null})", 0, kNotSignedIn,
