@@ -31,9 +31,10 @@ Error writeAgentOutputFile(const std::string& path, std::string_view data) {
   // can plant a symbolic link: one as the last component is refused, so the
   // answer never overwrites, or creates, a file the link points at. A FIFO
   // planted there must not stall the run: opened without waiting, one with no
-  // reader fails at once.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerReadWrite);
+  // reader fails at once. A terminal named there never becomes this run's
+  // controlling one.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        kOwnerReadWrite);
   if (fd < 0) return systemError("open agent output file");
   Error failure;
   struct stat info {};

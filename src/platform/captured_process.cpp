@@ -108,17 +108,20 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args, 
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDERR_FILENO);
 
-  // The program starts with no signal blocked and SIGPIPE at its default,
-  // whatever this process had set for itself.
+  // The program starts with no signal blocked and SIGPIPE and SIGXFSZ at
+  // their defaults, whatever this process had set for itself (it ignores
+  // SIGXFSZ to see an oversized write fail; an ignored signal would outlive
+  // the exec).
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t none;
   sigemptyset(&none);
-  sigset_t pipeOnly;
-  sigemptyset(&pipeOnly);
-  sigaddset(&pipeOnly, SIGPIPE);
+  sigset_t defaulted;
+  sigemptyset(&defaulted);
+  sigaddset(&defaulted, SIGPIPE);
+  sigaddset(&defaulted, SIGXFSZ);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &pipeOnly);
+  posix_spawnattr_setsigdefault(&attr, &defaulted);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argvText{program};

@@ -64,10 +64,15 @@ HeldLockFile& HeldLockFile::operator=(HeldLockFile&& other) noexcept {
 Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode) {
   const TimePoint deadline = Clock::now() + lockFileWaitLimit;
   for (int attempt = 1;; ++attempt) {
-    // Opening never waits either: a FIFO planted there opens at once.
-    HeldLockFile held(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+    // Opening never waits either: a FIFO planted there opens at once, and is
+    // then refused with anything else that is not a regular file, so that a
+    // lock is never taken on, nor kept open with, a device or a FIFO.
+    HeldLockFile held(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                              static_cast<mode_t>(mode)));
     if (held.fd() < 0) return pathError("open", lockPath, errno);
+    struct stat info {};
+    if (::fstat(held.fd(), &info) != 0) return pathError("stat", lockPath, errno);
+    if (!S_ISREG(info.st_mode)) return Error::make("lock " + lockPath + ": not a regular file");
     for (;;) {
       const TryOutcome outcome = tryLock(held.fd());
       if (outcome == TryOutcome::kNoLocks) return Result<HeldLockFile>(std::move(held));

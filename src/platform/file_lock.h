@@ -38,9 +38,11 @@ class HeldLockFile {
 
 /// Opens the lock file at `lockPath` (created with `mode` when missing) and
 /// takes it exclusively, trying again until lockFileWaitLimit has passed:
-/// then the error "lock <lockPath>: timed out". A file system that offers no
-/// locks (ENOLCK and the like) gives the file unlocked: the lock only guards
-/// against other runs, and nothing the guarded file holds is at stake.
+/// then the error "lock <lockPath>: timed out". A FIFO or a device there is
+/// the error "lock <lockPath>: not a regular file", found without waiting. A
+/// file system that offers no locks (ENOLCK and the like) gives the file
+/// unlocked: the lock only guards against other runs, and nothing the guarded
+/// file holds is at stake.
 Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode);
 
 }  // namespace quellmarch

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +20,29 @@ bool isDirectory(const std::string& path, bool followLinks) {
 
 /// As many links in a row as the kernel itself follows before it gives up.
 constexpr int kMaxLinkHops = 40;
+
+/// The first guess at a target's length when the link does not tell it
+/// (the kernel's own links in /proc give 0 or a fixed figure).
+constexpr std::size_t kFirstTargetGuess = 256;
+
+/// The target of the link at `path`. The size the link gave is only a first
+/// guess: it may have been rewritten to a longer target meanwhile, or be one
+/// of the kernel's links whose size says nothing, so the buffer doubles until
+/// the target fits or the longest path the system takes is passed.
+Result<std::string> readLinkTarget(const std::string& path, off_t sizeSeen) {
+  std::size_t room = sizeSeen > 0 ? static_cast<std::size_t>(sizeSeen) + 1 : kFirstTargetGuess;
+  for (;;) {
+    std::string target(room, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return pathError("readlink", path, errno);
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    if (room >= PATH_MAX) return pathError("readlink", path, ENAMETOOLONG);
+    room = std::min<std::size_t>(room * 2, PATH_MAX);
+  }
+}
 
 }  // namespace
 
@@ -91,15 +116,9 @@ Result<std::string> followFinalLinks(const std::string& path) {
     // Whatever keeps the path from being looked at (a missing file, a part
     // that is no folder) is met again, and reported, by what comes next.
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-    if (n < 0) return pathError("readlink", current, errno);
-    // A link rewritten to a longer target meanwhile: read it again.
-    if (static_cast<std::size_t>(n) >= target.size()) {
-      --hop;
-      continue;
-    }
-    target.resize(static_cast<std::size_t>(n));
+    Result<std::string> read = readLinkTarget(current, info.st_size);
+    if (!read.ok()) return read.error;
+    std::string& target = read.value;
     if (target.empty()) return pathError("readlink", current, ENOENT);
     if (target.front() == '/') {
       current = target;

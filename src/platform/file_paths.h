@@ -29,7 +29,8 @@ Error makeDirectories(const std::string& dir, unsigned mode);
 /// are followed, so that the file can be replaced there and the links stay
 /// links. A link's relative target counts from the link's folder; a dangling
 /// link gives the path it points at. A path that is no link (or cannot be
-/// looked at) is given back as it is.
+/// looked at) is given back as it is. A target longer than the system's
+/// longest path is the error "readlink <link>: file name too long".
 Result<std::string> followFinalLinks(const std::string& path);
 
 }  // namespace quellmarch

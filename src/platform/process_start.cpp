@@ -1,6 +1,7 @@
 #include "platform/process_start.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,13 +43,27 @@ Error startDetached(const std::string& program, const std::vector<std::string>& 
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
 
+  // This process ignores SIGXFSZ to see an oversized write fail; an ignored
+  // signal outlives the exec, so the program gets the default back.
+  posix_spawnattr_t attr;
+  if (int rc = posix_spawnattr_init(&attr); rc != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return startError(program, rc);
+  }
+  sigset_t defaulted;
+  sigemptyset(&defaulted);
+  sigaddset(&defaulted, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &defaulted);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
   const pid_t intermediate = ::fork();
   if (intermediate == 0) {
     pid_t started = 0;
-    const int rc = ::posix_spawnp(&started, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&started, argv[0], &actions, &attr, argv.data(), environ);
     ::_exit(rc > 255 ? 255 : rc);
   }
   const int forkErrno = errno;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (intermediate < 0) return startError(program, forkErrno);
 

@@ -60,7 +60,8 @@ class OpenFile {
 
 FileRead readWholeFile(const std::string& path, const WholeFileRules& rules) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  const int flags = O_RDONLY | O_CLOEXEC | (rules.regularFileOnly ? O_NONBLOCK : 0);
+  // A terminal named here is read, never made this run's controlling one.
+  const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (rules.regularFileOnly ? O_NONBLOCK : 0);
   const OpenFile file(::open(path.c_str(), flags));
   if (file.get() < 0) {
     if (errno == ENOENT) {

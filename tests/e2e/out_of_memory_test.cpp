@@ -81,9 +81,12 @@ TEST_F(OutOfMemory, AnSqlFileThatNeverEndsCouldNotBeRead) {
       {"--sql-text-file", "Failed to read SQL text file.\n"},
       {"--sql-b64-file", "Failed to read SQL payload file.\n"},
   };
+  // A zero device (1,5) of the test's own: it never ends.
+  const std::string zero = home_.path() + "/zero";
+  ASSERT_EQ(::mknod(zero.c_str(), S_IFCHR | 0644, ::makedev(1, 5)), 0);
   for (const auto& c : cases) {
-    const ProcessResult r = runClientWithMemoryCap({"query", "sql", c.option, "/dev/zero", "--json", kNoSensitiveOutput}, env_,
-                                                   cap_);
+    const ProcessResult r =
+        runClientWithMemoryCap({"query", "sql", c.option, zero, "--json", kNoSensitiveOutput}, env_, cap_);
     EXPECT_EQ(r.out, c.line);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 1);

@@ -81,8 +81,10 @@ TEST_F(StandardOutput, AClosedOutputFailsTheRun) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "");
   }
-  // The request was still made as usual: what failed was only the output,
-  // which no socket opened on the free number took either.
+  // The request was still made as usual: what failed was only the output.
+  // That the closed number is held at start-up, so that no socket opened
+  // later takes it and gets the answer, is not seen from here; the
+  // in-process test of the hold shows it (tests/unit/standard_streams_test.cpp).
   EXPECT_EQ(fixture_.requestsTo("/api/cli/leads").size(), 1u);
 }
 

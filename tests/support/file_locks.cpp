@@ -13,6 +13,21 @@
 
 namespace quellmarch::test {
 
+WaitLimit::WaitLimit(Duration limit) : saved_(lockFileWaitLimit) { lockFileWaitLimit = limit; }
+
+WaitLimit::~WaitLimit() { lockFileWaitLimit = saved_; }
+
+CountedLockCall::CountedLockCall(int failure) : saved_(fileLockCall) {
+  fileLockCall = [inner = saved_, calls = calls_, failure](int fd, int operation) {
+    ++*calls;
+    if (failure == 0) return inner(fd, operation);
+    errno = failure;
+    return -1;
+  };
+}
+
+CountedLockCall::~CountedLockCall() { fileLockCall = saved_; }
+
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
   EXPECT_GE(fd_, 0) << path;

@@ -11,7 +11,41 @@
 #include <sys/types.h>
 #include <thread>
 
+#include "base/duration.h"
+
 namespace quellmarch::test {
+
+/// Sets the writers' wait for a lock for one test. Tests that wait for an
+/// event set it to hours, so that a slow machine cannot make a writer give up;
+/// only a test of the bound itself shortens it.
+class WaitLimit {
+ public:
+  explicit WaitLimit(Duration limit);
+  ~WaitLimit();
+  WaitLimit(const WaitLimit&) = delete;
+  WaitLimit& operator=(const WaitLimit&) = delete;
+
+ private:
+  Duration saved_;
+};
+
+/// A wait no test ever reaches.
+inline constexpr Duration kEndlessWait = std::chrono::hours(24);
+
+/// Puts a stand-in in place of the lock call while it lives, and counts the
+/// calls; with a `failure`, every call fails with that errno.
+class CountedLockCall {
+ public:
+  explicit CountedLockCall(int failure = 0);
+  ~CountedLockCall();
+  CountedLockCall(const CountedLockCall&) = delete;
+  CountedLockCall& operator=(const CountedLockCall&) = delete;
+  int calls() const { return calls_->load(); }
+
+ private:
+  std::function<int(int, int)> saved_;
+  std::shared_ptr<std::atomic<int>> calls_ = std::make_shared<std::atomic<int>>(0);
+};
 
 /// A lock on a file (created when missing), held through an open file of the
 /// test's own, so the code under test, even in this process, has to wait for

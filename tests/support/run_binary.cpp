@@ -69,7 +69,8 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   StartedProcess started;
   started.scratch = std::make_unique<TempDir>();
   const TempDir& scratch = *started.scratch;
-  const std::string inPath = stdinBytes ? scratch.write("stdin", *stdinBytes) : "/dev/null";
+  // With no bytes given, an empty file: at its end from the start.
+  const std::string inPath = scratch.write("stdin", stdinBytes.value_or(""));
   const std::string outPath = scratch.path() + "/stdout";
   const std::string errPath = scratch.path() + "/stderr";
 
@@ -121,6 +122,7 @@ StartedProcess startClientWithOutput(const std::vector<std::string>& args,
   StartedProcess started;
   started.scratch = std::make_unique<TempDir>();
   const std::string errPath = started.scratch->path() + "/stderr";
+  const std::string inPath = started.scratch->write("stdin", "");
   std::vector<std::string> argvStrings{QUELLMARCH_BINARY};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -134,7 +136,7 @@ StartedProcess startClientWithOutput(const std::vector<std::string>& args,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   if (outFd >= 0) {
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   } else {

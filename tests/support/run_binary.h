@@ -1,6 +1,6 @@
 // Runs the built client as a child process with exactly the environment a
-// test gives (nothing inherited), standard input from the given bytes (the
-// null device when none), and collects stdout, stderr and the exit status.
+// test gives (nothing inherited), standard input from the given bytes (an
+// empty file when none), and collects stdout, stderr and the exit status.
 #pragma once
 
 #include <sys/resource.h>
@@ -55,8 +55,8 @@ ProcessResult runClient(const std::vector<std::string>& args, const std::map<std
 StartedProcess startClient(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
 
 /// Starts the client with its standard output on the descriptor `outFd`
-/// (closed in the child when -1) rather than a file; standard input is the
-/// null device and standard error is collected as usual. waitProgram then
+/// (closed in the child when -1) rather than a file; standard input is an
+/// empty file and standard error is collected as usual. waitProgram then
 /// gives an empty `out`.
 StartedProcess startClientWithOutput(const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env, int outFd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quellmarch::test {
 
@@ -25,5 +26,8 @@ class TempDir {
 /// The permission bits of the file at `path`; a file that cannot be looked
 /// at fails the test.
 unsigned permissionBits(const std::string& path);
+
+/// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
 
 }  // namespace quellmarch::test

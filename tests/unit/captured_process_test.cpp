@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/captured_process.h"
+#include "support/file_size_signal.h"
 
 namespace quellmarch {
 namespace {
@@ -60,6 +61,15 @@ TEST(CapturedProcess, FailuresKeepTheOutput) {
     EXPECT_EQ(r.value, c.output) << c.script;
     EXPECT_EQ(r.error.text(), c.error) << c.script;
   }
+}
+
+TEST(CapturedProcess, TheProgramGetsTheFileSizeSignalAtItsDefault) {
+  const test::FileSizeSignalIgnored likeTheClient;
+  // A shell keeps ignoring a signal that was ignored when it started; at the
+  // default, the signal ends it before it says anything.
+  const Result<std::string> r = runCaptured(Context::background(), "sh", {"-c", "kill -XFSZ $$; echo survived"});
+  EXPECT_EQ(r.value, "");
+  EXPECT_EQ(r.error.text(), "signal: File size limit exceeded");
 }
 
 TEST(CapturedProcess, MissingProgramSaysNotFound) {

@@ -99,6 +99,7 @@ TEST(ConfigDeviceID, EnsureTakesTheIdentifierAnotherRunStoredMeanwhile) {
   // Another run read beside this one, and holds the lock to store its own
   // identifier by the time this one may write.
   test::HeldLock otherRun(path + ".lock", true);
+  const test::WaitLimit endless(test::kEndlessWait);
   const test::LockWatch watch(path + ".lock");
   Result<std::string> r;
   test::BackgroundRun signIn([&] { r = ensureDeviceId(getenvFrom(&env), "local"); });

@@ -1,5 +1,6 @@
 #include "platform/file_paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,6 +23,14 @@ TEST(FilePaths, FinalLinksAreFollowedToTheFileToReplace) {
   ASSERT_EQ(::symlink("gone.json", (d + "/dangling").c_str()), 0);
   ASSERT_EQ(::symlink("loop-b", (d + "/loop-a").c_str()), 0);
   ASSERT_EQ(::symlink("loop-a", (d + "/loop-b").c_str()), 0);
+  // The kernel's link for a descriptor of ours gives a size that is not its
+  // target's length, here far shorter than the target.
+  const std::string longName = d + "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + ".json";
+  dir.write(longName.substr(d.size() + 1), "{}");
+  const int opened = ::open(longName.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  const std::string descriptorLink = "/proc/self/fd/" + std::to_string(opened);
+  const std::string longTarget = std::filesystem::canonical(longName).string();
   const struct {
     std::string path, target, error;
   } cases[] = {
@@ -31,6 +40,7 @@ TEST(FilePaths, FinalLinksAreFollowedToTheFileToReplace) {
       {d + "/missing.json", d + "/missing.json", ""},
       {d + "/loop-a", "", "resolve " + d + "/loop-a: too many levels of symbolic links"},
       {"relative-name", "relative-name", ""},
+      {descriptorLink, longTarget, ""},
   };
   for (const auto& c : cases) {
     const Result<std::string> r = followFinalLinks(c.path);
@@ -39,6 +49,7 @@ TEST(FilePaths, FinalLinksAreFollowedToTheFileToReplace) {
       EXPECT_EQ(r.value, c.target) << c.path;
     }
   }
+  ::close(opened);
 }
 
 }  // namespace

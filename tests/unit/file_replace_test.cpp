@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -12,14 +11,8 @@
 namespace quellmarch {
 namespace {
 
+using test::namesIn;
 using test::TempDir;
-
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(FileReplace, ANewFileGetsTheModeUnderTheMaskAndNoTemporaryFileStays) {
   TempDir dir;

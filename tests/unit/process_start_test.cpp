@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "platform/browser.h"
 #include "platform/process_start.h"
 #include "platform/sleep.h"
+#include "support/file_size_signal.h"
 #include "support/sign_in_fakes.h"
 #include "support/temp_dir.h"
 
@@ -25,36 +28,46 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-/// Waits (bounded) for a file that a started program writes once it has done its work.
-bool waitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (access(path.c_str(), F_OK) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+/// A FIFO in `dir` named `name`: reading it waits for the program to write
+/// and close it, so nothing waits on a clock.
+std::string makeFifo(const test::TempDir& dir, const std::string& name) {
+  const std::string path = dir.path() + "/" + name;
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  return path;
 }
 
 TEST(ExecCommand, StartsTheProgramDetachedOnTheNullDeviceAndLeavesNoChild) {
   test::TempDir dir;
-  const std::string release = dir.path() + "/release";
-  const std::string report = dir.path() + "/report";
-  // The program blocks until the test releases it: had the start waited for
-  // it, it would give up after a while and never write its report.
+  const std::string release = makeFifo(dir, "release");
+  const std::string report = makeFifo(dir, "report");
+  // The program blocks until the test releases it, which the test does only
+  // once the start has returned: had the start waited for the program, it
+  // would never return.
   const std::string script =
-      "i=0; while [ ! -e \"$1\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done; "
-      "[ -e \"$1\" ] || exit 1; "
+      "read -r released < \"$1\"; "
       "echo noise; echo noise >&2; "
       "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); "
-      "printf '%s\\n%s\\n' \"$3\" \"$streams\" > \"$2.tmp\"; mv \"$2.tmp\" \"$2\"";
+      "printf '%s\\n%s\\n' \"$3\" \"$streams\" > \"$2\"";
 
   ASSERT_FALSE(execCommand("sh", {"-c", script, "sh", release, report, "two words; $HOME"}).failed());
-  std::ofstream(release).put('x');
-  ASSERT_TRUE(waitForFile(report));
+  std::ofstream(release) << "x\n";
 
   EXPECT_EQ(readFile(report), "two words; $HOME\n/dev/null\n/dev/null\n/dev/null\n");
   int status = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a started process is still our child";
   EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ExecCommand, TheProgramGetsTheFileSizeSignalAtItsDefault) {
+  test::TempDir dir;
+  const std::string report = makeFifo(dir, "report");
+  {
+    const test::FileSizeSignalIgnored likeTheClient;
+    // A shell passes on a signal that was ignored when it started; at the
+    // default, the inner shell ends by it.
+    ASSERT_FALSE(execCommand("sh", {"-c", "sh -c 'kill -XFSZ $$'; echo $? > \"$1\"", "sh", report}).failed());
+  }
+  EXPECT_EQ(readFile(report), std::to_string(128 + SIGXFSZ) + "\n");
 }
 
 TEST(ExecCommand, ReportsAProgramMissingFromTheSearchPath) {

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -12,6 +11,7 @@
 namespace quellmarch {
 namespace {
 
+using test::namesIn;
 using test::TempDir;
 
 struct FileInfo {
@@ -33,14 +33,6 @@ Error save(const EnvMap& env, const ProfileFile& pf) {
     read = pf;
     return true;
   });
-}
-
-/// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 /// Sets the file-creation mask for one test and restores it.

@@ -21,9 +21,11 @@ namespace {
 
 using test::BackgroundRun;
 using test::HeldLock;
+using test::kEndlessWait;
 using test::LockWatch;
 using test::successLine;
 using test::TempDir;
+using test::WaitLimit;
 
 const char* const kBefore = "{\"active_environment\":\"local\",\"profiles\":{\"local\":{\"url\":\"http://127.0.0.1:3000\"}}}";
 /// What another run writes while it holds the lock and the writer under test
@@ -81,6 +83,8 @@ TEST(ProfileWriters, EachWaitsForAnotherRunAndKeepsItsChange) {
     const std::string path = dir.write("config.json", kBefore);
     const EnvMap env{{"QUELLMARCH_CONFIG_FILE", path}};
     HeldLock otherRun(path + ".lock", true);
+    // The writer waits for the release, however slow the machine.
+    const WaitLimit endless(kEndlessWait);
     const LockWatch watch(path + ".lock");
     std::string answer;
     BackgroundRun writer([&] { answer = c.run(env); });

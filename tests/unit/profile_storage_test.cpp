@@ -16,10 +16,14 @@ namespace quellmarch {
 namespace {
 
 using test::BackgroundRun;
+using test::CountedLockCall;
 using test::HeldLock;
+using test::kEndlessWait;
 using test::lockIsFree;
 using test::LockWatch;
+using test::namesIn;
 using test::TempDir;
+using test::WaitLimit;
 
 constexpr bool kExclusive = true;
 
@@ -29,43 +33,6 @@ FileRewrite append(std::string tail) {
     return std::optional<std::string>(read.bytes + tail);
   };
 }
-
-/// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-/// Puts a stand-in in place of the lock call for one test, and counts calls.
-class CountedLockCall {
- public:
-  explicit CountedLockCall(int failure = 0) : saved_(fileLockCall) {
-    fileLockCall = [this, failure](int fd, int operation) {
-      ++calls_;
-      if (failure == 0) return saved_(fd, operation);
-      errno = failure;
-      return -1;
-    };
-  }
-  ~CountedLockCall() { fileLockCall = saved_; }
-  int calls() const { return calls_; }
-
- private:
-  std::function<int(int, int)> saved_;
-  int calls_ = 0;
-};
-
-/// Shortens the writers' wait for the lock for one test.
-class WaitLimit {
- public:
-  explicit WaitLimit(Duration limit) : saved_(lockFileWaitLimit) { lockFileWaitLimit = limit; }
-  ~WaitLimit() { lockFileWaitLimit = saved_; }
-
- private:
-  Duration saved_;
-};
 
 TEST(ProfileStorageLock, ReadersTakeNoLockNeverWaitAndNeverCreateTheFile) {
   TempDir dir;
@@ -122,6 +89,8 @@ TEST(ProfileStorageLock, RewritesTakeTurnsSoNoChangeIsLost) {
   TempDir dir;
   const std::string path = dir.write("config.json", "a");
   HeldLock firstRun(path + ".lock", kExclusive);
+  // The second run waits for the release, however slow the machine.
+  const WaitLimit endless(kEndlessWait);
   const LockWatch watch(path + ".lock");
   BackgroundRun secondRun([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+second")).failed()); });
   const bool waited = secondRun.waitsForTheLock(watch);
@@ -149,6 +118,41 @@ TEST(ProfileStorageLock, AWriterGivesUpAfterTheBoundAndWritesNothing) {
   EXPECT_FALSE(rewriteCalled);
   EXPECT_EQ(dir.read("config.json"), "old");
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock"}));
+}
+
+TEST(ProfileStorageLock, ALockPathThatIsNoRegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string path = dir.write("config.json", "old");
+  const std::string lock = path + ".lock";
+  // Planted by another local user: a FIFO, which would stall an open that
+  // waits, and a device made for the test, as the null device is (1,3).
+  const struct {
+    std::string name;
+    mode_t type;
+  } cases[] = {{"FIFO", S_IFIFO}, {"device", S_IFCHR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(lock);
+    ASSERT_EQ(::mknod(lock.c_str(), c.type | 0644, c.type == S_IFCHR ? ::makedev(1, 3) : 0), 0);
+    const unsigned modeBefore = test::permissionBits(lock);
+    // Had the run gone on trying, the test would never end.
+    const WaitLimit endless(kEndlessWait);
+    const CountedLockCall lockCalls;
+    bool rewriteCalled = false;
+    const Error err = rewriteFileLocked(path, 0700, 0600, [&](const FileRead&) {
+      rewriteCalled = true;
+      return Result<std::optional<std::string>>(std::optional<std::string>("new"));
+    });
+    EXPECT_EQ(err.text(), "lock " + lock + ": not a regular file");
+    EXPECT_FALSE(rewriteCalled);
+    EXPECT_EQ(lockCalls.calls(), 0);
+    EXPECT_EQ(dir.read("config.json"), "old");
+    EXPECT_EQ(test::permissionBits(lock), modeBefore);
+    struct stat info {};
+    ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "config.json.lock"}));
+  }
 }
 
 TEST(ProfileStorageLock, TheLockSpansReadToReplaceAndEndsWithTheRewrite) {
@@ -208,6 +212,7 @@ TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   TempDir dir;
   const std::string path = dir.write("config.json", "replaced");
   HeldLock otherRun(path + ".lock", kExclusive);
+  const WaitLimit endless(kEndlessWait);
   const LockWatch watch(path + ".lock");
   BackgroundRun rewrite([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+change")).failed()); });
   const bool waited = rewrite.waitsForTheLock(watch);

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace quellmarch {
 namespace {
 
@@ -17,12 +19,16 @@ namespace {
 /// descriptor is then open, only `closedFd` is reported closed, and it holds
 /// the null device (character device 1,3); 0 when all holds.
 int checkInChild(int closedFd) {
+  // The other standard descriptors are on a plain file of the test's own, so
+  // the only device among them is the one the hold put there.
+  const test::TempDir dir;
+  const std::string plain = dir.write("plain", "");
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Whatever the test runner left on the standard descriptors: all open.
-    const int nullFd = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd) ::dup2(nullFd, fd);
-    if (nullFd > 2) ::close(nullFd);
+    const int plainFd = ::open(plain.c_str(), O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(plainFd, fd);
+    if (plainFd > 2) ::close(plainFd);
     ::close(closedFd);
     const ClosedStandardStreams closed = holdClosedStandardStreams();
     const bool flags[] = {closed.input, closed.output, closed.error};
@@ -33,7 +39,7 @@ int checkInChild(int closedFd) {
     const bool nullDevice = ::fstat(closedFd, &held) == 0 && S_ISCHR(held.st_mode) && major(held.st_rdev) == 1 &&
                             minor(held.st_rdev) == 3;
     // The next descriptor opened gets a number above the standard ones.
-    const int next = ::open("/dev/null", O_RDONLY);
+    const int next = ::open(plain.c_str(), O_RDONLY);
     ::_exit(nullDevice && next > 2 ? 0 : 1);
   }
   int status = 0;
