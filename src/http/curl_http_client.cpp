@@ -337,6 +337,8 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
 // a slow uplink can take longer than the bound before the server may answer.
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* exchange = static_cast<Exchange*>(user);
+  // A transfer the client already stopped keeps the reason first found.
+  if (exchange->stop != Stop::kNone) return 0;
   if (exchange->context->done()) return 1;
   const TimePoint now = contextClock();
   // Body bytes taken off the connection count even before they decode to

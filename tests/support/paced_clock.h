@@ -22,7 +22,7 @@ class PacedClock {
     /// counted only after the last piece.
     kAfterTheScript,
     /// Moved on by a step only through `step`: a server's `beforePiece` with
-    /// `oneAtATime`, so each piece comes a step after the client took the one
+    /// `pieceByPiece`, so each piece comes a step after the client took the one
     /// before it.
     kPerPiece,
     /// Each reading that finds the client has handed more of its request to

@@ -120,7 +120,7 @@ void RawAnswerServer::serve() {
 }
 
 bool RawAnswerServer::writePiece(int connection, const std::string& piece) {
-  if (script_.oneAtATime && !waitUntilTaken()) return false;
+  if (script_.pieceByPiece && !waitUntilTaken()) return false;
   if (script_.beforePiece) script_.beforePiece();
   {
     // Counted before it is sent, so the client never seems to have taken

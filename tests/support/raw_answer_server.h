@@ -27,7 +27,7 @@ struct RawScript {
   /// before it, as seen by a `delivery` call on the client's thread (a
   /// stand-in clock makes them): the client never has two pieces to read at
   /// once.
-  bool oneAtATime = false;
+  bool pieceByPiece = false;
   /// Runs on the server's thread before each piece is written (after the
   /// wait above).
   std::function<void()> beforePiece;
@@ -60,7 +60,7 @@ class RawAnswerServer {
   };
   /// Reads the client's own socket, so it must be called on the thread that
   /// runs the client, which alone may close that socket (a stand-in clock
-  /// does). Releases a server waiting with `oneAtATime`.
+  /// does). Releases a server waiting with `pieceByPiece`.
   Delivery delivery();
 
  private:

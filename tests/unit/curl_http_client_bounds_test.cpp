@@ -13,6 +13,7 @@
 #include "cli/runner.h"
 #include "http/curl_http_client.h"
 #include "output/writer.h"
+#include "platform/ascii_text.h"
 #include "support/coded_bodies.h"
 #include "support/expected_envelopes.h"
 #include "support/fakes.h"
@@ -145,8 +146,9 @@ TEST(CurlHttpClientBounds, OneChunkedInAnyLetterCaseIsRead) {
 // The bound counts decoded bytes, whatever the framing, and a complete
 // envelope first does not make a longer answer acceptable. A declared length
 // past it is refused before the body: here the server sends the bound's worth
-// and then goes quiet, so a client that read on would have those bytes. The
-// stall bound is far off, so only the size bound can end these answers.
+// and then closes, so a client that read on would have those bytes. The
+// closing ends a body too, but with another reason, so the reason tells
+// which ended it. The stall bound is far off: nothing here waits on it.
 TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
   const std::string exactly1000(1000, 'x');
   const struct {
@@ -171,8 +173,7 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
     SCOPED_TRACE(c.name);
     RawScript script;
     script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
-    // Held open: only the client's own bound may end a body it stops reading.
-    script.holdOpen = !c.want.has_value();
+    script.holdOpen = false;
     RawAnswerServer server(script);
     ASSERT_TRUE(server.started());
 
@@ -249,7 +250,10 @@ TEST(CurlHttpClientBounds, AConnectionThatIsNeverSetUpEndsAtItsBound) {
   ASSERT_FALSE(result.ok());
   const std::string& text = result.error.text();
   EXPECT_EQ(text.rfind("GET request failed: ", 0), 0u) << text;
-  EXPECT_TRUE(text.find("timed out") != std::string::npos || text.find("timeout") != std::string::npos) << text;
+  // libcurl words it by the step it was at: "SSL connection timeout",
+  // "Connection timed out after 200 milliseconds", "... Timeout was reached".
+  const std::string lower = asciiLower(text);
+  EXPECT_TRUE(lower.find("timed out") != std::string::npos || lower.find("timeout") != std::string::npos) << text;
 }
 
 // Each piece comes just under half the stall bound after the client took the
@@ -278,7 +282,7 @@ TEST(CurlHttpClientBounds, AnAnswerThatTricklesInIsReadWhole) {
     for (const std::string& line : c.headers) script.pieces.push_back(line + "\r\n");
     script.pieces.emplace_back("\r\n");
     for (const char byte : c.body) script.pieces.emplace_back(1, byte);
-    script.oneAtATime = true;
+    script.pieceByPiece = true;
     script.beforePiece = [&clock] { clock.step(); };
     script.holdOpen = false;
     ASSERT_GT(static_cast<std::int64_t>(script.pieces.size()) * step, 10 * kStall);
@@ -317,9 +321,9 @@ TEST(CurlHttpClientBounds, ARequestThatGoesOutSlowlyIsNoSilence) {
 }
 
 // What each path makes of it: a stall before the status line is a send
-// failure, everything else here an invalid answer. The silent servers move a
-// PacedClock as above; the others end on their own, far inside the stall
-// bound.
+// failure, everything else here an invalid answer. For the silent servers
+// time moves only after the last piece, as above; the others end on their
+// own, far inside the stall bound.
 TEST(CurlHttpClientBounds, EachPathAnswersTheRefusalsItsOwnWay) {
   const std::string unreachable =
       test::failureLine("quellmarch leads list", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
