@@ -165,7 +165,7 @@ enum class Stop {
   kTransferCoding,
   // The decoded body grew past the bound.
   kTooLarge,
-  // Nothing new arrived for the stall bound.
+  // Nothing new arrived, nor went out, for the stall bound.
   kStalled,
 };
 
@@ -183,10 +183,12 @@ struct Exchange {
   Stop stop = Stop::kNone;
   // The coding named by an answer stopped for it.
   std::string refusedCoding;
-  // When the last header line or body byte arrived, and how many body bytes
-  // libcurl had taken off the connection by then.
+  // When the last header line or body byte arrived or the last request body
+  // byte went out, how many body bytes libcurl had taken off the connection
+  // by then, and how many of the request's it had handed to it.
   TimePoint lastArrival;
   curl_off_t received = 0;
+  curl_off_t sent = 0;
 };
 
 // The Content-Encoding of an answer, when it is anything but what was
@@ -329,17 +331,21 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
 }
 
 // Called while the transfer runs, several times a second even when nothing
-// arrives; an ended context or a silent server ends it. libcurl's own
-// low-speed limit is not used: it averages bytes over a time span and so
-// cuts an answer that arrives slowly but never stops.
-int onProgress(void* user, curl_off_t received, curl_off_t, curl_off_t, curl_off_t) {
+// arrives; an ended context or a silent server ends it. Silence is timed from
+// the last arrival, so an answer that arrives slowly but never stops is read
+// whole. A request body still going out is no silence either: a large one on
+// a slow uplink can take longer than the bound before the server may answer.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* exchange = static_cast<Exchange*>(user);
+  // A transfer the client already stopped keeps the reason first found.
+  if (exchange->stop != Stop::kNone) return 0;
   if (exchange->context->done()) return 1;
   const TimePoint now = contextClock();
   // Body bytes taken off the connection count even before they decode to
   // anything.
-  if (received != exchange->received) {
+  if (received != exchange->received || sent != exchange->sent) {
     exchange->received = received;
+    exchange->sent = sent;
     exchange->lastArrival = now;
     return 0;
   }
@@ -556,6 +562,9 @@ class CurlHttpClient final : public HttpDoer {
         continue;
       }
 
+      // libcurl refuses a declared length past the bound on its own; that is
+      // the same answer too large as one that grows past it.
+      if (code == CURLE_FILESIZE_EXCEEDED) exchange.stop = Stop::kTooLarge;
       HttpResponse response;
       response.status = exchange.status;
       response.headers = std::move(exchange.headers);

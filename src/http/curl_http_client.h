@@ -19,9 +19,9 @@ struct TransferBounds {
   std::size_t maxBodyBytes = std::size_t{256} << 20;
   /// The time allowed to set up a connection (TCP, TLS, a proxy's tunnel).
   Duration connectTimeout = std::chrono::seconds(30);
-  /// The longest wait without a new body byte or a complete header line.
-  /// Only silence counts: an answer that keeps arriving, however slowly, is
-  /// never cut.
+  /// The longest wait without a new body byte or a complete header line
+  /// arriving, or a byte of the request body going out. Only silence counts:
+  /// an answer that keeps arriving, however slowly, is never cut.
   Duration stallTimeout = std::chrono::seconds(60);
 };
 

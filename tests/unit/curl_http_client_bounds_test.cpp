@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,20 +13,22 @@
 #include "cli/runner.h"
 #include "http/curl_http_client.h"
 #include "output/writer.h"
+#include "platform/ascii_text.h"
 #include "support/coded_bodies.h"
 #include "support/expected_envelopes.h"
 #include "support/fakes.h"
+#include "support/paced_clock.h"
 #include "support/raw_answer_server.h"
 
 namespace quellmarch {
 namespace {
 
-using std::chrono::milliseconds;
 using test::answerPieces;
 using test::kDeflateBody;
 using test::kGzipBody;
 using test::kGzipTwiceBody;
 using test::kZstdBody;
+using test::PacedClock;
 using test::RawAnswerServer;
 using test::RawScript;
 
@@ -44,18 +47,24 @@ std::string chunked(const std::string& bytes) {
   return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
 }
 
-// The bounds of a test: a stall far off unless the test is about one.
-TransferBounds bounds(std::size_t maxBodyBytes = std::size_t{256} << 20, Duration stall = std::chrono::hours(1)) {
+// The bounds of a test. The stall bound is an hour: no real pause comes near
+// it, so a test reaches it only through a PacedClock, whose time moves with
+// what goes over the connection.
+constexpr Duration kStall = std::chrono::hours(1);
+TransferBounds bounds(std::size_t maxBodyBytes = std::size_t{256} << 20) {
   TransferBounds b;
   b.maxBodyBytes = maxBodyBytes;
-  b.stallTimeout = stall;
+  b.stallTimeout = kStall;
   return b;
 }
+const std::string kStalled = "nothing arrived for 3600000 ms";
 
-Result<HttpResponse> send(const TransferBounds& b, const std::string& url, const std::string& method = "GET") {
+Result<HttpResponse> send(const TransferBounds& b, const std::string& url, const std::string& method = "GET",
+                          const std::string& body = "") {
   HttpRequest request;
   request.method = method;
   request.url = url;
+  request.body = body;
   return newCurlHttpClient(b)->doRequest(request);
 }
 
@@ -137,7 +146,9 @@ TEST(CurlHttpClientBounds, OneChunkedInAnyLetterCaseIsRead) {
 // The bound counts decoded bytes, whatever the framing, and a complete
 // envelope first does not make a longer answer acceptable. A declared length
 // past it is refused before the body: here the server sends the bound's worth
-// and then goes quiet, so a client that read on would have those bytes.
+// and then closes, so a client that read on would have those bytes. The
+// closing ends a body too, but with another reason, so the reason tells
+// which ended it. The stall bound is far off: nothing here waits on it.
 TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
   const std::string exactly1000(1000, 'x');
   const struct {
@@ -162,12 +173,11 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
     SCOPED_TRACE(c.name);
     RawScript script;
     script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
-    // Held open: only the client's own bound may end a body it stops reading.
-    script.holdOpen = !c.want.has_value();
+    script.holdOpen = false;
     RawAnswerServer server(script);
     ASSERT_TRUE(server.started());
 
-    const Result<HttpResponse> result = send(bounds(c.bound, milliseconds(200)), server.url() + "/big");
+    const Result<HttpResponse> result = send(bounds(c.bound), server.url() + "/big");
 
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
@@ -176,6 +186,8 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
       EXPECT_TRUE(result.value.body == *c.want);
     } else {
       EXPECT_TRUE(result.value.bodyError.failed());
+      EXPECT_EQ(result.value.bodyError.text(), "answer larger than " + std::to_string(c.bound) + " bytes");
+      EXPECT_LE(result.value.body.size(), c.bound);
       if (c.refusedBeforeTheBody) {
         EXPECT_EQ(result.value.body, "");
       }
@@ -183,8 +195,10 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
   }
 }
 
-// A shortened stall: the server holds the connection open, silent, until the
-// client gives up; how soon it does is not asserted.
+// The server holds the connection open, silent, until the client gives up.
+// Time stands still until the client has taken every piece, then moves on a
+// third of the stall bound at each reading: the bound is reached only by the
+// silence after the last piece, whenever the pieces come.
 TEST(CurlHttpClientBounds, ASilentServerEndsTheRequest) {
   const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n";
   const struct {
@@ -201,63 +215,115 @@ TEST(CurlHttpClientBounds, ASilentServerEndsTheRequest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    PacedClock clock(PacedClock::Pace::kAfterTheScript, kStall / 3);
     RawScript script;
     script.pieces = c.pieces;
     RawAnswerServer server(script);
     ASSERT_TRUE(server.started());
+    clock.watch(server);
 
-    const Result<HttpResponse> result = send(bounds(std::size_t{256} << 20, milliseconds(200)), server.url() + "/x");
+    const Result<HttpResponse> result = send(bounds(), server.url() + "/x");
 
     if (!c.statusLineArrived) {
-      EXPECT_FALSE(result.ok()) << "a stall before the status line is a send failure";
+      ASSERT_FALSE(result.ok()) << "a stall before the status line is a send failure";
+      EXPECT_EQ(result.error.text(), "GET request failed: " + kStalled);
       continue;
     }
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
-    EXPECT_TRUE(result.value.bodyError.failed());
+    EXPECT_EQ(result.value.bodyError.text(), "reading the answer failed: " + kStalled);
     EXPECT_EQ(result.value.body, c.bodySoFar);
   }
 }
 
 // A TLS handshake that the server never answers ends at the connection bound,
-// with the stall bound far off.
+// with the stall bound far off. The bound is libcurl's own real timer; a
+// short one can only make the client give up sooner, on a busy machine even
+// before the TCP connection is set up, and either way it is a time-out.
 TEST(CurlHttpClientBounds, AConnectionThatIsNeverSetUpEndsAtItsBound) {
   RawAnswerServer silent(RawScript{});
   ASSERT_TRUE(silent.started());
   TransferBounds b = bounds();
-  b.connectTimeout = milliseconds(200);
+  b.connectTimeout = std::chrono::milliseconds(200);
   const Result<HttpResponse> result = send(b, "https://127.0.0.1:" + std::to_string(silent.port()) + "/x");
 
-  EXPECT_FALSE(result.ok());
+  ASSERT_FALSE(result.ok());
+  const std::string& text = result.error.text();
+  EXPECT_EQ(text.rfind("GET request failed: ", 0), 0u) << text;
+  // libcurl words it by the step it was at: "SSL connection timeout",
+  // "Connection timed out after 200 milliseconds", "... Timeout was reached".
+  const std::string lower = asciiLower(text);
+  EXPECT_TRUE(lower.find("timed out") != std::string::npos || lower.find("timeout") != std::string::npos) << text;
 }
 
-// Every gap here is far shorter than the stall bound, while the whole answer
-// takes longer than it (each pause lasts at least its length): only a timer
-// that each arrival resets lets it through, as a byte-rate limit would not.
+// Each piece comes just under half the stall bound after the client took the
+// one before it, so no gap reaches the bound, even were two steps to fall
+// between the client's readings; together they last many times the bound,
+// which a timer not reset by each arrival, or an average over time, would
+// cut. Compressed bytes count as they come off the connection: the gzip
+// header decodes to nothing, so only the count of bytes taken shows them.
 TEST(CurlHttpClientBounds, AnAnswerThatTricklesInIsReadWhole) {
-  // Each pause is a hundredth of the stall bound, so a loaded machine that
-  // stretches one still stays far inside it; all of them together last
-  // longer than the bound, which an average over time would cut.
-  const std::string body = "{\"ok\":true,\"data\":\"" + std::string(140, 's') + "\"}";
+  const std::string plain = "{\"ok\":true,\"data\":\"" + std::string(140, 's') + "\"}";
+  const struct {
+    std::string name;
+    std::vector<std::string> headers;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {"plain", {"Content-Type: application/json"}, plain, plain},
+      {"in gzip", {"Content-Encoding: gzip"}, kGzipBody, "{\"ok\":true,\"data\":\"gz\"}"},
+  };
+  const Duration step = kStall * 9 / 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PacedClock clock(PacedClock::Pace::kPerPiece, step);
+    RawScript script;
+    script.pieces = {"HTTP/1.1 200 OK\r\n", "Content-Length: " + std::to_string(c.body.size()) + "\r\n"};
+    for (const std::string& line : c.headers) script.pieces.push_back(line + "\r\n");
+    script.pieces.emplace_back("\r\n");
+    for (const char byte : c.body) script.pieces.emplace_back(1, byte);
+    script.pieceByPiece = true;
+    script.beforePiece = [&clock] { clock.step(); };
+    script.holdOpen = false;
+    ASSERT_GT(static_cast<std::int64_t>(script.pieces.size()) * step, 10 * kStall);
+    RawAnswerServer server(script);
+    ASSERT_TRUE(server.started());
+    clock.watch(server);
+
+    const Result<HttpResponse> result = send(bounds(), server.url() + "/slow");
+
+    ASSERT_TRUE(result.ok()) << result.error.text();
+    EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
+    EXPECT_EQ(result.value.body, c.want);
+  }
+}
+
+// A large request on a slow uplink: time moves on just under half the stall
+// bound each time the client has handed more of it to the connection, and
+// the server answers only once it has all of it. Nothing arrives for many
+// times the bound, yet the request was never silent.
+TEST(CurlHttpClientBounds, ARequestThatGoesOutSlowlyIsNoSilence) {
+  PacedClock clock(PacedClock::Pace::kPerSend, kStall * 9 / 20);
   RawScript script;
-  script.pieces = {"HTTP/1.1 200 OK\r\n", "Content-Type: application/json\r\n",
-                   "Content-Length: " + std::to_string(body.size()) + "\r\n", "\r\n"};
-  for (const char byte : body) script.pieces.emplace_back(1, byte);
-  script.pause = milliseconds(20);
+  script.pieces = answerPieces("HTTP/1.1 200 OK", {"Content-Length: 11"}, "{\"ok\":true}");
   script.holdOpen = false;
-  ASSERT_GT(script.pieces.size() * script.pause, milliseconds(3000));
   RawAnswerServer server(script);
   ASSERT_TRUE(server.started());
+  clock.watch(server);
 
-  const Result<HttpResponse> result = send(bounds(std::size_t{256} << 20, milliseconds(2000)), server.url() + "/slow");
+  const Result<HttpResponse> result =
+      send(bounds(), server.url() + "/sql", "POST", std::string(std::size_t{4} << 20, 'q'));
 
   ASSERT_TRUE(result.ok()) << result.error.text();
   EXPECT_FALSE(result.value.bodyError.failed()) << result.value.bodyError.text();
-  EXPECT_EQ(result.value.body, body);
+  EXPECT_EQ(result.value.body, "{\"ok\":true}");
+  EXPECT_GT(clock.elapsed(), 2 * kStall) << "the request went out in too few steps to outlast the bound";
 }
 
 // What each path makes of it: a stall before the status line is a send
-// failure, everything else here an invalid answer.
+// failure, everything else here an invalid answer. For the silent servers
+// time moves only after the last piece, as above; the others end on their
+// own, far inside the stall bound.
 TEST(CurlHttpClientBounds, EachPathAnswersTheRefusalsItsOwnWay) {
   const std::string unreachable =
       test::failureLine("quellmarch leads list", "NETWORK_UNREACHABLE", "Quellmarch API is not reachable.");
@@ -266,25 +332,29 @@ TEST(CurlHttpClientBounds, EachPathAnswersTheRefusalsItsOwnWay) {
   const struct {
     std::string name;
     std::vector<std::string> pieces;
+    bool silent;
     std::string leads;
     std::string query;
   } cases[] = {
-      {"silent", {}, unreachable, "Failed to call Quellmarch CLI API.\n"},
-      {"silent after the status line", {"HTTP/1.1 200 OK\r\n"}, invalid,
+      {"silent", {}, true, unreachable, "Failed to call Quellmarch CLI API.\n"},
+      {"silent after the status line", {"HTTP/1.1 200 OK\r\n"}, true, invalid,
        "Invalid response from Quellmarch CLI API.\n"},
       {"stacked codings",
-       answerPieces("HTTP/1.1 200 OK", {"Transfer-Encoding: zstd, zstd, chunked"}, chunked(kZstdBody)), invalid,
-       "Invalid response from Quellmarch CLI API.\n"},
-      {"past the bound", answerPieces("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 66"}, kGzip4096Body),
+       answerPieces("HTTP/1.1 200 OK", {"Transfer-Encoding: zstd, zstd, chunked"}, chunked(kZstdBody)), false,
        invalid, "Invalid response from Quellmarch CLI API.\n"},
+      {"past the bound", answerPieces("HTTP/1.1 200 OK", {"Content-Encoding: gzip", "Content-Length: 66"}, kGzip4096Body),
+       false, invalid, "Invalid response from Quellmarch CLI API.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<PacedClock> clock;
+    if (c.silent) clock.emplace(PacedClock::Pace::kAfterTheScript, kStall / 3);
     RawScript script;
     script.pieces = c.pieces;
     RawAnswerServer server(script);
     ASSERT_TRUE(server.started());
-    test::ScopedHttpClient swap(newCurlHttpClient(bounds(1000, milliseconds(200))));
+    if (clock) clock->watch(server);
+    test::ScopedHttpClient swap(newCurlHttpClient(bounds(1000)));
     const EnvMap env = {{"QUELLMARCH_API_URL", server.url()}, {"QUELLMARCH_ACCESS_TOKEN", "qm_test_token"}};
 
     StringWriter leads;
