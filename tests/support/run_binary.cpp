@@ -23,6 +23,33 @@ std::string readWhole(const std::string& path) {
   return s.str();
 }
 
+/// The argument and environment lists execve takes, over strings kept as long
+/// as the lists are.
+class ExecLists {
+ public:
+  ExecLists(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& env)
+      : argvStrings_{program} {
+    argvStrings_.insert(argvStrings_.end(), args.begin(), args.end());
+    for (const auto& [k, v] : env) envStrings_.push_back(k + "=" + v);
+    for (auto& a : argvStrings_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (auto& e : envStrings_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  ExecLists(const ExecLists&) = delete;
+  ExecLists& operator=(const ExecLists&) = delete;
+
+  char* const* argv() const { return argv_.data(); }
+  char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> argvStrings_;
+  std::vector<std::string> envStrings_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 /// Starts `argv[0]` with its standard streams on the given files; with
 /// `cap`, the child sets that limit on itself before exec.
 pid_t startChild(char* const* argv, char* const* envp, const std::string& inPath, const std::string& outPath,
@@ -74,18 +101,8 @@ StartedProcess startProgram(const std::string& program, const std::vector<std::s
   const std::string outPath = scratch.path() + "/stdout";
   const std::string errPath = scratch.path() + "/stderr";
 
-  std::vector<std::string> argvStrings{program};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  started.pid = startChild(argv.data(), envp.data(), inPath, outPath, errPath, cap);
+  const ExecLists lists(program, args, env);
+  started.pid = startChild(lists.argv(), lists.envp(), inPath, outPath, errPath, cap);
   if (started.pid < 0) throw std::runtime_error("cannot start " + program);
   return started;
 }
@@ -123,16 +140,7 @@ StartedProcess startClientWithOutput(const std::vector<std::string>& args,
   started.scratch = std::make_unique<TempDir>();
   const std::string errPath = started.scratch->path() + "/stderr";
   const std::string inPath = started.scratch->write("stdin", "");
-  std::vector<std::string> argvStrings{QUELLMARCH_BINARY};
-  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const ExecLists lists(QUELLMARCH_BINARY, args, env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -143,7 +151,7 @@ StartedProcess startClientWithOutput(const std::vector<std::string>& args,
     posix_spawn_file_actions_addclose(&actions, 1);
   }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int rc = posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&started.pid, lists.argv()[0], &actions, nullptr, lists.argv(), lists.envp());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start the client");
   return started;

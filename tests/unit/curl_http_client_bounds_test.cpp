@@ -68,6 +68,18 @@ Result<HttpResponse> send(const TransferBounds& b, const std::string& url, const
   return newCurlHttpClient(b)->doRequest(request);
 }
 
+/// Serves `pieces` once, closing the connection after the last, and sends
+/// one GET for `path` to it.
+Result<HttpResponse> sendToScript(std::vector<std::string> pieces, const TransferBounds& b, const std::string& path,
+                                  const std::string& method = "GET") {
+  RawScript script;
+  script.pieces = std::move(pieces);
+  script.holdOpen = false;
+  RawAnswerServer server(script);
+  if (!server.started()) return Error::make("the loopback server did not start");
+  return send(b, server.url() + path, method);
+}
+
 // Transfer codings other than one chunked: libcurl would decode each of them,
 // offered or not. Every body here decodes to something, so an answer that was
 // decoded anyway would show in the body.
@@ -94,13 +106,8 @@ TEST(CurlHttpClientBounds, TransferCodingsOtherThanOneChunkedAreRefusedBeforeThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawScript script;
-    script.pieces = answerPieces("HTTP/1.1 " + std::to_string(c.status) + " X", c.headers, c.body);
-    script.holdOpen = false;
-    RawAnswerServer server(script);
-    ASSERT_TRUE(server.started());
-
-    const Result<HttpResponse> result = send(bounds(), server.url() + "/coded");
+    const Result<HttpResponse> result =
+        sendToScript(answerPieces("HTTP/1.1 " + std::to_string(c.status) + " X", c.headers, c.body), bounds(), "/coded");
 
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, c.status);
@@ -128,13 +135,8 @@ TEST(CurlHttpClientBounds, OneChunkedInAnyLetterCaseIsRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawScript script;
-    script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
-    script.holdOpen = false;
-    RawAnswerServer server(script);
-    ASSERT_TRUE(server.started());
-
-    const Result<HttpResponse> result = send(bounds(), server.url() + "/chunked", c.method);
+    const Result<HttpResponse> result =
+        sendToScript(answerPieces("HTTP/1.1 200 OK", c.headers, c.body), bounds(), "/chunked", c.method);
 
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
@@ -171,13 +173,8 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RawScript script;
-    script.pieces = answerPieces("HTTP/1.1 200 OK", c.headers, c.body);
-    script.holdOpen = false;
-    RawAnswerServer server(script);
-    ASSERT_TRUE(server.started());
-
-    const Result<HttpResponse> result = send(bounds(c.bound), server.url() + "/big");
+    const Result<HttpResponse> result =
+        sendToScript(answerPieces("HTTP/1.1 200 OK", c.headers, c.body), bounds(c.bound), "/big");
 
     ASSERT_TRUE(result.ok()) << result.error.text();
     EXPECT_EQ(result.value.status, 200);
