@@ -7,21 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/descriptor_io.h"
+#include "platform/owned_fd.h"
+
 namespace quellmarch {
 namespace {
 
 constexpr mode_t kOwnerReadWrite = 0600;
 
-Error systemError(const char* what) { return Error::make(std::string(what) + ": " + std::strerror(errno)); }
-
-Error writeAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return systemError("write agent output file");
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return Error();
+Error systemError(const char* what, int errnum = errno) {
+  return Error::make(std::string(what) + ": " + std::strerror(errnum));
 }
 
 }  // namespace
@@ -33,8 +28,9 @@ Error writeAgentOutputFile(const std::string& path, std::string_view data) {
   // planted there must not stall the run: opened without waiting, one with no
   // reader fails at once. A terminal named there never becomes this run's
   // controlling one.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        kOwnerReadWrite);
+  OwnedFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerReadWrite));
+  const int fd = file.get();
   if (fd < 0) return systemError("open agent output file");
   Error failure;
   struct stat info {};
@@ -49,12 +45,12 @@ Error writeAgentOutputFile(const std::string& path, std::string_view data) {
   } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     // Once open, writes to a reader that is there wait as usual.
     failure = systemError("fcntl agent output file");
-  } else {
-    failure = writeAll(fd, data);
+  } else if (const int err = writeAll(fd, data); err != 0) {
+    failure = systemError("write agent output file", err);
   }
-  const int closed = ::close(fd);
+  const int closeErr = file.close();
   if (failure.failed()) return failure;
-  if (closed != 0) return systemError("close agent output file");
+  if (closeErr != 0) return systemError("close agent output file", closeErr);
   return Error();
 }
 

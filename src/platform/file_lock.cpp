@@ -50,17 +50,6 @@ bool stillNamedBy(int fd, const std::string& path) {
 std::function<int(int, int)> fileLockCall = ::flock;
 Duration lockFileWaitLimit = 10s;
 
-HeldLockFile::~HeldLockFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-HeldLockFile::HeldLockFile(HeldLockFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-HeldLockFile& HeldLockFile::operator=(HeldLockFile&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
-}
-
 Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode) {
   const TimePoint deadline = Clock::now() + lockFileWaitLimit;
   for (int attempt = 1;; ++attempt) {
@@ -69,18 +58,18 @@ Result<HeldLockFile> takeLockFile(const std::string& lockPath, unsigned mode) {
     // lock is never taken on, nor kept open with, a device or a FIFO.
     HeldLockFile held(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                              static_cast<mode_t>(mode)));
-    if (held.fd() < 0) return pathError("open", lockPath, errno);
+    if (held.get() < 0) return pathError("open", lockPath, errno);
     struct stat info {};
-    if (::fstat(held.fd(), &info) != 0) return pathError("stat", lockPath, errno);
+    if (::fstat(held.get(), &info) != 0) return pathError("stat", lockPath, errno);
     if (!S_ISREG(info.st_mode)) return Error::make("lock " + lockPath + ": not a regular file");
     for (;;) {
-      const TryOutcome outcome = tryLock(held.fd());
+      const TryOutcome outcome = tryLock(held.get());
       if (outcome == TryOutcome::kNoLocks) return Result<HeldLockFile>(std::move(held));
       if (outcome == TryOutcome::kLocked) break;
       if (Clock::now() >= deadline) return Error::make("lock " + lockPath + ": timed out");
       std::this_thread::sleep_for(kRetryPause);
     }
-    if (attempt >= kReopenAttempts || stillNamedBy(held.fd(), lockPath)) return Result<HeldLockFile>(std::move(held));
+    if (attempt >= kReopenAttempts || stillNamedBy(held.get(), lockPath)) return Result<HeldLockFile>(std::move(held));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/duration.h"
 #include "base/result.h"
+#include "platform/owned_fd.h"
 
 namespace quellmarch {
 
@@ -21,20 +22,7 @@ extern std::function<int(int fd, int operation)> fileLockCall;
 extern Duration lockFileWaitLimit;
 
 /// A lock file held exclusively by this run; the lock ends when it goes.
-class HeldLockFile {
- public:
-  HeldLockFile() = default;
-  explicit HeldLockFile(int fd) : fd_(fd) {}
-  ~HeldLockFile();
-  HeldLockFile(HeldLockFile&& other) noexcept;
-  HeldLockFile& operator=(HeldLockFile&& other) noexcept;
-  HeldLockFile(const HeldLockFile&) = delete;
-  HeldLockFile& operator=(const HeldLockFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
+using HeldLockFile = OwnedFd;
 
 /// Opens the lock file at `lockPath` (created with `mode` when missing) and
 /// takes it exclusively, trying again until lockFileWaitLimit has passed:

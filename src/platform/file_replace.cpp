@@ -9,7 +9,9 @@
 #include <csignal>
 #include <optional>
 
+#include "platform/descriptor_io.h"
 #include "platform/file_paths.h"
+#include "platform/owned_fd.h"
 
 namespace quellmarch {
 namespace {
@@ -46,7 +48,7 @@ class TemporaryFile {
  public:
   TemporaryFile() = default;
   ~TemporaryFile() {
-    closeFile();
+    (void)fd_.close();
     if (!name_.empty()) ::unlink(name_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -57,8 +59,8 @@ class TemporaryFile {
     const std::string prefix = folderPrefix(target) + "." + target.substr(folderPrefix(target).size()) + ".tmp-";
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       const std::string name = prefix + randomSuffix();
-      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
-      if (fd_ >= 0) {
+      fd_ = OwnedFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+      if (fd_.get() >= 0) {
         name_ = name;
         return 0;
       }
@@ -66,44 +68,25 @@ class TemporaryFile {
     }
     return EEXIST;
   }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& name() const { return name_; }
   /// Closes the file; the error of the close, or 0.
-  int closeFile() {
-    if (fd_ < 0) return 0;
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
+  int closeFile() { return fd_.close(); }
   /// Keeps the file: it now stands at the target's name.
   void renamed() { name_.clear(); }
 
  private:
-  int fd_ = -1;
+  OwnedFd fd_;
   std::string name_;
 };
-
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 /// Flushes the folder, so that the rename itself survives a crash. Some file
 /// systems cannot flush a folder; the file is in place either way.
 void syncFolder(const std::string& target) {
   const std::string prefix = folderPrefix(target);
   const std::string folder = prefix.empty() ? "." : prefix;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const OwnedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 }  // namespace

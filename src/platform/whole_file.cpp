@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/file_paths.h"
+#include "platform/owned_fd.h"
 
 namespace quellmarch {
 namespace {
@@ -41,28 +42,13 @@ FileRead readOpenFile(int fd, const std::string& path, const WholeFileRules& rul
   return result;
 }
 
-/// Closes the descriptor however the read ends (also by std::bad_alloc).
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 FileRead readWholeFile(const std::string& path, const WholeFileRules& rules) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   // A terminal named here is read, never made this run's controlling one.
   const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (rules.regularFileOnly ? O_NONBLOCK : 0);
-  const OpenFile file(::open(path.c_str(), flags));
+  const OwnedFd file(::open(path.c_str(), flags));
   if (file.get() < 0) {
     if (errno == ENOENT) {
       FileRead none;

@@ -30,15 +30,14 @@ CountedLockCall::~CountedLockCall() { fileLockCall = saved_; }
 
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-  EXPECT_GE(fd_, 0) << path;
-  EXPECT_EQ(::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << path;
+  EXPECT_GE(fd_.get(), 0) << path;
+  EXPECT_EQ(::flock(fd_.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0) << path;
 }
 
 HeldLock::~HeldLock() { release(); }
 
 void HeldLock::release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  (void)fd_.close();
 }
 
 bool lockIsFree(const std::string& path, bool exclusive) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/duration.h"
+#include "platform/owned_fd.h"
 
 namespace quellmarch::test {
 
@@ -59,7 +60,7 @@ class HeldLock {
   void release();
 
  private:
-  int fd_ = -1;
+  OwnedFd fd_;
 };
 
 /// Whether a lock of that kind could be had on the file right now; tried

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_api/fake_api_server.h"
+#include "platform/owned_fd.h"
 #include "support/coded_bodies.h"
 #include "support/curl_client_fixture.h"
 #include "support/sign_in_fakes.h"
@@ -264,26 +265,24 @@ TEST_F(CurlHttpClientTest, ProxyFromTheEnvironmentExceptForLoopback) {
 class SilentListener {
  public:
   SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = OwnedFd(::socket(AF_INET, SOCK_STREAM, 0));
+    const int fd = fd_.get();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
       return;
     }
     port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
   }
   SilentListener(const SilentListener&) = delete;
   SilentListener& operator=(const SilentListener&) = delete;
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  OwnedFd fd_;
   int port_ = 0;
 };
 
