@@ -19,11 +19,6 @@ int answerLocalFailure(Writer& out, const std::string& command, std::string code
 
 }  // namespace
 
-bool storedTokenWithheldFromEnvOverride(const Config& config) {
-  return config.apiUrlSource == "env-api-url" && config.tokenNamespace == "online" &&
-         validateProfileUrlForEnvironment("online", config.apiUrl).failed();
-}
-
 bool overrideMapGivesToken(const EnvMap* env) {
   if (env == nullptr) return false;
   const auto given = env->find(kAccessTokenVariable);
@@ -31,7 +26,8 @@ bool overrideMapGivesToken(const EnvMap* env) {
 }
 
 bool storedTokenWithheld(const EnvMap* env, const Config& config) {
-  return !overrideMapGivesToken(env) && storedTokenWithheldFromEnvOverride(config);
+  return !overrideMapGivesToken(env) && config.apiUrlSource == "env-api-url" && config.tokenNamespace == "online" &&
+         validateProfileUrlForEnvironment("online", config.apiUrl).failed();
 }
 
 Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store) {

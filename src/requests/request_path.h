@@ -19,17 +19,14 @@ namespace quellmarch {
 /// unless it is withheld from an untrusted URL).
 Result<std::string> loadAccessToken(const EnvMap* env, TokenStore* store);
 
-/// True when the stored online token must not go to the configured server: a
-/// URL from QUELLMARCH_API_URL that fails the online URL rule.
-bool storedTokenWithheldFromEnvOverride(const Config& config);
-
 /// True when the override map hands over a token of its own; the store then
 /// plays no part in choosing the token.
 bool overrideMapGivesToken(const EnvMap* env);
 
-/// True when a request would withhold the stored token from the server of
-/// `config` (loadConfig of the same `env`): no token from the override map,
-/// and the URL rule above refuses the server.
+/// True when a request would withhold the stored online token from the
+/// server of `config` (loadConfig of the same `env`): no token from the
+/// override map, and a URL from QUELLMARCH_API_URL that fails the online URL
+/// rule.
 bool storedTokenWithheld(const EnvMap* env, const Config& config);
 
 /// GET `path` with `values`, writing the server's envelope or a local failure.
