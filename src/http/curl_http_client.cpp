@@ -408,22 +408,23 @@ CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const 
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::clamp<long long>(millis, 1, LONG_MAX)));
   }
 
-  if (!exchange.headOnly) {
+  if (exchange.headOnly) {
+    // No size bound here: libcurl would hold a HEAD answer's declared length
+    // to it too, and that answer has no body.
+    set(CURLOPT_NOBODY, 1L);
+  } else {
     // A declared length past the bound is refused before any of the body.
-    // libcurl would check it on a HEAD answer too, which has no body.
     const auto most = std::min<std::uint64_t>(exchange.bounds->maxBodyBytes, std::numeric_limits<curl_off_t>::max());
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(most));
-  }
-  if (exchange.headOnly) {
-    set(CURLOPT_NOBODY, 1L);
-  } else if (hop.sendBody) {
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    set(CURLOPT_POSTFIELDS, body.data());
-    if (hop.method != "POST") set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-  } else if (hop.method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    if (hop.sendBody) {
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      set(CURLOPT_POSTFIELDS, body.data());
+      if (hop.method != "POST") set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    } else if (hop.method == "GET") {
+      set(CURLOPT_HTTPGET, 1L);
+    } else {
+      set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
   }
   return code;
 }
