@@ -87,8 +87,13 @@ AnswerHeaderLine AnswerHeaderReader::read(std::string_view raw) {
   const std::string_view line = trimBlanks(raw);
   if (line.empty()) return AnswerHeaderLine::kBlockEnd;
   if (raw.front() == ' ' || raw.front() == '\t') {
-    // An old-style folded continuation of the previous header's value.
-    if (!headers_.empty()) headers_.back().second.append(" ").append(line);
+    // An old-style folded continuation of the previous header's value; the
+    // fold stands for one space, which an empty value does not begin with.
+    if (!headers_.empty()) {
+      std::string& value = headers_.back().second;
+      if (!value.empty()) value += ' ';
+      value.append(line);
+    }
     return AnswerHeaderLine::kField;
   }
   const auto colon = line.find(':');
