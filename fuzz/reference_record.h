@@ -3,7 +3,8 @@
 // parser lists an object's members as sent, duplicates included, and tells
 // an integer from a number written with a fraction or an exponent. The
 // records' rules are then applied here as the documentation states them.
-// Included by one translation unit per target, so it may hold Boost.JSON's
+// Boost.JSON is used header-only (libboost1.81-dev, which Boost.URL's package
+// brings); each target is one translation unit, so this header may hold its
 // library code.
 #pragma once
 
