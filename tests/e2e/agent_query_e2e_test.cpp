@@ -313,8 +313,8 @@ TEST_F(AgentQueryEndToEnd, OnlyAFileOrFifoOfTheUsersOwnGetsTheAnswer) {
   // The other user's FIFO, read by the other user: nothing reaches it.
   const std::string theirFifo = shared.path() + "/their-fifo.json";
   ASSERT_EQ(::mkfifo(theirFifo.c_str(), 0644), 0);
-  ASSERT_EQ(::chown(theirFifo.c_str(), kOtherUser, kOtherGroup), 0);
-  FifoReader theirReader(theirFifo, kOtherUser);
+  ASSERT_EQ(::chown(theirFifo.c_str(), kNobody, kNobody), 0);
+  FifoReader theirReader(theirFifo, kNobody);
   ProcessResult r = query(theirFifo);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, refused);
@@ -323,7 +323,7 @@ TEST_F(AgentQueryEndToEnd, OnlyAFileOrFifoOfTheUsersOwnGetsTheAnswer) {
   // The other user's file, open to all: it keeps its bytes and its bits.
   const std::string theirFile = shared.write("their-file.json", "the other user's bytes");
   ASSERT_EQ(::chmod(theirFile.c_str(), 0666), 0);
-  ASSERT_EQ(::chown(theirFile.c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(::chown(theirFile.c_str(), kNobody, kNobody), 0);
   r = query(theirFile);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, refused);

@@ -35,7 +35,7 @@ PipeEnds makePipe() {
     ::_exit(1);
   };
   if (uid != ::geteuid() &&
-      (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
+      (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
        ::setresuid(uid, uid, uid) != 0)) {
     stop(errno);
   }

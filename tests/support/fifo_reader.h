@@ -7,13 +7,9 @@
 #include <string>
 
 #include "platform/owned_fd.h"
+#include "support/other_user.h"
 
 namespace quellmarch::test {
-
-/// The other local user of the tests: nobody. Tests run as root and switch to
-/// it in a child; the folder it works in must be one it can traverse.
-inline constexpr uid_t kOtherUser = 65534;
-inline constexpr gid_t kOtherGroup = 65534;
 
 /// A child process that runs as `uid`, opens the FIFO at `path` for reading
 /// and holds it open, reading nothing until take() asks. Once constructed, the

@@ -406,7 +406,7 @@ TEST(AgentOutputFile, OnlyAFileOrFifoOfTheUsersOwnIsWritten) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
   const uid_t self = ::geteuid();
   const std::string answer = "{\"ok\":true,\"data\":{\"rows\":[{\"email\":\"a@example.test\"}]}}";
-  for (const uid_t owner : {self, kOtherUser}) {
+  for (const uid_t owner : {self, kNobody}) {
     SCOPED_TRACE("owner " + std::to_string(owner));
     const bool own = owner == self;
 
@@ -414,7 +414,7 @@ TEST(AgentOutputFile, OnlyAFileOrFifoOfTheUsersOwnIsWritten) {
     const std::string fifo = dir.path() + "/fifo-" + std::to_string(owner) + ".json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     ASSERT_EQ(::chown(fifo.c_str(), owner, owner), 0);
-    FifoReader reader(fifo, kOtherUser);
+    FifoReader reader(fifo, kNobody);
     EXPECT_EQ(writeAgentOutputFile(fifo, answer).failed(), !own);
     EXPECT_EQ(reader.take(), own ? answer : "");
     EXPECT_EQ(permissionBits(fifo), 0644u);
