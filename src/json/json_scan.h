@@ -34,11 +34,11 @@ constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
 // the record at an eighth of the text's size.
 constexpr std::size_t kTextBytesPerRecordedContainer = 64;
 // Objects, and containers that are a member's value, from this size on are
-// recorded even when that room is used up, as they close: the writer lists
-// such an object's members first, and without their records every level of
-// a deeply nested answer would be scanned again by each level around it,
-// which costs time in step with the depth times the size. Containers of this
-// size, at most 10,000 deep, take less room than their text.
+// recorded even when that room is used up: the writer lists such an object's
+// members first, and without their records every level of a deeply nested
+// answer would be scanned again by each level around it, which costs time in
+// step with the depth times the size. Containers of this size, at most
+// 10,000 deep, take less room than their text.
 constexpr std::size_t kAlwaysRecordedBytes = kRecordedElementBytes;
 
 /// Strings are most of an answer; where the machine has 16-byte vectors
