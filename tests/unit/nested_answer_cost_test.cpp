@@ -2,8 +2,8 @@
 // bounded number of times, however deep the objects nest: the bytes that the
 // scans of objects and arrays step over stay within a small multiple of the
 // answer's size. Bytes are counted, not time, so the bound is exact on any
-// machine. Without a record of every large object, each level of a deep one
-// was scanned again for each level around it.
+// machine. Were a large object left without the reader's record, each level
+// of a deep one would be scanned again for each level around it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +20,12 @@
 #include "output/envelope.h"
 #include "output/writer.h"
 
+#include "support/nested_text.h"
+
 namespace quellmarch {
 namespace {
 
-std::string nest(const std::string& open, const std::string& inner, const std::string& close, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += open;
-  text += inner;
-  for (int i = 0; i < times; ++i) text += close;
-  return text;
-}
+using test::nest;
 
 std::string leaf(std::size_t characters) { return "\"" + std::string(characters, 'x') + "\""; }
 
