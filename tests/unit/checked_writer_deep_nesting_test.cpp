@@ -85,7 +85,7 @@ std::vector<CheckedContainer> largeObjectsAndMemberValues(const std::string& tex
 // The writer finds large objects, and the ends of the large values it steps
 // over, by the reader's records: each must be there, in the order of the
 // text, also past the room the reader keeps for records of middling size.
-TEST(NestedAnswerCost, EveryLargeObjectAndMemberValueIsRecordedInOrder) {
+TEST(CheckedWriterDeepNesting, EveryLargeObjectAndMemberValueIsRecordedInOrder) {
   for (const Shape& shape : deepShapes()) {
     const Result<JsonValue> read = readFirstJsonValue(std::make_shared<const std::string>(shape.sent));
     ASSERT_TRUE(read.ok()) << shape.what;
@@ -109,7 +109,7 @@ TEST(NestedAnswerCost, EveryLargeObjectAndMemberValueIsRecordedInOrder) {
 /// The most the scans may step over, per byte of the answer.
 constexpr std::size_t kSteppedBytesPerAnswerByte = 2;
 
-TEST(NestedAnswerCost, EnvelopeLineStepsOverEachLevelOnce) {
+TEST(CheckedWriterDeepNesting, EnvelopeLineStepsOverEachLevelOnce) {
   for (const Shape& shape : deepShapes()) {
     const std::string head = R"({"ok":true,"instructions":"i","data":)";
     const std::string tail = R"(,"meta":{"command":"c","truncated":false},"error":null})";
@@ -124,7 +124,7 @@ TEST(NestedAnswerCost, EnvelopeLineStepsOverEachLevelOnce) {
   }
 }
 
-TEST(NestedAnswerCost, StrictRowsStepOverEachLevelOnce) {
+TEST(CheckedWriterDeepNesting, StrictRowsStepOverEachLevelOnce) {
   for (const Shape& shape : deepShapes()) {
     const auto body = std::make_shared<const std::string>(R"({"ok":true,"data":{"rows":[{"id":1,"deep":)" +
                                                           shape.sent + R"(},{"deep":)" + shape.sent +
