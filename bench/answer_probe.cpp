@@ -2,15 +2,17 @@
 // the peak resident memory against the body size: a fixed workload for
 // /usr/bin/time, heaptrack, perf and callgrind.
 //
-//   quellmarch_answer_probe [MEGABYTES] [leads|rows|strict]
+//   quellmarch_answer_probe [MEGABYTES] [leads|rows|strict|nested|arrays]
 //
 // leads and rows write the answer's envelope line (`leads list --json`, a
 // `query sql` answer as an envelope); strict writes the rows of a `query sql`
-// answer as strict mode prints them.
+// answer as strict mode prints them; nested and arrays write the envelope
+// line of an answer of values 8,000 levels deep, objects or arrays.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,17 +35,23 @@ long PeakResidentKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::map<std::string_view, std::string (*)(std::size_t)> generators = {
+      {"leads", quellmarch::bench::GenerateLeadsEnvelope},
+      {"rows", quellmarch::bench::GenerateQueryRowsEnvelope},
+      {"strict", quellmarch::bench::GenerateQueryRowsEnvelope},
+      {"nested", quellmarch::bench::GenerateNestedObjectsEnvelope},
+      {"arrays", quellmarch::bench::GenerateNestedArraysEnvelope},
+  };
   const long megabytes = argc > 1 ? std::atol(argv[1]) : 50;
   const std::string_view kind = argc > 2 ? argv[2] : "leads";
-  if (megabytes <= 0 || (kind != "leads" && kind != "rows" && kind != "strict")) {
-    std::fputs("usage: quellmarch_answer_probe [MEGABYTES] [leads|rows|strict]\n", stderr);
+  if (megabytes <= 0 || generators.count(kind) == 0) {
+    std::fputs("usage: quellmarch_answer_probe [MEGABYTES] [leads|rows|strict|nested|arrays]\n", stderr);
     return 2;
   }
   const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
   const long before = PeakResidentKilobytes();
   // Shared, as the request path hands the body it received to the decoder.
-  const auto body = std::make_shared<const std::string>(kind == "leads" ? quellmarch::bench::GenerateLeadsEnvelope(size)
-                                                                         : quellmarch::bench::GenerateQueryRowsEnvelope(size));
+  const auto body = std::make_shared<const std::string>(generators.at(kind)(size));
   const long withBody = PeakResidentKilobytes();
 
   quellmarch::Result<quellmarch::Response> decoded = quellmarch::decodeAnswer(body);

@@ -85,6 +85,17 @@ void AppendRow(std::string& out, std::size_t i) {
   out += R"(},"tags":["a","b"]})";
 }
 
+constexpr std::size_t kNestedLevels = 8000;
+constexpr std::size_t kNestedLeafCharacters = 70000;
+
+void AppendNested(std::string& out, std::string_view open, std::string_view close) {
+  for (std::size_t level = 0; level < kNestedLevels; ++level) out += open;
+  out += '"';
+  out.append(kNestedLeafCharacters, 'x');
+  out += '"';
+  for (std::size_t level = 0; level < kNestedLevels; ++level) out += close;
+}
+
 template <typename AppendItem>
 std::string GenerateEnvelope(std::size_t minBytes, std::string_view opening, std::string_view closing,
                              AppendItem appendItem) {
@@ -114,13 +125,30 @@ std::string GenerateQueryRowsEnvelope(std::size_t minBytes) {
       R"(]},"meta":{"command":"quellmarch query sql","request_id":"req-2"},"error":null})", AppendRow);
 }
 
+std::string GenerateNestedObjectsEnvelope(std::size_t minBytes) {
+  return GenerateEnvelope(minBytes, R"({"ok":true,"data":[)",
+                          R"(],"meta":{"command":"quellmarch leads list","request_id":"req-3"},"error":null})",
+                          [](std::string& out, std::size_t) { AppendNested(out, R"({"a":)", "}"); });
+}
+
+std::string GenerateNestedArraysEnvelope(std::size_t minBytes) {
+  return GenerateEnvelope(minBytes, R"({"ok":true,"data":[)",
+                          R"(],"meta":{"command":"quellmarch leads list","request_id":"req-4"},"error":null})",
+                          [](std::string& out, std::size_t) { AppendNested(out, "[", "]"); });
+}
+
 std::shared_ptr<const std::string> SharedAnswer(AnswerKind kind, std::int64_t megabytes) {
   static std::map<std::pair<AnswerKind, std::int64_t>, std::shared_ptr<const std::string>> answers;
   std::shared_ptr<const std::string>& answer = answers[{kind, megabytes}];
   if (answer == nullptr) {
     const std::size_t bytes = static_cast<std::size_t>(megabytes) << 20;
-    answer = std::make_shared<const std::string>(kind == AnswerKind::Leads ? GenerateLeadsEnvelope(bytes)
-                                                                           : GenerateQueryRowsEnvelope(bytes));
+    switch (kind) {
+      case AnswerKind::Leads: answer = std::make_shared<const std::string>(GenerateLeadsEnvelope(bytes)); break;
+      case AnswerKind::QueryRows: answer = std::make_shared<const std::string>(GenerateQueryRowsEnvelope(bytes)); break;
+      case AnswerKind::NestedObjects:
+        answer = std::make_shared<const std::string>(GenerateNestedObjectsEnvelope(bytes));
+        break;
+    }
   }
   return answer;
 }

@@ -17,8 +17,14 @@ std::string GenerateLeadsEnvelope(std::size_t minBytes);
 /// scalar columns (a few of them sensitive, a few nested) and the metadata.
 std::string GenerateQueryRowsEnvelope(std::size_t minBytes);
 
+/// A success envelope of at least `minBytes` bytes whose data is a list of
+/// deep values, each 8,000 levels around a string of 70,000 characters:
+/// objects of one member (`{"a":{"a":...}}`), or arrays of one element.
+std::string GenerateNestedObjectsEnvelope(std::size_t minBytes);
+std::string GenerateNestedArraysEnvelope(std::size_t minBytes);
+
 /// What a generated answer holds.
-enum class AnswerKind { Leads, QueryRows };
+enum class AnswerKind { Leads, QueryRows, NestedObjects };
 
 /// A generated answer of `megabytes` MB, made once per kind and size (making
 /// one costs as much as reading it) and shared, as the request path hands the

@@ -5,7 +5,8 @@
 // value's text and one that keeps the body it was given, and both keep
 // objects and arrays as checked text, written straight from that text; they
 // must agree byte for byte with each other and with the values opened level
-// by level to the bottom, written as values. The bare reader and writer are
+// by level to the bottom, written as values (where opening them all is quick:
+// it costs the depth times the size). The bare reader and writer are
 // held to the same rules on any JSON value, also in the form that escapes
 // HTML characters.
 #include <cstddef>
@@ -25,6 +26,7 @@
 
 using namespace quellmarch;
 using quellmarch::test::openEveryLevel;
+using quellmarch::test::openingEveryLevelIsQuick;
 
 namespace {
 
@@ -56,9 +58,11 @@ std::string envelopeLine(std::string_view body) {
   if (!built.ok()) return {};
   const std::string line = formatResponse(built.value);
   require(formatResponse(checked.value) == line);
-  openEveryLevel(opened.value.data);
-  require(opened.value.data.checkedText() == nullptr || opened.value.data.kind() == JsonValue::Kind::kNull);
-  require(formatResponse(opened.value) == line);
+  if (openingEveryLevelIsQuick(body)) {
+    openEveryLevel(opened.value.data);
+    require(opened.value.data.checkedText() == nullptr || opened.value.data.kind() == JsonValue::Kind::kNull);
+    require(formatResponse(opened.value) == line);
+  }
   return line;
 }
 
@@ -94,9 +98,11 @@ void checkValue(std::string_view text) {
   // The profile's form, which also escapes <, > and &.
   constexpr JsonStyle kHtml{.escapeHtml = true};
   const std::string writtenHtml = writtenValue(checked, kHtml);
-  openEveryLevel(checked.value);
-  require(writtenValue(checked) == written);
-  require(writtenValue(checked, kHtml) == writtenHtml);
+  if (openingEveryLevelIsQuick(text)) {
+    openEveryLevel(checked.value);
+    require(writtenValue(checked) == written);
+    require(writtenValue(checked, kHtml) == writtenHtml);
+  }
 
   std::size_t end = 0;
   require(writtenValue(readFirstJsonValue(written, &end)) == written);

@@ -20,6 +20,7 @@
 
 using namespace quellmarch;
 using quellmarch::test::openEveryLevel;
+using quellmarch::test::openingEveryLevelIsQuick;
 
 namespace {
 
@@ -90,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded.ok()) return 0;
   const std::vector<std::string> lines = checkRows(decoded.value);
   require(checkRows(built.value) == lines);
-  openEveryLevel(built.value.data);
-  require(checkRows(built.value) == lines);
+  if (openingEveryLevelIsQuick(body)) {  // it costs the depth times the size
+    openEveryLevel(built.value.data);
+    require(checkRows(built.value) == lines);
+  }
   const Response& response = decoded.value;
   requireOneLine(strictSafeErrorMessage(response.error ? &*response.error : nullptr) + "\n");
   return 0;

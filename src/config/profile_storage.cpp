@@ -20,7 +20,7 @@ Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned file
   }
   const Result<std::string> target = followFinalLinks(path);
   if (!target.ok()) return target.error;
-  const Result<HeldLockFile> lock = takeLockFile(target.value + ".lock", fileMode);
+  const Result<HeldLockFile> lock = takeLockFile(target.value + ".lock", target.value);
   if (!lock.ok()) return lock.error;
   // Read again under the lock: a run that held it before may have changed it.
   const FileRead read = readProfileBytes(target.value);
@@ -28,6 +28,10 @@ Error rewriteFileLocked(const std::string& path, unsigned dirMode, unsigned file
   const Result<std::optional<std::string>> rewritten = rewrite(read);
   if (!rewritten.ok()) return rewritten.error;
   if (!rewritten.value) return Error();
+  // A file the reader refuses would leave its user nothing to read or change.
+  if (rewritten.value->size() > kMaxProfileBytes) {
+    return Error::make("write " + target.value + ": larger than " + std::to_string(kMaxProfileBytes) + " bytes");
+  }
   return replaceFile(target.value, *rewritten.value, fileMode);
 }
 

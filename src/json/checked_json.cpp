@@ -68,6 +68,9 @@ CheckedString scanCheckedString(std::string_view s, std::size_t pos) {
 
 namespace {
 
+/// The bytes of containers stepped over by this thread (see the header).
+thread_local std::size_t steppedContainerBytes = 0;
+
 /// Steps over the byte at `pos` of a checked container (a whole string at a
 /// quote), counting nesting in `depth`; gives the end of the container when
 /// that byte closed it, else npos.
@@ -94,6 +97,7 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
   if (first != '{' && first != '[') {
     return checked_walk::scalarEnd(s, pos);
   }
+  const std::size_t start = pos;
   std::size_t depth = 0;
   for (;;) {
     // Brackets and braces differ from each other's kind only in bit 0x20.
@@ -124,20 +128,30 @@ std::size_t skipCheckedValue(std::string_view s, std::size_t pos) {
         pos += 8;
       }
     }
-    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) return end;
+    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) {
+      steppedContainerBytes += end - start;
+      return end;
+    }
   }
 }
 
 /// The end of the object or array at `pos` when it closes within `limit`
 /// bytes, else npos.
 std::size_t skipContainerWithin(std::string_view s, std::size_t pos, std::size_t limit) {
+  const std::size_t start = pos;
   const std::size_t stop = std::min(s.size(), pos + limit);
   std::size_t depth = 0;
   while (pos < stop) {
-    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) return end;
+    if (const std::size_t end = stepInContainer(s, pos, depth); end != std::string_view::npos) {
+      steppedContainerBytes += end - start;
+      return end;
+    }
   }
+  steppedContainerBytes += pos - start;
   return std::string_view::npos;
 }
+
+std::size_t containerBytesSteppedOver() { return steppedContainerBytes; }
 
 std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos) {
   const std::string_view s = *document.text;
@@ -216,7 +230,8 @@ std::size_t forEachCheckedMember(std::string_view s, std::size_t offset, Visit v
 }  // namespace
 
 std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
-                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames) {
+                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames,
+                               std::size_t recordCursor) {
   const std::string_view s = *document.text;
   return forEachCheckedMember(s, offset, [&](std::size_t nameAt, const json_scan::CheckedString& name,
                                              std::size_t valueAt) {
@@ -229,8 +244,15 @@ std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offs
       const json_scan::CheckedString string = json_scan::scanCheckedString(s, valueAt);
       m.valueEnd = string.end;
       m.plainString = string.plainAscii;
+    } else if (s[valueAt] != '{' && s[valueAt] != '[') {
+      m.valueEnd = checked_walk::scalarEnd(s, valueAt);
     } else {
-      m.valueEnd = json_scan::skipCheckedValue(document, valueAt);
+      // The values are met in the order their records stand: a record is
+      // looked up first, in a step or two; a container without one is small
+      // (or beyond where the reader records), and is scanned.
+      const std::size_t found = json_scan::findRecordedContainer(document.containers, valueAt, recordCursor);
+      m.valueEnd = found != std::string_view::npos ? document.containers[found].end
+                                                   : json_scan::skipCheckedValue(s, valueAt);
     }
     members.push_back(m);
     return m.valueEnd;

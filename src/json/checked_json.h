@@ -31,9 +31,12 @@ struct CheckedMember {
 /// Appends the members of the checked object at `offset` to `members`, in
 /// the order sent, duplicates included. Names that needed decoding are kept
 /// in `decodedNames` (a deque: earlier names stay where they are). Returns
-/// the position after the closing brace.
+/// the position after the closing brace. `recordCursor` is an index of the
+/// document's records that no record of a container inside the object comes
+/// before (0 always is; see findRecordedContainer).
 std::size_t listCheckedMembers(const CheckedDocument& document, std::size_t offset,
-                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames);
+                               std::vector<CheckedMember>& members, std::deque<std::string>& decodedNames,
+                               std::size_t recordCursor = 0);
 
 /// Where the value starting at `pos` of a checked document ends.
 std::size_t checkedValueEnd(const CheckedDocument& document, std::size_t pos);
@@ -71,6 +74,10 @@ std::size_t skipCheckedValue(const CheckedDocument& document, std::size_t pos);
 /// The end of the object or array at `pos` of checked text when it closes
 /// within `limit` bytes, else npos.
 std::size_t skipContainerWithin(std::string_view s, std::size_t pos, std::size_t limit);
+/// The bytes of objects and arrays that the two scans above stepped over on
+/// this thread so far: what reading and writing an answer scanned more than
+/// once, or in vain, is counted here, and tests hold it to the answer's size.
+std::size_t containerBytesSteppedOver();
 /// True when a string's text between its quotes reads back as the same
 /// bytes: no escapes, and every byte part of a valid UTF-8 sequence.
 bool readsAsItself(std::string_view content);

@@ -107,9 +107,9 @@ bool nameBefore(std::uint64_t prefixA, std::string_view a, std::uint64_t prefixB
 constexpr std::size_t kListedObjectBytes = std::size_t{64} << 10;
 /// Members up to this size are moved as one fixed block.
 constexpr std::size_t kCopyBlockBytes = 32;
-static_assert(kListedObjectBytes >= json_scan::kRecordedElementBytes &&
-                  kListedObjectBytes >= json_scan::kRecordedContainerBytes,
-              "an object the reader did not record, when it records all it can, is written as sent");
+static_assert(kListedObjectBytes >= json_scan::kAlwaysRecordedBytes,
+              "the reader records every object of the listed size (of text within 4 GiB), so an object "
+              "without a record is written as sent");
 
 /// Writes checked text without building values. Containers are walked with
 /// an explicit stack of frames, so no depth the reader accepts can exhaust
@@ -274,8 +274,8 @@ bool CheckedWriter::listedFirst(std::size_t pos, bool insideSmall) {
   }
   const std::size_t found = json_scan::findRecordedContainer(containers, pos, recordCursor_);
   if (found != std::string_view::npos) return containers[found].end - pos >= kListedObjectBytes;
-  if (document_.allRecorded) return false;  // below the recorded sizes
-  // The reader could not record every container: see whether this one is small.
+  if (document_.allRecorded) return false;  // below the size the reader always records
+  // Text beyond 4 GiB, where the reader records nothing: see whether this one is small.
   return json_scan::skipContainerWithin(s_, pos, kListedObjectBytes) == std::string_view::npos;
 }
 
@@ -372,7 +372,9 @@ std::size_t CheckedWriter::openListedObject(std::size_t pos) {
               .decodedMark = decodedNames_.size(),
               .orderMark = order_.size(),
               .next = order_.size()};
-  frame.after = listCheckedMembers(document_, pos, listed_, decodedNames_);
+  // Just found by listedFirst, the object's own record is where the search
+  // for those of its values starts.
+  frame.after = listCheckedMembers(document_, pos, listed_, decodedNames_, recordCursor_);
   keys_.clear();
   for (std::size_t i = frame.memberMark; i < listed_.size(); ++i) {
     keys_.push_back(SortKey{namePrefix(listed_[i].name), static_cast<std::uint32_t>(i)});

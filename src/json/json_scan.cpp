@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,22 +116,118 @@ Error Reader::fail(std::string_view what) const {
   return Error::make(std::string(what) + " at offset " + std::to_string(pos_));
 }
 
+namespace {
+
+/// The records a check makes of its containers (json_scan.h). A container is
+/// given a place as it opens, so that places stand in the order containers
+/// start, and it is forgotten again when it closes small. Places beyond the
+/// room are taken from a second list, where only containers of
+/// kAlwaysRecordedBytes stay; a container closing small holds the last place
+/// of its list (everything inside it closed small too), so that list holds at
+/// most the open containers besides those kept. The two lists are merged by
+/// where their containers start when the check ends.
+class ContainerRecords {
+ public:
+  /// Where a container's record is, or kNone.
+  using Place = std::size_t;
+  static constexpr Place kNone = static_cast<Place>(-1);
+
+  ContainerRecords(std::vector<CheckedContainer>* kept, std::size_t textBytes) : kept_(kept) {
+    if (kept_ == nullptr) return;
+    room_ = textBytes / kTextBytesPerRecordedContainer;
+    kept_->reserve(kept_->size() + room_);
+    room_ += kept_->size();
+  }
+
+  Place open(std::size_t start) {
+    if (kept_ == nullptr || start >= kLastRecordable) return kNone;
+    if (kept_->size() < room_) {
+      kept_->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
+      return kept_->size() - 1;
+    }
+    if (!late_) late_.emplace();
+    late_->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
+    return kLate | (late_->size() - 1);
+  }
+
+  /// The container at `place` closed at `end`. It is kept when `large`, and
+  /// must be when `always`, which implies `large`.
+  void close(Place place, std::size_t end, bool large, bool always) {
+    if (kept_ == nullptr) return;
+    const bool late = place != kNone && (place & kLate) != 0;
+    const bool keep = late ? always : large;
+    if (keep && place != kNone && end <= kLastRecordable) {
+      (late ? (*late_)[place & ~kLate] : (*kept_)[place]).end = static_cast<std::uint32_t>(end);
+      return;
+    }
+    if (always) refused_ = true;
+    if (place == kNone) return;
+    if (late) {
+      forget(*late_, place & ~kLate);
+    } else {
+      forget(*kept_, place);
+    }
+  }
+
+  /// Merges the lists, without the records forgotten; gives whether every
+  /// container of kAlwaysRecordedBytes is there.
+  bool finish() {
+    if (kept_ == nullptr || (!late_ && forgotten_ == 0)) return !refused_;
+    const auto forgotten = [](const CheckedContainer& c) { return c.end == 0; };
+    if (!late_) {
+      kept_->erase(std::remove_if(kept_->begin(), kept_->end(), forgotten), kept_->end());
+      kept_->shrink_to_fit();  // the memory the forgotten records took is given back
+      return !refused_;
+    }
+    std::vector<CheckedContainer> merged;
+    merged.reserve(kept_->size() + late_->size() - forgotten_);
+    auto early = kept_->cbegin();
+    auto late = late_->cbegin();
+    while (early != kept_->cend() || late != late_->cend()) {
+      const bool takeLate = early == kept_->cend() || (late != late_->cend() && late->start < early->start);
+      const CheckedContainer& next = takeLate ? *late++ : *early++;
+      if (!forgotten(next)) merged.push_back(next);
+    }
+    kept_->swap(merged);  // the room left unused and the forgotten records are given back
+    late_.reset();
+    return !refused_;
+  }
+
+ private:
+  static constexpr std::size_t kLastRecordable = std::numeric_limits<std::uint32_t>::max();
+  static constexpr Place kLate = Place{1} << (sizeof(Place) * 8 - 1);
+
+  /// The last place is given back; a place before it holds a container with
+  /// records inside, and is left out when the lists are merged.
+  template <typename List>
+  void forget(List& list, std::size_t place) {
+    if (place + 1 == list.size()) {
+      list.pop_back();
+    } else {
+      list[place].end = 0;
+      ++forgotten_;
+    }
+  }
+
+  std::vector<CheckedContainer>* kept_;
+  std::size_t room_ = 0;
+  /// Made when the room is used up; in pieces, so that growing it never
+  /// holds two copies.
+  std::optional<std::deque<CheckedContainer>> late_;
+  std::size_t forgotten_ = 0;
+  bool refused_ = false;  ///< a container of kAlwaysRecordedBytes was not recorded (text beyond 4 GiB)
+};
+
+}  // namespace
+
 Error Reader::checkValue(std::vector<CheckedContainer>* containers, bool* allRecorded) {
-  constexpr std::size_t kNotRecorded = static_cast<std::size_t>(-1);
-  constexpr std::size_t kLastRecordable = std::numeric_limits<std::uint32_t>::max();
   struct Open {
     bool isObject;
+    bool element;  ///< it is an element of an array
     std::size_t start;
-    std::size_t record;      ///< its place in `containers`, or kNotRecorded
-    std::size_t recordFrom;  ///< the size from which it stays recorded
+    ContainerRecords::Place record;
   };
-  std::size_t room = 0, dropped = 0;
-  bool refused = false;  // a container was not recorded for want of room or of a 32-bit position
-  if (containers != nullptr) {
-    room = (s_.size() - pos_) / kTextBytesPerRecordedContainer;
-    containers->reserve(containers->size() + room);
-    room += containers->size();
-  }
+  ContainerRecords records(containers, s_.size() - pos_);
   std::vector<Open> open;
   for (;;) {
     // A value starts here.
@@ -143,17 +241,8 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers, bool* allRec
       ++pos_;
       skipSpace();
       if (!consume(isObject ? '}' : ']')) {
-        // Every container is recorded as it opens, in the order containers
-        // start, and forgotten again when it closes small.
-        std::size_t record = kNotRecorded;
-        if (containers != nullptr && containers->size() < room && start < kLastRecordable) {
-          record = containers->size();
-          containers->push_back(CheckedContainer{static_cast<std::uint32_t>(start), 0});
-        } else if (containers != nullptr) {
-          refused = true;
-        }
         const bool element = !open.empty() && !open.back().isObject;
-        open.push_back(Open{isObject, start, record, element ? kRecordedElementBytes : kRecordedContainerBytes});
+        open.push_back(Open{isObject, element, start, records.open(start)});
         if (isObject) {
           if (Error e = checkMemberName(); e.failed()) return e;
         }
@@ -177,40 +266,26 @@ Error Reader::checkValue(std::vector<CheckedContainer>* containers, bool* allRec
     // follows.
     for (;;) {
       if (open.empty()) break;
-      const bool isObject = open.back().isObject;
+      const Open& top = open.back();
       skipSpace();
       if (consume(',')) {
-        if (isObject) {
+        if (top.isObject) {
           if (Error e = checkMemberName(); e.failed()) return e;
         }
         break;  // the next member or element
       }
-      if (!consume(isObject ? '}' : ']')) return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
-      if (const std::size_t record = open.back().record; record != kNotRecorded) {
-        const bool large = pos_ - open.back().start >= open.back().recordFrom;
-        if (large && pos_ > kLastRecordable) refused = true;
-        if (large && pos_ <= kLastRecordable) {
-          (*containers)[record].end = static_cast<std::uint32_t>(pos_);
-        } else if (record + 1 == containers->size()) {
-          containers->pop_back();
-        } else {
-          // Values inside it stay recorded (members of an element not kept):
-          // its own record is dropped at the end.
-          (*containers)[record].end = 0;
-          ++dropped;
-        }
+      if (!consume(top.isObject ? '}' : ']')) {
+        return fail(top.isObject ? "expected ',' or '}'" : "expected ',' or ']'");
       }
+      const std::size_t size = pos_ - top.start;
+      records.close(top.record, pos_, size >= (top.element ? kRecordedElementBytes : kRecordedContainerBytes),
+                    size >= kAlwaysRecordedBytes && (top.isObject || !top.element));
       open.pop_back();
     }
     if (open.empty()) break;
   }
-  if (allRecorded != nullptr) *allRecorded = !refused;
-  if (dropped > 0) {
-    containers->erase(std::remove_if(containers->begin(), containers->end(),
-                                     [](const CheckedContainer& c) { return c.end == 0; }),
-                      containers->end());
-    containers->shrink_to_fit();  // the memory the dropped records took is given back
-  }
+  const bool everyLargeRecorded = records.finish();
+  if (allRecorded != nullptr) *allRecorded = everyLargeRecorded;
   return {};
 }
 

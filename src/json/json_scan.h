@@ -33,6 +33,13 @@ constexpr std::size_t kRecordedElementBytes = std::size_t{64} << 10;
 // At most one container is recorded per this many bytes of text, which bounds
 // the record at an eighth of the text's size.
 constexpr std::size_t kTextBytesPerRecordedContainer = 64;
+// Objects, and containers that are a member's value, from this size on are
+// recorded even when that room is used up: the writer lists such an object's
+// members first, and without their records every level of a deeply nested
+// answer would be scanned again by each level around it, which costs time in
+// step with the depth times the size. Containers of this size, at most
+// 10,000 deep, take less room than their text.
+constexpr std::size_t kAlwaysRecordedBytes = kRecordedElementBytes;
 
 /// Strings are most of an answer; where the machine has 16-byte vectors
 /// their plain runs are searched 16 bytes at a time.
@@ -60,8 +67,9 @@ class Reader {
 
   /// Checks the value at the position, containers included, and moves past it.
   /// When `containers` is given, the objects and arrays of the sizes above
-  /// are added to it in the order they start, and `allRecorded` tells
-  /// whether every one of them is there.
+  /// are added to it in the order they start, as many as the room allows and
+  /// every one of kAlwaysRecordedBytes; `allRecorded` tells whether each of
+  /// the latter is there (only text beyond 4 GiB has some missing).
   Error checkValue(std::vector<CheckedContainer>* containers = nullptr, bool* allRecorded = nullptr);
 
   /// Reads the string whose opening quote is at the position: escapes

@@ -43,12 +43,14 @@ struct CheckedDocument {
   std::shared_ptr<const std::string> text;
   /// Where the objects and arrays that are not small start and end, in the
   /// order they start: stepping over one (to list the members of the object
-  /// that holds it, or to open it) then needs no second scan of it. Any
+  /// that holds it, or to open it) then needs no second scan of it. A
   /// container may be missing (small ones, those of text beyond 4 GiB, and
-  /// more than the reader keeps room for); then it is scanned.
+  /// those of middling size beyond the room the reader keeps for them); then
+  /// it is scanned.
   std::vector<CheckedContainer> containers;
-  /// Every container from the recorded sizes on is in `containers`, so one
-  /// missing from it is known to be small.
+  /// Every object, and every container that is a member's value, from 64 KiB
+  /// on is in `containers` (json_scan.h), so one of these missing from it is
+  /// known to be smaller. Only text beyond 4 GiB leaves some out.
   bool allRecorded = false;
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/descriptor_io.h"
+#include "platform/file_owner.h"
 #include "platform/file_paths.h"
 #include "platform/owned_fd.h"
 
@@ -105,12 +106,9 @@ Error replaceFile(const std::string& path, std::string_view bytes, unsigned newF
   if (const int err = temp.create(path, newFileMode); err != 0) return pathError("create", path, err);
   if (const int err = writeAll(temp.fd(), bytes); err != 0) return pathError("write", path, err);
   if (old) {
-    // Only root, or the owner giving the file to one of its own groups, may
-    // do this; anyone else's replacement is their own file.
-    struct stat made {};
-    if (::fstat(temp.fd(), &made) == 0 && (made.st_uid != old->st_uid || made.st_gid != old->st_gid)) {
-      (void)::fchown(temp.fd(), old->st_uid, old->st_gid);
-    }
+    // Anyone but root makes a replacement of their own; a member of the old
+    // file's group still keeps the group, so the other members keep access.
+    takeOwnerAndGroup(temp.fd(), old->st_uid, old->st_gid);
     if (::fchmod(temp.fd(), old->st_mode & 07777) != 0) return pathError("chmod", path, errno);
   }
   if (::fsync(temp.fd()) != 0) return pathError("sync", path, errno);

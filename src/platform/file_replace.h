@@ -13,7 +13,8 @@ namespace quellmarch {
 
 /// Replaces the regular file at `path` (or makes it, with `newFileMode`
 /// under the file-creation mask, when missing) with `bytes`. An existing file
-/// keeps its permission bits and, where this process may set it, its owner.
+/// keeps its permission bits and, as far as this process may set them
+/// (takeOwnerAndGroup), its owner and group.
 /// `path` itself is replaced: follow links first (followFinalLinks) to
 /// replace their target. A path naming anything but a regular file fails with
 /// "replace <path>: not a regular file" and nothing is written. Any failure

@@ -6,6 +6,7 @@
 #include "fake_api/fake_api_server.h"
 #include "support/agent_query_texts.h"
 #include "support/expected_envelopes.h"
+#include "support/fifo_reader.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -293,6 +294,58 @@ TEST_F(AgentQueryEndToEnd, AFifoOrADeviceAtTheOutputPathIsNeverWaitedOnOrChanged
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kReceived + "metadata: rows_displayed=0 row_count=1\n");
   EXPECT_EQ(permissionBits(device), 0666u);
+}
+
+TEST_F(AgentQueryEndToEnd, OnlyAFileOrFifoOfTheUsersOwnGetsTheAnswer) {
+  const std::string raw = "{\"ok\":true,\"data\":{\"rows\":[{\"email\":\"a@example.test\"}],\"row_count\":1}}";
+  answer("POST", "/api/cli/query/sql", 200, raw);
+  // A folder the other user can traverse, not open to all for writing: the
+  // kernel's protection of shared sticky folders does not refuse first.
+  TempDir shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 0711), 0);
+  auto query = [&](const std::string& path) {
+    return run({"query", "sql", "--agent-output-file", path, "--sql-text", "SELECT email", "--json",
+                kNoSensitiveOutput});
+  };
+  const std::string written = kReceived + "metadata: rows_displayed=0 row_count=1\n";
+  const std::string refused = "Failed to write agent output file.\n";
+
+  // The other user's FIFO, read by the other user: nothing reaches it.
+  const std::string theirFifo = shared.path() + "/their-fifo.json";
+  ASSERT_EQ(::mkfifo(theirFifo.c_str(), 0644), 0);
+  ASSERT_EQ(::chown(theirFifo.c_str(), kNobody, kNobody), 0);
+  FifoReader theirReader(theirFifo, kNobody);
+  ProcessResult r = query(theirFifo);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, refused);
+  EXPECT_EQ(theirReader.take(), "");
+
+  // The other user's file, open to all: it keeps its bytes and its bits.
+  const std::string theirFile = shared.write("their-file.json", "the other user's bytes");
+  ASSERT_EQ(::chmod(theirFile.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(theirFile.c_str(), kNobody, kNobody), 0);
+  r = query(theirFile);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, refused);
+  EXPECT_EQ(shared.read("their-file.json"), "the other user's bytes");
+  EXPECT_EQ(permissionBits(theirFile), 0666u);
+
+  // The user's own FIFO with a reader, and the user's own file, as before.
+  const std::string ownFifo = shared.path() + "/own-fifo.json";
+  ASSERT_EQ(::mkfifo(ownFifo.c_str(), 0600), 0);
+  FifoReader ownReader(ownFifo, ::geteuid());
+  r = query(ownFifo);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, written);
+  EXPECT_EQ(ownReader.take(), raw);
+
+  const std::string ownFile = shared.write("own-file.json", "an older and longer answer that must go away");
+  ASSERT_EQ(::chmod(ownFile.c_str(), 0666), 0);
+  r = query(ownFile);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, written);
+  EXPECT_EQ(shared.read("own-file.json"), raw);
+  EXPECT_EQ(permissionBits(ownFile), 0600u);
 }
 
 TEST_F(AgentQueryEndToEnd, FailuresFromTheServerAreOneLine) {

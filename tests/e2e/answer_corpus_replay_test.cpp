@@ -75,8 +75,14 @@ TEST(AnswerCorpusEndToEnd, EveryPrintedLineIsStrictJsonAndReadsBackUnchanged) {
     EXPECT_EQ(runMe(line, name + " served back"), line) << name;
     printed += line;
 
-    // Two entries with known lines show the answers really reach the client.
-    if (name == "full") {
+    // Entries with known lines show the answers really reach the client.
+    if (name == "deep-chain") {
+      // Objects 8,000 deep around a long string come out as sent.
+      std::string chain;
+      for (int i = 0; i < 8000; ++i) chain += "{\"a\":";
+      chain += "\"" + std::string(70000, 'x') + "\"" + std::string(8000, '}');
+      EXPECT_TRUE(line.ends_with(",\"data\":" + chain + R"(,"meta":{"command":"","truncated":false},"error":null})" "\n"));
+    } else if (name == "full") {
       EXPECT_EQ(line,
                 "{\"ok\":true,\"instructions\":\"i\",\"data\":{\"n\":1},\"meta\":{\"command\":\"c\","
                 "\"truncated\":true,\"request_id\":\"r\"},\"error\":null}\n");

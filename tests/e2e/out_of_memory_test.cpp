@@ -20,26 +20,36 @@ namespace quellmarch::test {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kPage = 4096;
 /// Room above what a run needs: enough for any ordinary run, far too little
 /// for a file that never ends.
 constexpr std::size_t kRoom = 64 * kMiB;
+
+/// Whether this very binary runs `args` to status 0 under a cap of `capBytes`.
+bool runsUnder(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+               std::size_t capBytes) {
+  return runClientWithMemoryCap(args, env, capBytes).exitCode == 0;
+}
+
+/// The smallest address-space cap, to the `unit`, above `fails` and at most
+/// `runs` (both multiples of it; `runs` is known to be enough), under which
+/// this very binary runs `args` to status 0.
+std::size_t smallestCapBetween(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                               std::size_t fails, std::size_t runs, std::size_t unit) {
+  while (runs - fails > unit) {
+    const std::size_t middle = fails + (runs - fails) / unit / 2 * unit;
+    (runsUnder(args, env, middle) ? runs : fails) = middle;
+  }
+  return runs;
+}
 
 /// The smallest address-space cap, to the MiB, under which this very binary
 /// runs `args` to status 0: what its libc, allocator and libraries take with
 /// this build. Every cap below is measured from it, so none holds only for the
 /// footprint of one build. 0 when even 1 GiB is too little.
 std::size_t smallestCapFor(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  auto runsUnder = [&](std::size_t mebibytes) {
-    return runClientWithMemoryCap(args, env, mebibytes * kMiB).exitCode == 0;
-  };
-  std::size_t fails = 0;
-  std::size_t runs = 1024;
-  if (!runsUnder(runs)) return 0;
-  while (runs - fails > 1) {
-    const std::size_t middle = fails + (runs - fails) / 2;
-    (runsUnder(middle) ? runs : fails) = middle;
-  }
-  return runs * kMiB;
+  if (!runsUnder(args, env, 1024 * kMiB)) return 0;
+  return smallestCapBetween(args, env, 0, 1024 * kMiB, kMiB);
 }
 
 class OutOfMemory : public ::testing::Test {
@@ -47,15 +57,40 @@ class OutOfMemory : public ::testing::Test {
   void SetUp() override {
     if (!kMemoryCapUsable) GTEST_SKIP() << "a sanitizer build cannot run under an address-space cap";
     env_ = cleanEnvironment(home_.path());
-    const std::size_t startUp = smallestCapFor({"version"}, env_);
-    ASSERT_NE(startUp, 0u) << "the client does not start under a 1 GiB cap";
-    cap_ = startUp + kRoom;
+    startUp_ = smallestCapFor({"version"}, env_);
+    ASSERT_NE(startUp_, 0u) << "the client does not start under a 1 GiB cap";
+    cap_ = startUp_ + kRoom;
   }
 
   TempDir home_;
   std::map<std::string, std::string> env_;
-  std::size_t cap_ = 0;  ///< room for any ordinary run of the client
+  std::size_t startUp_ = 0;  ///< what `version` needs, to the MiB
+  std::size_t cap_ = 0;      ///< room for any ordinary run of the client
 };
+
+TEST_F(OutOfMemory, RunningOutBeforeAnyCommandEndsWithStatusOneNeverAnAbort) {
+  // Below what start-up needs, start-up itself runs out: first in the
+  // program's static initialisers, where no catch can help and std::terminate
+  // is called (an abort, unless the program has put its own handler in place
+  // before them), and further down in the loader, which cannot map the
+  // libraries and ends the run with its own status. The allocator grows its
+  // heap by 128 KiB beyond what is asked, so the caps under which the
+  // initialisers run out span at least that much: steps of 32 KiB cannot
+  // step over them.
+  constexpr int kLoaderFailed = 127;
+  constexpr std::size_t kStep = 8 * kPage;
+  const std::size_t startUp = smallestCapBetween({"version"}, env_, startUp_ - kMiB, startUp_, kPage);
+  bool loaderReached = false;
+  for (std::size_t cap = startUp - kPage; cap + kMiB > startUp && !loaderReached; cap -= kStep) {
+    const ProcessResult r = runClientWithMemoryCap({"version"}, env_, cap);
+    loaderReached = r.exitCode == kLoaderFailed;
+    if (loaderReached) break;
+    // A library's own initialiser may complain on standard error first.
+    ASSERT_EQ(r.exitCode, 1) << (startUp - cap) / kPage << " pages below start-up: " << r.err;
+    ASSERT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(loaderReached) << "the loader still ran 1 MiB below start-up";
+}
 
 TEST_F(OutOfMemory, AProfileThatNeverEndsIsNotReadWhole) {
   // A zero device (1,5) of the test's own: it never ends.

@@ -10,6 +10,10 @@ line per fault and exits 1 when there is any.
 import json
 import sys
 
+# The client writes answers up to 10,000 levels deep; Python's reader and the
+# walk below take a level of recursion for each.
+sys.setrecursionlimit(50000)
+
 
 class Refused(Exception):
     pass

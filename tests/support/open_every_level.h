@@ -2,6 +2,9 @@
 // (checked text, and values) to the same output bytes.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "json/json_value.h"
@@ -28,6 +31,30 @@ inline void openEveryLevel(const JsonValue& root) {
       case JsonValue::Kind::kNull: break;
     }
   }
+}
+
+/// Whether openEveryLevel stays quick on the value of JSON text `text`.
+/// Opening a level steps over every value inside it that the reader did not
+/// record, so opening them all costs up to the depth times the size: a fuzzed
+/// answer 10,000 levels deep would take minutes. The program itself opens
+/// only the levels it needs, and writes without opening any.
+inline bool openingEveryLevelIsQuick(std::string_view text) {
+  constexpr std::size_t kMostBytesSteppedOver = std::size_t{4} << 20;
+  std::size_t depth = 0, deepest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':
+        // To the closing quote: a backslash's next byte is never one.
+        for (++i; i < text.size() && text[i] != '"'; ++i) i += text[i] == '\\' ? 1 : 0;
+        break;
+      case '{':
+      case '[': deepest = std::max(deepest, ++depth); break;
+      case '}':
+      case ']': depth -= depth > 0 ? 1 : 0; break;
+      default: break;
+    }
+  }
+  return deepest * text.size() <= kMostBytesSteppedOver;
 }
 
 }  // namespace quellmarch::test

@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "agent_query/agent_output_file.h"
 #include "agent_query/agent_query_options.h"
 #include "agent_query/sql_payload.h"
 #include "support/scoped_stdin.h"
 #include "support/agent_query_texts.h"
+#include "support/fifo_reader.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
@@ -388,6 +396,109 @@ TEST(AgentOutputFile, AFifoWithoutAReaderFailsAtOnceAndOneWithAReaderGetsTheByte
   ::close(reader);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "{\"ok\":true}");
   EXPECT_EQ(permissionBits(fifo), 0644u);
+}
+
+TEST(AgentOutputFile, OnlyAFileOrFifoOfTheUsersOwnIsWritten) {
+  // A folder that the other user can traverse but that is not open to all
+  // for writing, so the kernel's own protection of shared sticky folders
+  // cannot refuse the open first: what is seen is the client's own check.
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  const uid_t self = ::geteuid();
+  const std::string answer = "{\"ok\":true,\"data\":{\"rows\":[{\"email\":\"a@example.test\"}]}}";
+  for (const uid_t owner : {self, kNobody}) {
+    SCOPED_TRACE("owner " + std::to_string(owner));
+    const bool own = owner == self;
+
+    // The other user reads at the far end in both cases.
+    const std::string fifo = dir.path() + "/fifo-" + std::to_string(owner) + ".json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(fifo.c_str(), owner, owner), 0);
+    FifoReader reader(fifo, kNobody);
+    EXPECT_EQ(writeAgentOutputFile(fifo, answer).failed(), !own);
+    EXPECT_EQ(reader.take(), own ? answer : "");
+    EXPECT_EQ(permissionBits(fifo), 0644u);
+
+    // A file planted open to all, with rows of the other user's choosing.
+    const std::string file = dir.write("file-" + std::to_string(owner) + ".json", "kept: the planted bytes");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+    EXPECT_EQ(writeAgentOutputFile(file, answer).failed(), !own);
+    EXPECT_EQ(dir.read("file-" + std::to_string(owner) + ".json"), own ? answer : "kept: the planted bytes");
+    EXPECT_EQ(permissionBits(file), own ? 0600u : 0666u);
+
+    for (const std::string& path : {fifo, file}) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_uid, owner) << path;
+    }
+  }
+}
+
+TEST(AgentOutputFile, ABlockDeviceIsRefused) {
+  // Nodes of the test's own for the loop devices' control and for a loop
+  // device that nothing is bound to: it opens, holds nothing and is no one's.
+  // The kernel's fixed numbers: loop-control is misc (10) minor 237, and loop
+  // devices have major 7.
+  constexpr unsigned kLoopControlMinor = 237;
+  constexpr unsigned kLoopMajor = 7;
+  TempDir dir;
+  const std::string control = dir.path() + "/loop-control";
+  ASSERT_EQ(::mknod(control.c_str(), S_IFCHR | 0600, ::makedev(10, kLoopControlMinor)), 0);
+  const int controlFd = ::open(control.c_str(), O_RDWR | O_CLOEXEC);
+  if (controlFd < 0) GTEST_SKIP() << "no loop devices here: " << std::strerror(errno);
+  const int minor = ::ioctl(controlFd, LOOP_CTL_GET_FREE);
+  ::close(controlFd);
+  ASSERT_GE(minor, 0) << std::strerror(errno);
+  const std::string device = dir.path() + "/disk";
+  ASSERT_EQ(::mknod(device.c_str(), S_IFBLK | 0644, ::makedev(kLoopMajor, static_cast<unsigned>(minor))), 0);
+  const int probe = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0) << std::strerror(errno);
+  ::close(probe);
+
+  // An empty answer would need no write at all, so only the check refuses
+  // it; a device of no size would refuse any bytes by itself.
+  EXPECT_TRUE(writeAgentOutputFile(device, "").failed());
+  EXPECT_TRUE(writeAgentOutputFile(device, "{\"ok\":true}").failed());
+  EXPECT_EQ(permissionBits(device), 0644u);
+}
+
+TEST(AgentOutputFile, AFifoWhoseReaderLagsGetsALargeAnswerWhole) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/answer.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  std::string answer(static_cast<std::size_t>(capacity) * 4 + 7, '\0');
+  for (std::size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>('a' + i % 23);
+
+  std::atomic<bool> done{false};
+  Error result;
+  std::thread writer([&] {
+    result = writeAgentOutputFile(fifo, answer);
+    done = true;
+  });
+  // The reader takes nothing until the writer has filled the FIFO (or given
+  // up): the writer outruns it however fast the machine is.
+  int queued = 0;
+  while (!done && ::ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
+  std::string received;
+  char buffer[65536];
+  for (ssize_t n = 0; (n = ::read(reader, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  writer.join();
+  ::close(reader);
+  EXPECT_FALSE(result.failed()) << result.text();
+  EXPECT_EQ(received.size(), answer.size());
+  EXPECT_TRUE(received == answer);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ std::string writtenFromText(const std::string& json, JsonStyle style = {}) {
 }
 
 /// The same text as a document whose reader recorded no container and says
-/// so, as when it ran out of room for records.
+/// so, as for text beyond 4 GiB: the writer then measures each object by a
+/// bounded scan. (Past the room for records of middling size, the reader
+/// still records every large object; CheckedWriterDeepNesting holds it to that.)
 std::string writtenWithoutRecords(const std::string& json) {
   auto document = std::make_shared<CheckedDocument>();
   document->text = std::make_shared<const std::string>(json);

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "json/json_reader.h"
+#include "support/nested_text.h"
 #include "support/open_every_level.h"
 
 namespace quellmarch {
 namespace {
+
+using test::nest;
 
 struct Job {
   JsonValue value;
@@ -38,14 +41,6 @@ bool destroyOnSmallStack(JsonValue value) {
   if (!started) return false;
   pthread_join(thread, nullptr);
   return job.done;
-}
-
-std::string nest(const std::string& open, const std::string& inner, const std::string& close, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i) text += open;
-  text += inner;
-  for (int i = 0; i < times; ++i) text += close;
-  return text;
 }
 
 /// The same shapes `levels` deep: one container per level, or two when a

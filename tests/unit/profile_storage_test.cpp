@@ -225,6 +225,33 @@ TEST(ProfileStorageLock, AFileReplacedWhileWaitingIsReadAgain) {
   EXPECT_EQ(dir.read("config.json"), "edited+change");
 }
 
+TEST(ProfileStorageLock, ALockFileReplacedWhileWaitingIsTakenAtItsNewName) {
+  TempDir dir;
+  const std::string path = dir.write("config.json", "a");
+  const std::string lock = path + ".lock";
+  HeldLock firstRun(lock, kExclusive);
+  // The lock file that will be renamed over the first, already held by a run
+  // that comes later.
+  const std::string fresh = dir.write("fresh.lock", "");
+  HeldLock laterRun(fresh, kExclusive);
+  const WaitLimit endless(kEndlessWait);
+  const LockWatch watchFirst(lock);
+  const LockWatch watchLater(fresh);
+  BackgroundRun waiting([&] { EXPECT_FALSE(rewriteFileLocked(path, 0700, 0600, append("+waiting")).failed()); });
+  const bool waitedForTheFirst = waiting.waitsForTheLock(watchFirst);
+  EXPECT_EQ(std::rename(fresh.c_str(), lock.c_str()), 0);
+  // The old lock file, once let go, guards nothing: the waiting run must
+  // take the one now at the path, and wait for the later run there.
+  firstRun.release();
+  const bool waitedForTheLater = waiting.waitsForTheLock(watchLater);
+  dir.write("config.json", "a+later");  // the later run's change, made under its lock
+  laterRun.release();
+  waiting.join();
+  EXPECT_TRUE(waitedForTheFirst);
+  EXPECT_TRUE(waitedForTheLater);
+  EXPECT_EQ(dir.read("config.json"), "a+later+waiting");
+}
+
 TEST(ProfileStorageLock, WithoutLockSupportFilesAreStillReadAndWritten) {
   TempDir dir;
   const std::string path = dir.write("config.json", "a");

@@ -54,6 +54,8 @@ TEST(Logout, AnswersEachOutcome) {
        "", 0},
       {"withheld, and the store is denied", "qmt_old_token", kErrKeychainAccessDenied, true, {}, 0, "", 0,
        kNotSignedIn, "null", true, "qmt_old_token", 0},
+      {"withheld, and the store itself finds it malformed", "qmt token", kErrTokenEmptyOrMalformed, true, {}, 0, "",
+       0, kNotSignedIn, "null", true, "", 1},
       {"revoked and deleted", "qmt_old_token", {}, false, {}, 200, R"({"ok":true,"data":{"revoked":true}})", 0,
        kRevoked, "null", true, "", 1},
       {"revoked, the delete finds nothing", "qmt_old_token", {}, false, kErrTokenNotFound, 200,
