@@ -63,9 +63,11 @@ constexpr bool isOneByteBreak(unsigned char c) {
 }
 
 /// The lead bytes of the breaks of more than one byte: U+0085 (C2 85), and
-/// U+2028 and U+2029 (E2 80 A8, E2 80 A9).
+/// U+2028 and U+2029 (E2 80 A8, E2 80 A9). They differ in one bit only, so
+/// with that bit set both read as the second, and no other byte does.
 constexpr unsigned char kNextLineLead = 0xC2;
 constexpr unsigned char kSeparatorLead = 0xE2;
+constexpr unsigned char kLeadsBit = kNextLineLead ^ kSeparatorLead;
 
 /// How many bytes of the break at `text[i]` there are, 0 for none.
 std::size_t breakSizeAt(std::string_view text, std::size_t i) {
@@ -86,18 +88,28 @@ constexpr bool mayStartBreak(unsigned char c) { return c < 0x1F || c == kNextLin
 /// the end of `text`.
 std::size_t nextPossibleBreak(std::string_view text, std::size_t i) {
   // Most text has no breaks (in an answer they come only from escapes): it
-  // is looked at a word at a time. Non-ASCII text such as Hangul is passed
-  // over too: only two lead bytes can start a break.
+  // is looked at many bytes at a time. Non-ASCII text such as Hangul is
+  // passed over too: only two lead bytes can start a break.
+  const char* const data = text.data();
+  if constexpr (byte_scan::kWideUsable) {
+    for (; i + byte_scan::kWideBytes <= text.size(); i += byte_scan::kWideBytes) {
+      const byte_scan::Wide bytes = byte_scan::loadWide(data + i);
+      const unsigned marks = byte_scan::wideMarks(
+          byte_scan::either(byte_scan::wideAtMost(bytes, 0x1E),
+                            byte_scan::wideEqualTo(byte_scan::wideWithBits(bytes, kLeadsBit), kSeparatorLead)));
+      if (marks != 0) return i + byte_scan::firstWideMarked(marks);
+    }
+  }
   if constexpr (byte_scan::kUsable) {
     for (; i + 8 <= text.size(); i += 8) {
-      const std::uint64_t word = byte_scan::load(text.data() + i);
-      const std::uint64_t marks = byte_scan::below(word, 0x1F) | byte_scan::equalTo(word, kNextLineLead) |
-                                  byte_scan::equalTo(word, kSeparatorLead);
-      // The lowest mark of each is reliable, so the lowest of all is.
+      const std::uint64_t word = byte_scan::load(data + i);
+      // The lowest mark of each is reliable, so the lowest of both is.
+      const std::uint64_t marks =
+          byte_scan::below(word, 0x1F) | byte_scan::equalTo(word | byte_scan::kOnes * kLeadsBit, kSeparatorLead);
       if (marks != 0) return i + byte_scan::firstMarked(marks);
     }
   }
-  while (i < text.size() && !mayStartBreak(static_cast<unsigned char>(text[i]))) ++i;
+  while (i < text.size() && !mayStartBreak(static_cast<unsigned char>(data[i]))) ++i;
   return i;
 }
 
@@ -108,10 +120,7 @@ void flattenStrictText(std::string& text, std::size_t from) {
   // three bytes gave up; text without such breaks moves nothing.
   std::size_t kept = from;     // the flat text so far ends here
   std::size_t pending = from;  // bytes from here up to `i` are kept and not yet moved
-  std::size_t i = from;
-  for (;;) {
-    i = nextPossibleBreak(text, i);
-    if (i == text.size()) break;
+  for (std::size_t i = nextPossibleBreak(text, from); i < text.size(); i = nextPossibleBreak(text, i)) {
     const std::size_t size = breakSizeAt(text, i);
     if (size == 0) {
       ++i;
@@ -123,7 +132,8 @@ void flattenStrictText(std::string& text, std::size_t from) {
     i += size;
     pending = i;
   }
-  if (kept != pending) std::memmove(text.data() + kept, text.data() + pending, text.size() - pending);
+  if (kept == pending) return;
+  std::memmove(text.data() + kept, text.data() + pending, text.size() - pending);
   text.resize(kept + (text.size() - pending));
 }
 
