@@ -1,8 +1,8 @@
 // Server answers through the strict Agent Query printer. Whatever the answer
-// holds, the user sees whole lines only: each write is one line, the table's
-// lines all have the same number of fields, no sensitive column shows, the
-// last line is the metadata line with the number of rows, and a failure is
-// one line.
+// holds, the user sees whole lines only, whatever splits them into lines:
+// each write is one line, the table's lines all have the same number of
+// fields, no sensitive column shows, the last line is the metadata line with
+// the number of rows, and a failure is one line.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,12 +35,20 @@ class LineRecorder final : public Writer {
   std::vector<std::string> writes;
 };
 
-/// One line: a single line feed at the end, no carriage return, valid UTF-8.
+/// What readers of lines may take for a line end, besides the line feed:
+/// carriage return, vertical tab, form feed, U+001C to U+001E, U+0085,
+/// U+2028 and U+2029.
+constexpr std::string_view kOtherLineBreaks[] = {"\r",           "\v",           "\f",          "\x1c",
+                                                 "\x1d",         "\x1e",         "\xc2\x85",    "\xe2\x80\xa8",
+                                                 "\xe2\x80\xa9"};
+
+/// One line: a single line feed at the end, no other line break, valid UTF-8.
 void requireOneLine(std::string_view line) {
   require(!line.empty() && line.back() == '\n');
   require(line.find('\n') == line.size() - 1);
-  require(line.find('\r') == std::string_view::npos);
   require(test::isValidUtf8(line));
+  // In valid UTF-8 a match of a break's bytes is that break.
+  for (std::string_view lineBreak : kOtherLineBreaks) require(line.find(lineBreak) == std::string_view::npos);
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "json/json_writer.h"
 #include "platform/byte_scan.h"
@@ -53,26 +55,86 @@ bool isStrictSensitiveColumn(std::string_view name) {
 
 namespace {
 
-bool isBreak(char c) { return c == '\t' || c == '\r' || c == '\n'; }
+/// The one-byte characters that readers of lines take for a line end or a
+/// field break: tab, line feed, vertical tab, form feed, carriage return and
+/// the file, group and record separators (U+001C to U+001E).
+constexpr bool isOneByteBreak(unsigned char c) {
+  return (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1E);
+}
+
+/// The lead bytes of the breaks of more than one byte: U+0085 (C2 85), and
+/// U+2028 and U+2029 (E2 80 A8, E2 80 A9). They differ in one bit only, so
+/// with that bit set both read as the second, and no other byte does.
+constexpr unsigned char kNextLineLead = 0xC2;
+constexpr unsigned char kSeparatorLead = 0xE2;
+constexpr unsigned char kLeadsBit = kNextLineLead ^ kSeparatorLead;
+
+/// How many bytes of the break at `text[i]` there are, 0 for none.
+std::size_t breakSizeAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  if (isOneByteBreak(c)) return 1;
+  if (c == kNextLineLead) return i + 1 < text.size() && byte(i + 1) == 0x85 ? 2 : 0;
+  if (c == kSeparatorLead) {
+    return i + 2 < text.size() && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9) ? 3 : 0;
+  }
+  return 0;
+}
+
+/// True when `c` may start a break: any byte below 0x1F, and the two lead bytes.
+constexpr bool mayStartBreak(unsigned char c) { return c < 0x1F || c == kNextLineLead || c == kSeparatorLead; }
+
+/// Where the first byte at or after `i` that may start a break stands, or
+/// the end of `text`.
+std::size_t nextPossibleBreak(std::string_view text, std::size_t i) {
+  // Most text has no breaks (in an answer they come only from escapes): it
+  // is looked at many bytes at a time. Non-ASCII text such as Hangul is
+  // passed over too: only two lead bytes can start a break.
+  const char* const data = text.data();
+  if constexpr (byte_scan::kWideUsable) {
+    for (; i + byte_scan::kWideBytes <= text.size(); i += byte_scan::kWideBytes) {
+      const byte_scan::Wide bytes = byte_scan::loadWide(data + i);
+      const unsigned marks = byte_scan::wideMarks(
+          byte_scan::either(byte_scan::wideAtMost(bytes, 0x1E),
+                            byte_scan::wideEqualTo(byte_scan::wideWithBits(bytes, kLeadsBit), kSeparatorLead)));
+      if (marks != 0) return i + byte_scan::firstWideMarked(marks);
+    }
+  }
+  if constexpr (byte_scan::kUsable) {
+    for (; i + 8 <= text.size(); i += 8) {
+      const std::uint64_t word = byte_scan::load(data + i);
+      // The lowest mark of each is reliable, so the lowest of both is.
+      const std::uint64_t marks =
+          byte_scan::below(word, 0x1F) | byte_scan::equalTo(word | byte_scan::kOnes * kLeadsBit, kSeparatorLead);
+      if (marks != 0) return i + byte_scan::firstMarked(marks);
+    }
+  }
+  while (i < text.size() && !mayStartBreak(static_cast<unsigned char>(data[i]))) ++i;
+  return i;
+}
 
 }  // namespace
 
 void flattenStrictText(std::string& text, std::size_t from) {
-  // Most text has no breaks (in an answer they come only from escapes): it
-  // is looked at a word at a time, and a word with a byte below 0x0E byte by
-  // byte.
-  std::size_t i = from;
-  if constexpr (byte_scan::kUsable) {
-    for (; i + 8 <= text.size(); i += 8) {
-      if (byte_scan::below(byte_scan::load(text.data() + i), '\r' + 1) == 0) continue;
-      for (std::size_t j = i; j < i + 8; ++j) {
-        if (isBreak(text[j])) text[j] = ' ';
-      }
+  // The bytes kept are moved down over the bytes that a break of two or
+  // three bytes gave up; text without such breaks moves nothing.
+  std::size_t kept = from;     // the flat text so far ends here
+  std::size_t pending = from;  // bytes from here up to `i` are kept and not yet moved
+  for (std::size_t i = nextPossibleBreak(text, from); i < text.size(); i = nextPossibleBreak(text, i)) {
+    const std::size_t size = breakSizeAt(text, i);
+    if (size == 0) {
+      ++i;
+      continue;
     }
+    if (kept != pending) std::memmove(text.data() + kept, text.data() + pending, i - pending);
+    kept += i - pending;
+    text[kept++] = ' ';
+    i += size;
+    pending = i;
   }
-  for (; i < text.size(); ++i) {
-    if (isBreak(text[i])) text[i] = ' ';
-  }
+  if (kept == pending) return;
+  std::memmove(text.data() + kept, text.data() + pending, text.size() - pending);
+  text.resize(kept + (text.size() - pending));
 }
 
 void appendStrictFlatString(std::string& out, std::string_view text) {

@@ -40,11 +40,13 @@ bool isStrictSensitiveColumn(std::string_view name);
 std::string strictCellString(const JsonValue* value);
 /// The text of a metadata value.
 std::string strictMetadataValueString(const JsonValue& value);
-/// Tabs, carriage returns and line feeds each become one blank.
+/// Each character that a reader of lines may take for a line end or a field
+/// break becomes one blank: tab, line feed, vertical tab, form feed, carriage
+/// return, U+001C to U+001E, U+0085, U+2028 and U+2029. Nothing else changes.
 std::string strictFlatString(std::string_view text);
 /// Appends `text` flattened the same way.
 void appendStrictFlatString(std::string& out, std::string_view text);
-/// Flattens `text` from `from` on in place, the same way.
+/// Flattens `text` from `from` on, the same way; the text may get shorter.
 void flattenStrictText(std::string& text, std::size_t from);
 /// What a cell shows for an object or array.
 inline constexpr std::string_view kStrictNestedCell = "[nested]";

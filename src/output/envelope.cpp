@@ -2,6 +2,7 @@
 
 #include "json/json_writer.h"
 #include "platform/large_buffer.h"
+#include "platform/unicode_text.h"
 
 namespace quellmarch {
 
@@ -115,7 +116,9 @@ void writeCommandError(Writer& out, std::string_view command, std::string_view c
     writeResponse(out, failureResponse(std::string(command), std::string(code), std::string(message)));
     return;
   }
-  out.write("Error: " + std::string(message) + "\n");
+  // The message may be the server's: on a terminal its control characters
+  // would be commands, so they are shown as escapes.
+  out.write("Error: " + escapeControlCharacters(message) + "\n");
 }
 
 }  // namespace quellmarch

@@ -56,7 +56,8 @@ Response successResponse(std::string command, JsonValue data);
 /// command and the error's code and message.
 Response failureResponse(std::string command, std::string code, std::string message);
 
-/// Reports a command failure as an envelope, or in text mode as "Error: <message>".
+/// Reports a command failure as an envelope, or in text mode as "Error: <message>"
+/// with the message's control characters and invalid bytes escaped.
 void writeCommandError(Writer& out, std::string_view command, std::string_view code,
                        std::string_view message, bool jsonOutput);
 

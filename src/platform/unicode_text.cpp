@@ -83,11 +83,17 @@ std::string collapseWhiteSpace(std::string_view text) {
   return out;
 }
 
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
+namespace {
+
+/// Appends `text` with the quoted form's escapes for every character that
+/// `escaped` picks and for every byte that is not valid UTF-8; every other
+/// byte as it is.
+template <typename Escaped>
+void appendEscapedText(std::string& out, std::string_view text, Escaped escaped) {
   for (std::size_t i = 0; i < text.size();) {
     const utf8::Decoded d = utf8::decodeAt(text, i);
     const unsigned char byte = static_cast<unsigned char>(text[i]);
+    const std::string_view bytes = text.substr(i, d.size);
     i += d.size;
     if (!d.valid) {
       out += "\\x";
@@ -95,6 +101,10 @@ std::string quoteText(std::string_view text) {
       continue;
     }
     const char32_t cp = d.codePoint;
+    if (!escaped(cp)) {
+      out += bytes;
+      continue;
+    }
     switch (cp) {
       case U'"': out += "\\\""; continue;
       case U'\\': out += "\\\\"; continue;
@@ -107,11 +117,9 @@ std::string quoteText(std::string_view text) {
       case U'\v': out += "\\v"; continue;
       default: break;
     }
-    if (cp < 0x20 || cp == 0x7F) {
+    if (cp < 0x80) {
       out += "\\x";
       appendHex(out, cp, 2);
-    } else if (cp < 0x80 || isPrintable(cp)) {
-      utf8::append(out, cp);
     } else if (cp < 0x10000) {
       out += "\\u";
       appendHex(out, cp, 4);
@@ -120,7 +128,26 @@ std::string quoteText(std::string_view text) {
       appendHex(out, cp, 8);
     }
   }
+}
+
+/// C0 controls, DEL and C1 controls: the characters that drive a terminal.
+bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+}  // namespace
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  appendEscapedText(out, text, [](char32_t cp) {
+    return cp == U'"' || cp == U'\\' || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && !isPrintable(cp));
+  });
   out.push_back('"');
+  return out;
+}
+
+std::string escapeControlCharacters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscapedText(out, text, isControl);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // Text helpers shared by argument readers and messages: Unicode White_Space,
-// trimming, collapsing, and the quoted form that messages use for user input.
+// trimming, collapsing, the quoted form that messages use for user input,
+// and its escapes alone for text shown on a terminal.
 #pragma once
 
 #include <string>
@@ -20,6 +21,12 @@ std::string collapseWhiteSpace(std::string_view text);
 /// The value in double quotes with backslash escapes for quotes, backslashes,
 /// control characters, non-printable characters and invalid bytes.
 std::string quoteText(std::string_view text);
+
+/// `text` with the quoted form's escapes, and no quotes, for C0 controls,
+/// DEL, C1 controls (U+0080 to U+009F) and bytes that are not valid UTF-8;
+/// every other byte, a backslash included, as it is. Another program's text
+/// shown this way cannot send a terminal escape sequences.
+std::string escapeControlCharacters(std::string_view text);
 
 /// Unicode lower-casing, code point by code point; invalid bytes are kept.
 std::string lowerCaseText(std::string_view text);

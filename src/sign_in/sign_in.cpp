@@ -7,6 +7,7 @@
 #include "config/device_id.h"
 #include "output/envelope.h"
 #include "platform/browser.h"
+#include "platform/unicode_text.h"
 #include "requests/request_path.h"
 #include "sign_in/device_authorization.h"
 #include "sign_in/verification_url.h"
@@ -43,8 +44,12 @@ JsonValue logoutResult(bool revoked) {
 }
 
 /// Shows the user where to approve the device and, when allowed, opens it.
+/// The code, and an address that did not parse, are the server's text as
+/// sent: their control characters are shown as escapes, never sent to the
+/// terminal.
 void showVerificationStep(Writer& out, const Config& config, const std::string& url, const std::string& userCode) {
-  out.write("Open this URL to authorize Quellmarch CLI:\n" + url + "\n\nUser code: " + userCode + "\n");
+  out.write("Open this URL to authorize Quellmarch CLI:\n" + escapeControlCharacters(url) + "\n\nUser code: " +
+            escapeControlCharacters(userCode) + "\n");
   if (config.openBrowser && openBrowser(url).ok()) {
     out.write("Browser opened. Waiting for approval...\n");
     return;

@@ -73,7 +73,13 @@ TEST(Envelope, TextModeErrors) {
   StringWriter out;
   writeCommandError(out, "quellmarch login", "SERVER_ERROR", "QUELLMARCH_API_URL is required.", false);
   writeCommandError(out, "quellmarch login", "SERVER_ERROR", "", false);
-  EXPECT_EQ(out.str(), "Error: QUELLMARCH_API_URL is required.\nError: \n");
+  // A message from the server: its controls and invalid bytes are escaped as
+  // in a quoted value, without quotes; a backslash, a quote and other text stay.
+  writeCommandError(out, "quellmarch login", "AUTH_DENIED",
+                    "a\x1b[2J\a\b\t\n\v\f\r\x01\x7f\xc2\x80\xc2\x9f\xff\xe2\x82 \\ \" \xc3\xa9\xed\x95\x9c\xc2\xa0\xe2\x80\x8b", false);
+  EXPECT_EQ(out.str(), "Error: QUELLMARCH_API_URL is required.\nError: \n"
+                       "Error: a\\x1b[2J\\a\\b\\t\\n\\v\\f\\r\\x01\\x7f\\u0080\\u009f\\xff\\xe2\\x82 \\ \" "
+                       "\xc3\xa9\xed\x95\x9c\xc2\xa0\xe2\x80\x8b\n");
 }
 
 TEST(Envelope, UsageLinesAndControlCharactersInMessages) {

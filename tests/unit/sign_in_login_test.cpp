@@ -212,6 +212,27 @@ TEST(Login, TextFormReportsAFailureAfterTheLinesAlreadyShown) {
             std::string(kShownLines) + "Waiting for approval...\nError: Quellmarch API is not reachable.\n");
 }
 
+TEST(Login, TextFormShowsTheServersControlCharactersAsEscapes) {
+  // Escape sequences that would clear the screen, set the title and write
+  // the clipboard; DEL and a C1 control; a backslash and other text as sent.
+  SignInFixture s;
+  s.env["QUELLMARCH_OPEN_BROWSER"] = "0";
+  s.http->answer(200, R"({"ok":true,"data":{"device_code":"dc-1","device_secret":"ds-1",)"
+                      R"("user_code":"AB\u001b[2J\u0007CD\t\\n","verification_uri":"/cli/\u001b]0;title\u0007"}})");
+  s.http->answer(403, R"({"ok":false,"error":{"code":"AUTH_DENIED",)"
+                      R"("message":"Denied\u001b]52;c;ZXZpbA==\u0007 \u007f\u009b\u0085 \\ \u00e9\u2028\r\n"}})");
+
+  EXPECT_EQ(s.run({"login"}), 1);
+  EXPECT_EQ(s.out.str(),
+            "Open this URL to authorize Quellmarch CLI:\n"
+            "http://api.test/cli/\\x1b]0;title\\a\n"
+            "\n"
+            "User code: AB\\x1b[2J\\aCD\\t\\n"
+            "\n"
+            "Waiting for approval...\n"
+            "Error: Denied\\x1b]52;c;ZXZpbA==\\a \\x7f\\u009b\\u0085 \\ \xc3\xa9\xe2\x80\xa8\\r\\n\n");
+}
+
 TEST(Login, StopsAtTheSignInDeadline) {
   {
     SCOPED_TRACE("a timeout of 0 fails the device request without sending it");

@@ -80,23 +80,33 @@ TEST(StrictCheckedRows, StringsDecodedRepairedAndFlattened) {
   expectEveryForm(
       {"strings",
        // Every escape; surrogate pairs, lone and broken ones; raw invalid,
-       // cut and overlong UTF-8 beside valid text and a raw U+2028; breaks
-       // sent as \u escapes; breaks on either side of each 8-byte word.
+       // cut and overlong UTF-8 beside valid text and raw line separators;
+       // breaks sent as \u escapes, and the characters beside them that
+       // stay; breaks of one, two and three bytes on either side of each
+       // 8-byte word, one after another and at the end.
        R"({"ok":true,"data":{"rows":[{"s":"q\" b\\ s\/ bs\b ff\f n\n r\r t\t e\u00e9 ls\u2028"},)"
        R"({"s":"pair\ud83d\ude00 high\ud83dx low\ude00 mixed\ud83d\u0041 end"},)"
        "{\"s\":\"bad\xff cut\xe2\x82 over\xc0\xaf ok\xed\x95\x9c\xea\xb8\x80 sep\xe2\x80\xa8 end\"},"
        R"({"s":"u\u0009tab\u000aline\u000dcr"},)"
        R"({"s":"1234567\t9abcdef\n123456789abcde\r\r123456789\tx\n"},)"
+       R"({"s":"vt\u000b ff\u000c fs\u001c gs\u001d rs\u001e nel\u0085 ls\u2028 ps\u2029 )"
+       R"(us\u001f esc\u001b c1\u0086 nbsp\u00a0 dash\u2014 lre\u202a fsi\u2068"},)"
+       "{\"s\":\"1234567\xc2\x85" "9abcde\xe2\x80\xa9" "x\xe2\x80\xa8\xe2\x80\xa8\xc2\x85\xc2\x85" "123456\xe2\x80\xa9\"},"
+       "{\"s\":\"\xed\x95\x9c\xea\xb8\x80 \xed\x95\x9c\xea\xb8\x80\xc2\x85\xed\x95\x9c\xea\xb8\x80 \xed\x95\x9c\xea\xb8\x80\"},"
        R"({"s":"plain ascii text that is long enough for several words of scanning"}]}})",
        "s\n"
-       "q\" b\\ s/ bs\x08 ff\x0c n  r  t  e\xc3\xa9 ls\xe2\x80\xa8\n"
+       "q\" b\\ s/ bs\x08 ff  n  r  t  e\xc3\xa9 ls \n"
        "pair\xf0\x9f\x98\x80 high\xef\xbf\xbdx low\xef\xbf\xbd mixed\xef\xbf\xbd"
        "A end\n"
-       "bad\xef\xbf\xbd cut\xef\xbf\xbd\xef\xbf\xbd over\xef\xbf\xbd\xef\xbf\xbd ok\xed\x95\x9c\xea\xb8\x80 sep\xe2\x80\xa8 end\n"
+       "bad\xef\xbf\xbd cut\xef\xbf\xbd\xef\xbf\xbd over\xef\xbf\xbd\xef\xbf\xbd ok\xed\x95\x9c\xea\xb8\x80 sep  end\n"
        "u tab line cr\n"
        "1234567 9abcdef 123456789abcde  123456789 x \n"
+       "vt  ff  fs  gs  rs  nel  ls  ps  "
+       "us\x1f esc\x1b c1\xc2\x86 nbsp\xc2\xa0 dash\xe2\x80\x94 lre\xe2\x80\xaa fsi\xe2\x81\xa8\n"
+       "1234567 9abcde x    123456 \n"
+       "\xed\x95\x9c\xea\xb8\x80 \xed\x95\x9c\xea\xb8\x80 \xed\x95\x9c\xea\xb8\x80 \xed\x95\x9c\xea\xb8\x80\n"
        "plain ascii text that is long enough for several words of scanning\n"
-       "metadata: rows_displayed=6\n"});
+       "metadata: rows_displayed=9\n"});
 }
 
 TEST(StrictCheckedRows, NumbersLaidOutFromTheirTextOrTheirDouble) {
@@ -144,6 +154,15 @@ TEST(StrictCheckedRows, NumbersLaidOutFromTheirTextOrTheirDouble) {
       {"9007199254740993", "9007199254740993"},
       {"-9007199254740993", "-9007199254740993"},
       {"10000000000000000000000", "10000000000000000000000"},
+      // Past the largest double, an integer still keeps its digits.
+      {"1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890",
+       "1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890"
+       "1234567890"},
   };
   std::string rows, printed = "n\n";
   for (const auto& n : numbers) {

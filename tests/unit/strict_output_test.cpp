@@ -52,7 +52,7 @@ TEST(StrictOutput, CellAndMetadataTexts) {
   } cases[] = {
       {JsonValue(), "", ""},
       {JsonValue::string("a\tb\nc"), "a b c", "a b c"},
-      {JsonValue::string("line\r\nnext\v end "), "line  next\v end ", "line  next\v end "},
+      {JsonValue::string("line\r\nnext\v end "), "line  next  end ", "line  next  end "},
       {JsonValue::string(""), "", ""},
       {JsonValue::boolean(true), "true", "true"},
       {JsonValue::boolean(false), "false", "false"},

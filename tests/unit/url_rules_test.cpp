@@ -17,6 +17,8 @@ TEST(ConfigEnvironment, OnlyTheTwoExactNamesParse) {
       {"", "unsupported environment \"\" (allowed: local, online)"},
       {"--json", "unsupported environment \"--json\" (allowed: local, online)"},
       {"a\"b\\c\n\x01\xff", "unsupported environment \"a\\\"b\\\\c\\n\\x01\\xff\" (allowed: local, online)"},
+      {"\x7f\xc2\x85\xe2\x80\x8b\xf3\xa0\x80\x81\xc3\xa9",
+       "unsupported environment \"\\x7f\\u0085\\u200b\\U000e0001\xc3\xa9\" (allowed: local, online)"},
   };
   for (const auto& c : refused) {
     const Result<Environment> r = parseEnvironment(c.word);
