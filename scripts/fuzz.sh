@@ -15,10 +15,11 @@ CXX=clang++ bash "$root/scripts/build.sh" "$root/build-fuzz" \
 testdata="$root/tests/data/JSONTestSuite/test_parsing"
 # The longest input each target is given; longer seeds are cut to it. Without
 # it libFuzzer takes the longest seed, and the suite's largest file (250,001
-# bytes) would make every run of a JSON target slower. A new target needs a
-# line here.
+# bytes) would make every run of a JSON target slower. The envelope target's
+# deepest seed (118,021 bytes, 10,000 levels) stays whole. A new target needs
+# a line here.
 declare -A max_len=(
-  [fuzz_answer_envelope]=8192
+  [fuzz_answer_envelope]=131072
   [fuzz_answer_headers]=4096
   [fuzz_profile_file]=8192
   [fuzz_redirect_credentials]=4096
