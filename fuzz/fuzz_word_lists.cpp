@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent_query/agent_query_options.h"
+#include "agent_query/sql_payload.h"
 #include "cli/command_rules.h"
 #include "cli/normalizer.h"
 #include "platform/standard_input.h"
@@ -12,8 +13,11 @@
 using namespace quellmarch;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Standard input is never the fuzzer's: a payload from it reads as empty.
+  // Standard input is never the fuzzer's, and a path among the words may
+  // name anything (a FIFO would hang the run, /dev/zero never ends): a
+  // payload from either reads as empty.
   agentQueryStdin = [] { return Result<std::string>(std::string()); };
+  agentQuerySqlFile = [](const std::string&) { return Result<std::string>(std::string()); };
 
   Args words;
   std::string current;

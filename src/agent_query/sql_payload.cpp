@@ -81,6 +81,15 @@ std::string standardBase64(std::string_view bytes) {
 
 SqlPayload failure(std::string message) { return Error::make(std::move(message)); }
 
+// Reading what the user names is the point here: a pipe such as <(…) or
+// /dev/stdin is read to its end, with no bound (the path as given).
+Result<std::string> readSqlFile(const std::string& path) {
+  FileRead read = readWholeFile(path, WholeFileRules{});
+  if (read.missing) return Error::make("open " + path + ": no such file or directory");
+  if (read.error.failed()) return read.error;
+  return std::move(read.bytes);
+}
+
 /// Reads the chosen source, trims it and brings it into base64 form.
 SqlPayload readPayload(const PayloadSource& source, const std::string* valueWord) {
   std::string content;
@@ -89,11 +98,9 @@ SqlPayload readPayload(const PayloadSource& source, const std::string* valueWord
       content = *valueWord;
       break;
     case PayloadOrigin::kFile: {
-      // Reading what the user names is the point here: a pipe such as <(…)
-      // or /dev/stdin is read to its end, with no bound (the path as given).
-      FileRead read = readWholeFile(*valueWord, WholeFileRules{});
-      if (read.missing || read.error.failed()) return failure(source.readFailureMessage);
-      content = std::move(read.bytes);
+      Result<std::string> read = agentQuerySqlFile(*valueWord);
+      if (!read.ok()) return failure(source.readFailureMessage);
+      content = std::move(read.value);
       break;
     }
     case PayloadOrigin::kStandardInput: {
@@ -150,6 +157,8 @@ SqlPayload payloadFromWords(const Args& args) {
 }
 
 }  // namespace
+
+std::function<Result<std::string>(const std::string& path)> agentQuerySqlFile = readSqlFile;
 
 SqlPayload strictQuerySqlB64FromArgs(const Args& args) {
   if (args.size() < 4 || args[0] != "query" || args[1] != "sql" || args.back() != "--json") {

@@ -3,6 +3,7 @@
 // base64 form. The client never looks into the SQL itself: the server judges it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@
 #include "base/result.h"
 
 namespace quellmarch {
+
+/// Reads a payload file the words name, whole; a failure is one that could
+/// not be read. A process-wide value, as the standard-input reader is
+/// (platform/standard_input.h), so that a caller that must not open what
+/// arbitrary words name can put its own reader in its place.
+extern std::function<Result<std::string>(const std::string& path)> agentQuerySqlFile;
 
 /// The SQL in base64 form, or the error whose text is the refusal shown.
 using SqlPayload = Result<std::string>;

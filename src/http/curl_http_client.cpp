@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/url_reference.h"
 #include "build_info.h"
+#include "http/answer_headers.h"
 #include "http/redirect_policy.h"
 #include "platform/ascii_text.h"
 #include "platform/large_buffer.h"
@@ -30,11 +31,6 @@ constexpr std::size_t kMaxIdleHandles = 4;
 // How far before the context's deadline libcurl's own timer may end a
 // transfer and still count as that deadline (see awaitDeadline).
 constexpr Duration kDeadlineTimerSlack = std::chrono::milliseconds(50);
-// The only content coding offered. libcurl decodes every coding it knows as
-// soon as any is offered, so answers in another one are refused (see
-// refusedContentCoding): a few kilobytes of zstd or br can expand to
-// gigabytes.
-constexpr const char* kOfferedEncoding = "gzip";
 
 // libcurl wants one global initialisation before the first handle; it runs
 // on first use, not while static objects are being built.
@@ -149,14 +145,6 @@ bool isSafeHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 // Why the client itself ended a transfer before libcurl was done with it.
 enum class Stop {
   kNone,
@@ -176,8 +164,7 @@ struct Exchange {
   const TransferBounds* bounds = nullptr;
   // A HEAD answer has no body, so its transfer coding decodes nothing.
   bool headOnly = false;
-  int status = 0;  // of the last final (non-1xx) status line
-  HttpHeaders headers;
+  AnswerHeaderReader headerBlock;
   std::string body;
   bool reserved = false;
   Stop stop = Stop::kNone;
@@ -191,110 +178,21 @@ struct Exchange {
   curl_off_t sent = 0;
 };
 
-// The Content-Encoding of an answer, when it is anything but what was
-// offered: at most one gzip, plus any number of the no-op "identity". Stacked
-// codings ("gzip, gzip", or two headers) are refused too: each layer
-// multiplies what the body expands to.
-std::optional<std::string> refusedContentCoding(const HttpHeaders& headers) {
-  int gzipLayers = 0;
-  for (const auto& [name, value] : headers) {
-    if (!equalsIgnoringAsciiCase(name, "Content-Encoding")) continue;
-    std::string_view rest = value;
-    while (!rest.empty()) {
-      const auto comma = rest.find(',');
-      const std::string coding = asciiLower(trimBlanks(rest.substr(0, comma)));
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      if (coding.empty() || coding == "identity") continue;
-      if (coding == kOfferedEncoding && ++gzipLayers == 1) continue;
-      return value;
-    }
-  }
-  return std::nullopt;
-}
-
-// The Transfer-Encoding of an answer, when it is anything but a single
-// "chunked": libcurl decodes every coding it knows that is named there,
-// offered or not, and each stacked layer multiplies what the body expands to.
-// "identity" is refused too; it has no place in a transfer coding list.
-std::optional<std::string> refusedTransferCoding(const HttpHeaders& headers) {
-  bool named = false;
-  int codings = 0;
-  bool onlyChunked = true;
-  std::string seen;
-  for (const auto& [name, value] : headers) {
-    if (!equalsIgnoringAsciiCase(name, "Transfer-Encoding")) continue;
-    named = true;
-    seen += seen.empty() ? value : ", " + value;
-    std::string_view rest = value;
-    while (!rest.empty()) {
-      const auto comma = rest.find(',');
-      const std::string_view coding = trimBlanks(rest.substr(0, comma));
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      // An empty element of a list is no coding.
-      if (coding.empty()) continue;
-      ++codings;
-      if (!equalsIgnoringAsciiCase(coding, "chunked")) onlyChunked = false;
-    }
-  }
-  if (!named || (codings == 1 && onlyChunked)) return std::nullopt;
-  return seen;
-}
-
-// Reads "HTTP/1.1 200 OK" or "HTTP/2 200"; 0 when the line is something else.
-int statusOfLine(std::string_view line) {
-  if (!line.starts_with("HTTP/")) return 0;
-  const auto blank = line.find(' ');
-  if (blank == std::string_view::npos || line.size() < blank + 4) return 0;
-  int status = 0;
-  for (std::size_t i = blank + 1; i < blank + 4; ++i) {
-    if (line[i] < '0' || line[i] > '9') return 0;
-    status = status * 10 + (line[i] - '0');
-  }
-  return status;
-}
-
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   const size_t length = size * count;
   // Each complete header line is a sign of life.
   exchange->lastArrival = contextClock();
   try {
-    const std::string_view raw(data, length);
-    if (const int status = statusOfLine(raw); status != 0) {
-      // Each status line starts a new header block; interim 1xx answers are
-      // not the answer.
-      exchange->headers.clear();
-      if (status >= 200) exchange->status = status;
-      return length;
+    if (exchange->headerBlock.read(std::string_view(data, length)) != AnswerHeaderLine::kBlockEnd) return length;
+    // The body, if any, comes next, and libcurl would decode it in whatever
+    // coding the headers name.
+    if (exchange->headerBlock.status() == 0) return length;
+    if (auto refused = refusedCoding(exchange->headerBlock.headers(), exchange->headOnly)) {
+      exchange->stop = refused->kind == RefusedCoding::Kind::kContent ? Stop::kContentCoding : Stop::kTransferCoding;
+      exchange->refusedCoding = std::move(refused->named);
+      return 0;
     }
-    const std::string_view line = trimBlanks(raw);
-    if (line.empty()) {
-      // The end of a header block: the body, if any, comes next, and libcurl
-      // would decode it in whatever coding the headers name.
-      if (exchange->status != 0) {
-        if (auto refused = refusedContentCoding(exchange->headers)) {
-          exchange->refusedCoding = std::move(*refused);
-          exchange->stop = Stop::kContentCoding;
-          return 0;
-        }
-        if (!exchange->headOnly) {
-          if (auto refused = refusedTransferCoding(exchange->headers)) {
-            exchange->refusedCoding = std::move(*refused);
-            exchange->stop = Stop::kTransferCoding;
-            return 0;
-          }
-        }
-      }
-      return length;
-    }
-    if (raw.front() == ' ' || raw.front() == '\t') {
-      // An old-style folded continuation of the previous header's value.
-      if (!exchange->headers.empty()) exchange->headers.back().second.append(" ").append(line);
-      return length;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) return length;
-    exchange->headers.emplace_back(std::string(line.substr(0, colon)), std::string(trimBlanks(line.substr(colon + 1))));
     return length;
   } catch (const std::bad_alloc&) {
     return 0;  // any other count than `length` ends the transfer
@@ -385,7 +283,7 @@ CURLcode configure(CURL* handle, const Hop& hop, const std::string& body, const 
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_NOPROXY, noProxy.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  set(CURLOPT_ACCEPT_ENCODING, kOfferedEncoding);
+  set(CURLOPT_ACCEPT_ENCODING, kOfferedContentCoding);
   static const std::string kUserAgent = "quellmarch/" + std::string(kVersion);
   set(CURLOPT_USERAGENT, kUserAgent.c_str());
   // The answer of a proxy to CONNECT is not the server's answer.
@@ -437,9 +335,10 @@ std::optional<std::string> redirectTarget(CURL* handle, const Exchange& exchange
   char* named = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &named) == CURLE_OK && named != nullptr) return named;
   if (exchange.stop == Stop::kNone) return std::nullopt;
-  const auto header = std::find_if(exchange.headers.begin(), exchange.headers.end(),
+  const HttpHeaders& headers = exchange.headerBlock.headers();
+  const auto header = std::find_if(headers.begin(), headers.end(),
                                    [](const auto& h) { return equalsIgnoringAsciiCase(h.first, "Location"); });
-  if (header == exchange.headers.end()) return std::nullopt;
+  if (header == headers.end()) return std::nullopt;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
   char* resolved = nullptr;
   if (!url || curl_url_set(url.get(), CURLUPART_URL, hopUrl.c_str(), 0) != CURLUE_OK ||
@@ -544,18 +443,19 @@ class CurlHttpClient final : public HttpDoer {
       }
       const CURLcode code = curl_easy_perform(handle.get());
       if (code == CURLE_OPERATION_TIMEDOUT) awaitDeadline(request.context);
-      if (exchange.status == 0) {
+      const int status = exchange.headerBlock.status();
+      if (status == 0) {
         const std::string reason = stopReason(exchange);
         return sendFailure(hop, request.context, reason.empty() ? curlMessage(code, errorBuffer) : reason);
       }
 
       const std::optional<std::string> location =
-          isFollowedRedirectStatus(exchange.status) ? redirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
+          isFollowedRedirectStatus(status) ? redirectTarget(handle.get(), exchange, hop.url) : std::nullopt;
       if (location) {
         // The body of a redirect is not the answer, and a fault while
         // reading it does not stop the next hop.
         if (redirects == kMaxRedirects) return sendFailure(hop, request.context, "stopped after 10 redirects");
-        const std::string nextMethod = methodAfterRedirect(exchange.status, hop.method);
+        const std::string nextMethod = methodAfterRedirect(status, hop.method);
         hop.sendBody = hop.sendBody && nextMethod == hop.method;
         hop.method = nextMethod;
         hop.url = *location;
@@ -567,8 +467,8 @@ class CurlHttpClient final : public HttpDoer {
       // the same answer too large as one that grows past it.
       if (code == CURLE_FILESIZE_EXCEEDED) exchange.stop = Stop::kTooLarge;
       HttpResponse response;
-      response.status = exchange.status;
-      response.headers = std::move(exchange.headers);
+      response.status = status;
+      response.headers = std::move(exchange.headerBlock.headers());
       response.body = std::move(exchange.body);
       if (exchange.stop == Stop::kContentCoding || exchange.stop == Stop::kTransferCoding ||
           exchange.stop == Stop::kTooLarge) {

@@ -1,5 +1,6 @@
 #include "http/redirect_policy.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -41,11 +42,20 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
   return UrlParts{asciiLower(*scheme), asciiLower(*host), number};
 }
 
+// libcurl gives an IPv6 literal in brackets and an IPv4 address, whatever
+// its form in the URL, as four decimal numbers.
+bool isAddress(const std::string& host) {
+  in_addr v4{};
+  return host.find(':') != std::string::npos || inet_pton(AF_INET, host.c_str(), &v4) == 1;
+}
+
 bool isSameHostOrSubdomain(const std::string& target, const std::string& first) {
   if (target == first) return true;
-  // An IPv6 literal has no subdomains.
-  if (first.find(':') != std::string::npos) return false;
-  return target.size() > first.size() && target.ends_with(first) && target[target.size() - first.size() - 1] == '.';
+  // An address has no subdomains.
+  if (isAddress(first)) return false;
+  // A subdomain has a name of its own before the dot: ".api.example.com" is none.
+  return target.size() > first.size() + 1 && target.ends_with(first) &&
+         target[target.size() - first.size() - 1] == '.';
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string methodAfterRedirect(int status, const std::string& method);
 
 /// True when the target of a redirect may receive the first request's
 /// credentials: its host is the first host or a subdomain of it (letter case
-/// aside), its port is the first request's (the scheme's default when none is
+/// aside; an IP address has no subdomains), its port is the first request's (the scheme's default when none is
 /// written), and the hop does not fall from https to plain http. URLs that do
 /// not parse never receive them.
 bool mayCarryCredentials(const std::string& firstUrl, const std::string& targetUrl);

@@ -91,7 +91,10 @@ Result<JsonValue> readWholeJsonValue(std::string_view text) {
 Result<JsonValue> readWholeJsonValue(std::shared_ptr<const std::string> text) {
   const std::string_view view = text == nullptr ? std::string_view() : std::string_view(*text);
   std::size_t end = 0;
-  Result<JsonValue> first = readFirstJsonValue(std::move(text), &end);
+  // `text` stays held until what follows the value has been looked at: a
+  // scalar does not keep it, and the caller may have handed over the last
+  // reference.
+  Result<JsonValue> first = readFirstJsonValue(text, &end);
   return nothingAfter(std::move(first), view, end);
 }
 

@@ -468,6 +468,8 @@ Error Reader::readNumber(JsonValue& out) {
 
   if (n.isInteger && integerBeyondDoublePrecision(s_.substr(n.digitsStart, n.digitsEnd - n.digitsStart))) {
     out = JsonValue::exactNumber(std::string(text), value);
+  } else if (n.isInteger) {
+    out = JsonValue::integerNumber(value);
   } else {
     out = JsonValue::number(value);
   }

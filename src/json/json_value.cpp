@@ -72,16 +72,31 @@ JsonValue JsonValue::number(double d) {
   return v;
 }
 
+JsonValue JsonValue::integerNumber(double d) {
+  JsonValue v;
+  v.data_ = JsonNumber{d, {}};
+  v.integer_ = true;
+  return v;
+}
+
 JsonValue JsonValue::integer(std::int64_t i) {
   JsonValue v;
   v.data_ = JsonNumber{static_cast<double>(i), std::to_string(i)};
+  v.integer_ = true;
   return v;
 }
 
 JsonValue JsonValue::exactNumber(std::string text, double nearest) {
   JsonValue v;
   v.data_ = JsonNumber{nearest, std::move(text)};
+  v.integer_ = true;
   return v;
+}
+
+bool JsonValue::isInteger() const {
+  if (kind() != Kind::kNumber) return false;
+  (void)opened();
+  return integer_;
 }
 
 JsonValue JsonValue::string(std::string s) {
@@ -117,7 +132,9 @@ JsonValue JsonValue::checked(CheckedJson text) {
 JsonValue::Data& JsonValue::opened() const {
   if (const CheckedJson* checked = checkedText()) {
     const CheckedJson text = *checked;  // keeps the text alive while it is read
-    data_ = std::move(readCheckedLevel(text).data_);
+    JsonValue level = readCheckedLevel(text);
+    data_ = std::move(level.data_);
+    integer_ = level.integer_;
   }
   return data_;
 }

@@ -79,6 +79,9 @@ class JsonValue {
 
   static JsonValue boolean(bool b);
   static JsonValue number(double d);
+  /// A number written as an integer, which the double holds exactly; the
+  /// reader makes these.
+  static JsonValue integerNumber(double d);
   static JsonValue integer(std::int64_t i);
   /// An integer kept with its digits as sent; `nearest` is its double value.
   static JsonValue exactNumber(std::string text, double nearest);
@@ -95,6 +98,10 @@ class JsonValue {
   Kind kind() const;
   bool isNull() const { return kind() == Kind::kNull; }
   bool isObject() const { return kind() == Kind::kObject; }
+  /// True for a number written as an integer, with neither fraction nor
+  /// exponent: read as such, or built by integer() or exactNumber(). 7.0 and
+  /// 7e0 are numbers of another kind, whole as their values are.
+  bool isInteger() const;
   /// True for a record, false for a map (only meaningful for objects).
   bool keepsOrder() const { return keepOrder_; }
   /// The checked text while the value is still held as such, else nullptr.
@@ -138,6 +145,8 @@ class JsonValue {
 
   mutable Data data_;
   bool keepOrder_ = false;
+  /// For a number held as a value: it was written as an integer.
+  mutable bool integer_ = false;
 };
 
 struct JsonMember {

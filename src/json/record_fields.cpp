@@ -30,7 +30,9 @@ struct MemberStore {
   }
   bool operator()(std::int64_t* out) const {
     if (value.isNull()) return true;
-    return value.kind() == JsonValue::Kind::kNumber && wholeNumberFrom(value.asNumber(), out);
+    // An integer only: a number written with a fraction or an exponent is of
+    // another type, even when its value is whole.
+    return value.isInteger() && wholeNumberFrom(value.asNumber(), out);
   }
 };
 

@@ -56,7 +56,8 @@ bool fillField(const JsonValue& value, const FieldTarget& target);
 /// the wrong type.
 bool decodeRecordFields(const JsonValue& value, const std::vector<RecordField>& fields);
 
-/// A whole number as the records take it: an integer that fits in 64 bits.
+/// The value of a number written as an integer (JsonValue::isInteger) when
+/// it fits in 64 bits, as the records take whole numbers.
 bool wholeNumberFrom(const JsonNumber& number, std::int64_t* out);
 
 }  // namespace quellmarch

@@ -35,7 +35,7 @@ Duration pollingInterval(std::int64_t serverSeconds, Duration override) {
   if (serverSeconds <= 0) return kDefaultPollInterval;
   constexpr std::int64_t kLongestSeconds =
       std::chrono::duration_cast<std::chrono::seconds>(Duration::max()).count();
-  if (serverSeconds >= kLongestSeconds) return Duration::max();
+  if (serverSeconds > kLongestSeconds) return Duration::max();
   return std::chrono::seconds(serverSeconds);
 }
 

@@ -40,11 +40,17 @@ const std::string kGzip4096Body = test::literalBytes(
     "\x00\x80\x6f\x3c\x86\x9a\x0b\xb2\x00\x10\x00\x00");
 const std::string kBig4096 = "{\"ok\":true,\"data\":\"big\"}" + std::string(4096 - 24, ' ');
 
-// `bytes` as one chunk of the chunked framing, with the last chunk after it.
-std::string chunked(const std::string& bytes) {
-  char size[32];
-  std::snprintf(size, sizeof size, "%zx", bytes.size());
-  return std::string(size) + "\r\n" + bytes + "\r\n0\r\n\r\n";
+// `bytes` in the chunked framing, in chunks of `chunkSize` bytes (one chunk
+// by default), with the last chunk after them.
+std::string chunked(const std::string& bytes, std::size_t chunkSize = std::string::npos) {
+  std::string framed;
+  for (std::size_t at = 0; at < bytes.size(); at += chunkSize) {
+    const std::string chunk = bytes.substr(at, chunkSize);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx", chunk.size());
+    framed += std::string(size) + "\r\n" + chunk + "\r\n";
+  }
+  return framed + "0\r\n\r\n";
 }
 
 // The bounds of a test. The stall bound is an hour: no real pause comes near
@@ -146,13 +152,16 @@ TEST(CurlHttpClientBounds, OneChunkedInAnyLetterCaseIsRead) {
 }
 
 // The bound counts decoded bytes, whatever the framing, and a complete
-// envelope first does not make a longer answer acceptable. A declared length
+// envelope first does not make a longer answer acceptable. It holds for the
+// whole body, not for each piece libcurl hands over (16 KiB at most). A declared length
 // past it is refused before the body: here the server sends the bound's worth
 // and then closes, so a client that read on would have those bytes. The
 // closing ends a body too, but with another reason, so the reason tells
 // which ended it. The stall bound is far off: nothing here waits on it.
 TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
   const std::string exactly1000(1000, 'x');
+  constexpr std::size_t kPiece = 16 * 1024;
+  const std::string threePieces(3 * kPiece, 'x');
   const struct {
     std::string name;
     std::size_t bound;
@@ -167,6 +176,8 @@ TEST(CurlHttpClientBounds, AnAnswerPastTheBoundIsABodyError) {
        kBig4096, false},
       {"chunked, one byte past it", 999, {"Transfer-Encoding: chunked"}, chunked(exactly1000), std::nullopt, false},
       {"chunked, exactly it", 1000, {"Transfer-Encoding: chunked"}, chunked(exactly1000), exactly1000, false},
+      {"chunked in 16 KiB chunks, one byte past it", 3 * kPiece - 1, {"Transfer-Encoding: chunked"},
+       chunked(threePieces, kPiece), std::nullopt, false},
       {"until the connection closes, past it", 999, {"Connection: close"}, exactly1000, std::nullopt, false},
       {"declared past it", 1000, {"Content-Length: 1001"}, exactly1000, std::nullopt, true},
       {"declared as it", 1000, {"Content-Length: 1000"}, exactly1000, exactly1000, false},

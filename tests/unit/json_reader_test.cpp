@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "json/json_reader.h"
@@ -73,6 +74,19 @@ TEST(JsonReader, ValuesAndWhereTheFirstOneEnds) {
     EXPECT_EQ(written(r.value), c.written) << c.json;
     EXPECT_EQ(end, c.end) << c.json;
   }
+}
+
+// A scalar does not keep the text it was read from, so the call may hold the
+// last reference to it; the text must live on until what follows the value
+// has been looked at. This deleter blanks the text rather than freeing it: a
+// look after the release would see only white space.
+TEST(JsonReader, TheWholeValueReaderKeepsItsTextUntilItIsDone) {
+  std::string storage = "2@";
+  std::shared_ptr<const std::string> text(&storage,
+                                          [&storage](const std::string*) { storage.assign(storage.size(), ' '); });
+  const Result<JsonValue> read = readWholeJsonValue(std::move(text));
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error.text(), "invalid character '@' after top-level value");
 }
 
 TEST(JsonReader, HugeIntegerKeepsItsDigits) {

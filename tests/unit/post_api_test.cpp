@@ -272,6 +272,10 @@ TEST(DeviceAuthorization, TakesWholeNumbersOnly) {
       {R"({"interval":null,"Interval":4})", 4, true},
       {R"({"interval":9223372036854775808})", 0, false},
       {R"({"interval":2.5})", 0, false},
+      // Whole in value, but not written as an integer.
+      {R"({"interval":7.0})", 0, false},
+      {R"({"interval":7e0})", 0, false},
+      {R"({"expires_in":-0.0})", 0, false},
       {R"({"interval":"5"})", 0, false},
       {R"({"expires_in":true})", 0, false},
   };
@@ -299,6 +303,9 @@ TEST(PollingInterval, TakesTheServersSecondsUnlessOverridden) {
   EXPECT_EQ(pollingInterval(0, seconds(2)), seconds(2));
   EXPECT_EQ(pollingInterval(30, seconds(-2)), seconds(30));
   EXPECT_EQ(pollingInterval(9223372036854775807, Duration::zero()), Duration::max());
+  // The longest wait a duration holds in whole seconds is still that wait.
+  EXPECT_EQ(pollingInterval(9223372036, Duration::zero()), seconds(9223372036));
+  EXPECT_EQ(pollingInterval(9223372037, Duration::zero()), Duration::max());
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ TEST(RedirectPolicy, CredentialsGoToTheFirstHostAndItsSubdomainsOnTheFirstPortOn
       {"http://[::1]:3000/a", "http://[::1]:3000/b", true},
       {"http://[::1]:3000/a", "http://[::1]:4000/b", false},
       {"http://127.0.0.1:3000/a", "http://127.0.0.2:3000/b", false},
+      // An address has no subdomains: a name that ends in one is another host.
+      {"http://10.0.0.1:3000/a", "http://x.10.0.0.1:3000/b", false},
+      {"http://127.0.0.1:3000/a", "http://0x7f.1:3000/b", true},
+      // A subdomain has a name of its own before the dot.
+      {"https://api.example.com/a", "https://.api.example.com/b", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mayCarryCredentials(c.first, c.target), c.carry) << c.first << " -> " << c.target;
