@@ -21,18 +21,16 @@
 #include "output/answer_decoder.h"
 #include "output/envelope.h"
 
+#include "require.h"
 #include "support/open_every_level.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 using quellmarch::test::openEveryLevel;
 using quellmarch::test::openingEveryLevelIsQuick;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 std::shared_ptr<const std::string> shared(std::string_view text) {
   return std::make_shared<const std::string>(text);

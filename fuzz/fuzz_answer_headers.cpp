@@ -20,14 +20,12 @@
 
 #include "http/answer_headers.h"
 #include "platform/ascii_text.h"
+#include "require.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isBlankOrLineEnd(char c) { return isBlank(c) || c == '\r' || c == '\n'; }

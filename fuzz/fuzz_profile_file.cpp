@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "config/profile_format.h"
+#include "require.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 bool sameRecord(const ProfileFile& a, const ProfileFile& b) {
   if (a.activeEnvironment != b.activeEnvironment || a.profiles.size() != b.profiles.size()) return false;

@@ -22,14 +22,12 @@
 
 #include "http/redirect_policy.h"
 #include "platform/ascii_text.h"
+#include "require.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 struct Origin {
   std::string scheme;      // lower case

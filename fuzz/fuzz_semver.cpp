@@ -8,14 +8,12 @@
 #include <string_view>
 
 #include "diagnostics/semver.h"
+#include "require.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 bool sameParts(const SemverParts& a, const SemverParts& b) {
   return a.major == b.major && a.minor == b.minor && a.patch == b.patch;

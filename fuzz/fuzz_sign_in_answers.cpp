@@ -23,16 +23,13 @@
 #include "sign_in/device_authorization.h"
 
 #include "reference_record.h"
+#include "require.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
 using namespace quellmarch::fuzz;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 constexpr int kStatuses[] = {200, 201, 204, 299, 300, 302, 400, 401, 403, 404, 409, 429, 500, 502, 503, 599};
 constexpr std::string_view kDenied = R"({"ok":false,"error":{"code":"AUTH_DENIED","message":"denied"}})";

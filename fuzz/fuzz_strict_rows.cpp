@@ -15,18 +15,16 @@
 #include "agent_query/strict_table.h"
 #include "output/answer_decoder.h"
 
+#include "require.h"
 #include "support/open_every_level.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 using quellmarch::test::openEveryLevel;
 using quellmarch::test::openingEveryLevelIsQuick;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 /// Keeps every write apart.
 class LineRecorder final : public Writer {

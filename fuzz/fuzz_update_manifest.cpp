@@ -19,16 +19,13 @@
 #include "platform/unicode_text.h"
 
 #include "reference_record.h"
+#include "require.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
 using namespace quellmarch::fuzz;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 constexpr int kStatuses[] = {200, 201, 204, 299, 300, 304, 400, 404, 500, 503, 199, 100};
 constexpr std::string_view kManifestUrl = "http://api.test/downloads/cli/manifest.json";

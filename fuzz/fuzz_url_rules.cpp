@@ -13,14 +13,12 @@
 #include "config/url_rules.h"
 #include "platform/unicode_text.h"
 #include "requests/request_path_endpoint.h"
+#include "require.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 struct CurlUrlFree {
   void operator()(CURLU* u) const { curl_url_cleanup(u); }

@@ -8,15 +8,13 @@
 #include <string_view>
 
 #include "base/url_reference.h"
+#include "require.h"
 #include "sign_in/verification_url.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 }  // namespace
 

@@ -20,15 +20,13 @@
 #include "json/json_writer.h"
 #include "output/answer_decoder.h"
 
+#include "require.h"
 #include "support/valid_utf8.h"
 
 using namespace quellmarch;
+using quellmarch::fuzz::require;
 
 namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 constexpr int kStatuses[] = {200, 200, 201, 400, 401, 404, 500};
 constexpr std::string_view kInvalidAnswer = "Invalid response from Quellmarch CLI API.\n";

@@ -23,9 +23,9 @@ std::string methodAfterRedirect(int status, const std::string& method);
 
 /// True when the target of a redirect may receive the first request's
 /// credentials: its host is the first host or a subdomain of it (letter case
-/// aside; an IP address has no subdomains), its port is the first request's (the scheme's default when none is
-/// written), and the hop does not fall from https to plain http. URLs that do
-/// not parse never receive them.
+/// aside; an IP address has no subdomains), its port is the first request's
+/// (the scheme's default when none is written), and the hop does not fall
+/// from https to plain http. URLs that do not parse never receive them.
 bool mayCarryCredentials(const std::string& firstUrl, const std::string& targetUrl);
 
 /// Headers that identify the user and stay behind when credentials may not travel.

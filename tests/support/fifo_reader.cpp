@@ -1,13 +1,15 @@
 #include "support/fifo_reader.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/descriptor_io.h"
+#include "support/read_to_end.h"
 
 namespace quellmarch::test {
 namespace {
@@ -26,7 +28,7 @@ PipeEnds makePipe() {
 /// The child's whole life; only system calls, as after a fork of a process
 /// that may run threads. Its first byte on `ready` is 0 once the FIFO is open,
 /// or the errno that stopped it. It reads when the test closes `go`.
-[[noreturn]] void readAsUser(const char* path, uid_t uid, int ready, PipeEnds& go, int result) {
+[[noreturn]] void readAsUser(const char* path, const OtherUser& reader, int ready, PipeEnds& go, int result) {
   // Its own copy of the test's end would keep `go` open for good.
   (void)go.write.close();
   auto stop = [ready](int errnum) {
@@ -34,11 +36,7 @@ PipeEnds makePipe() {
     (void)::write(ready, &code, 1);
     ::_exit(1);
   };
-  if (uid != ::geteuid() &&
-      (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-       ::setresuid(uid, uid, uid) != 0)) {
-    stop(errno);
-  }
+  if (reader.uid != ::geteuid() && !becomeUser(reader)) stop(errno);
   // Without waiting for a writer: the writer to come is the code under test.
   const int fifo = ::open(path, O_RDONLY | O_NONBLOCK);
   if (fifo < 0) stop(errno);
@@ -53,12 +51,7 @@ PipeEnds makePipe() {
     const ssize_t n = ::read(fifo, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(result, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ::_exit(1);
-      done += w;
-    }
+    if (writeAll(result, std::string_view(buffer, static_cast<std::size_t>(n))) != 0) ::_exit(1);
   }
   ::_exit(0);
 }
@@ -69,8 +62,10 @@ FifoReader::FifoReader(const std::string& path, uid_t uid) {
   PipeEnds ready = makePipe();
   PipeEnds go = makePipe();
   PipeEnds result = makePipe();
+  // Made before the fork: the child allocates nothing.
+  const OtherUser reader{uid, kNobody, {}};
   pid_ = ::fork();
-  if (pid_ == 0) readAsUser(path.c_str(), uid, ready.write.get(), go, result.write.get());
+  if (pid_ == 0) readAsUser(path.c_str(), reader, ready.write.get(), go, result.write.get());
   EXPECT_GT(pid_, 0) << std::strerror(errno);
   (void)ready.write.close();
   go_ = std::move(go.write);
@@ -88,14 +83,7 @@ FifoReader::~FifoReader() { (void)take(); }
 std::string FifoReader::take() {
   if (pid_ <= 0) return {};
   (void)go_.close();
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(result_.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  const std::string bytes = readToEnd(result_.get());
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

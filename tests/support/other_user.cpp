@@ -10,8 +10,14 @@
 
 #include "platform/descriptor_io.h"
 #include "platform/owned_fd.h"
+#include "support/read_to_end.h"
 
 namespace quellmarch::test {
+
+bool becomeUser(const OtherUser& user) {
+  return ::setgroups(user.groups.size(), user.groups.data()) == 0 && ::setgid(user.gid) == 0 &&
+         ::setuid(user.uid) == 0 && ::geteuid() == user.uid;
+}
 
 std::string runAsUser(const OtherUser& user, const std::function<std::string()>& work) {
   int pipeFds[2];
@@ -21,26 +27,13 @@ std::string runAsUser(const OtherUser& user, const std::function<std::string()>&
   const pid_t pid = ::fork();
   if (pid == 0) {
     (void)readEnd.close();
-    // Groups first: once the user is no longer root, they cannot be changed.
-    if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
-        ::setuid(user.uid) != 0 || ::geteuid() != user.uid) {
-      ::_exit(126);
-    }
+    if (!becomeUser(user)) ::_exit(126);
     const std::string answer = work();
     ::_exit(writeAll(writeEnd.get(), answer) == 0 ? 0 : 125);
   }
   (void)writeEnd.close();
   if (pid < 0) return "no child";
-  std::string answer;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      answer.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  const std::string answer = readToEnd(readEnd.get());
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -21,6 +21,12 @@ struct OtherUser {
   std::vector<gid_t> groups;
 };
 
+/// Makes the calling process `user`: its supplementary groups, its group,
+/// then its user (once the user is no longer root, the groups cannot be
+/// changed). Only system calls: a child forked from a process that runs
+/// threads may call it. False when a step is refused.
+bool becomeUser(const OtherUser& user);
+
 /// Runs `work` in a forked child that has given up root for `user` and gives
 /// back the text the work returned; a child that could not become the user,
 /// or that died, gives a text saying so, which no expected answer matches.

@@ -21,6 +21,7 @@
 #include "support/scoped_stdin.h"
 #include "support/agent_query_texts.h"
 #include "support/fifo_reader.h"
+#include "support/read_to_end.h"
 #include "support/temp_dir.h"
 
 namespace quellmarch::test {
@@ -487,13 +488,7 @@ TEST(AgentOutputFile, AFifoWhoseReaderLagsGetsALargeAnswerWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
-  std::string received;
-  char buffer[65536];
-  for (ssize_t n = 0; (n = ::read(reader, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    received.append(buffer, static_cast<std::size_t>(n));
-  }
+  const std::string received = readToEnd(reader);
   writer.join();
   ::close(reader);
   EXPECT_FALSE(result.failed()) << result.text();
